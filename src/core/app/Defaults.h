@@ -1,0 +1,64 @@
+#pragma once
+// The program's own implementations of the main window's interfaces that need no window: the
+// page generators and skin operations of the core, and the editors while their windows are
+// missing.
+#include <string>
+
+#include "agenda/Edit_event.h"
+#include "app/MainViews.h"
+
+namespace agendix {
+
+// The page generators of the pages unit.
+class ProgramPageGenerators final : public PageGenerators {
+  public:
+    void BuildMonthPage(int month, int year, const LineList& monthTemplate, PageSize& size,
+                        LineList& output) override;
+    void BuildYearPage(int year, const LineList& yearTemplate, LineList& output,
+                       PageSize& size) override;
+    void BuildWeekPage(int week, int year, const LineList& weekTemplate, PageSize& size,
+                       const LineList& birthdayTemplate, const LineList& eventTemplate,
+                       LineList& output) override;
+    void BuildDayPage(int day, int month, int year, PageSize& size,
+                      const LineList& birthdayTemplate, const LineList& eventTemplate,
+                      LineList& output, const LineList& dayTemplate) override;
+    void BuildAddressPage(const LineList& addressTemplate, const LineList& letterTemplate,
+                          const LineList& bodyTemplate, PageSize& size, LineList& output) override;
+    int WeekNumber(TDateTime date) override;
+};
+
+// Skin provisioning and activation of the skins unit, for the program folder appDir.
+class ProgramSkinSetup final : public SkinSetup {
+  public:
+    explicit ProgramSkinSetup(std::string appDir) : appDir_(std::move(appDir)) {}
+    bool TestOemPackage() override;
+    bool ProvisionFolders(std::string& fatalMessage) override;
+    bool ActivateSkin(TemplateSet& templates) override;
+
+  private:
+    std::string appDir_;
+};
+
+// Deletes a day's events through the day store; every other operation tells the user in the
+// message dialog that its window is not part of this build yet and changes nothing.
+class PendingEditors final : public Editors {
+  public:
+    PendingEditors(MessageDialog& dialog, TEvent_editor& days) : dialog_(dialog), days_(days) {}
+    int NewEventForDate(TDateTime date) override;
+    int EditEvent(const EventRef& ref, bool fromAlert) override;
+    int DeleteDayEvents(const EventRef& ref) override;
+    bool EditDayNotes(const EventRef& ref) override;
+    bool DeleteDayNotes(const EventRef& ref) override;
+    int new_rubrica() override;
+    int edit_rubrica(int number) override;
+    int ShowSkinManager() override;
+    void ShowCredits() override;
+
+  private:
+    void Missing(const std::string& what);
+
+    MessageDialog& dialog_;
+    TEvent_editor& days_;
+};
+
+}  // namespace agendix

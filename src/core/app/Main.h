@@ -1,0 +1,101 @@
+#pragma once
+// The main window's form: start-up handlers, pages, link commands, tray and frame reactions, the
+// debug messages and the alert request. The desktop window forwards its events here and
+// implements the views.
+#include <string>
+#include <vector>
+
+#include "app/MainViews.h"
+#include "app/Main_commands.h"
+#include "app/Main_pages.h"
+#include "app/PageFile.h"
+#include "pages/TemplateSet.h"
+#include "platform/Clock.h"
+#include "platform/RegionalSettings.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+
+namespace agendix {
+
+struct MainFormParts {
+    std::string appDir;                  // ends in "/"
+    std::vector<std::string> arguments;  // the command line without the program's name
+    TemplateSet& templates;
+    PageFile& pageFile;
+    PageGenerators& generators;
+    BrowserView& browser;
+    MainWindowView& window;
+    MessageDialog& dialog;
+    MessageBoxView& messageBox;
+    Editors& editors;
+    Shell& shell;
+    Settings& settings;
+    const Clock& clock = DefaultClock();
+    const RegionalSettings& regional = DefaultRegional();
+};
+
+// Why the main window became the active window.
+enum class Activation {
+    FirstShow,         // the window is shown for the first time
+    FromOwnWindow,     // another window of the program (editor, dialog, credits) was active
+    FromOtherProgram,  // the user came back from another program: nothing to do
+};
+
+// Which mouse action on the tray icon.
+enum class TrayMouse { LeftUp, Other };
+
+class TMain_form {
+  public:
+    explicit TMain_form(MainFormParts parts);
+
+    // Creation: docks to the top, clears LastPage, sets the day folder.
+    void creazione();
+    // Runs attivazione for a first show or a return from another window of the program.
+    void Activated(Activation how);
+    // Activation: frame set-up, command line, start page, tray icon.
+    void attivazione();
+
+    // Navigation of the browser; cancel set for commands. A link that cannot be read, a template
+    // that breaks a rule or a damaged file is shown in the message dialog; the program goes on.
+    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel);
+
+    // The reminder window's request: show the day of the alerted event and open the event.
+    void AlertRequest(int day, int month, int year, const EventRef& eventRef);
+    // The running copy was asked to come forward by a later copy.
+    void InstanceMessage();
+
+    // In debug mode, the plain information box with "DeBug Message:" and text.
+    void ShowDebugMessage(const std::string& text);
+    bool DebugMode() const { return debugMode_; }
+
+    void TrayMessage(TrayMouse mouse);
+    void move1Minimize();
+    void move1Help();
+    // A click on the window; insideStatusRect: on the status bar's date and time.
+    void move1formclick(bool insideStatusRect);
+    void Open1Click();
+    void Chiudi1Click();
+    void FormClose();
+    void FormDestroy();
+
+    PageController& Pages() { return pages_; }
+    CommandDispatcher& Commands() { return commands_; }
+    const std::string& DayDir() const { return dayDir_; }
+    const std::string& AppDir() const { return parts_.appDir; }
+
+  private:
+    // Runs action; a bad link, a broken template or a damaged file ends in one message.
+    template <typename Action>
+    void Guarded(Action&& action);
+    void ShowError(const std::string& text);
+
+    MainFormParts parts_;
+    PageController pages_;
+    CommandDispatcher commands_;
+    std::string dayDir_;
+    bool debugMode_ = false;
+    bool showingError_ = false;
+    std::string lastStartPageError_;
+};
+
+}  // namespace agendix

@@ -1,0 +1,67 @@
+#pragma once
+// The link commands of the pages: every navigation of the main window's browser comes here
+// first; a command is carried out and its navigation cancelled, an ordinary page is let through.
+#include <stdexcept>
+#include <string>
+
+#include "app/MainViews.h"
+#include "app/Main_pages.h"
+#include "platform/Clock.h"
+#include "platform/RegionalSettings.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+
+namespace agendix {
+
+// A link whose arguments cannot be read (a number that is not one, a day that does not exist).
+class LinkError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The url as the browser delivers it, made readable: a file: url is percent-decoded; any other
+// url is returned as it is.
+std::string DecodeUrl(const std::string& url);
+// The file-name part of a (decoded) url: for a local path or file: url what follows the last "/",
+// for anything else what follows the last backslash or colon.
+std::string UrlFileName(const std::string& url);
+// The local path a file: url or an absolute path names; empty for anything else (relative paths,
+// other schemes, file urls naming another host).
+std::string UrlLocalPath(const std::string& url);
+
+struct CommandDispatcherParts {
+    std::string appDir;  // ends in "/"
+    PageController& pages;
+    MessageDialog& dialog;
+    MessageBoxView& messageBox;
+    Editors& editors;
+    Shell& shell;
+    Settings& settings;
+    BrowserView& browser;
+    const Clock& clock = DefaultClock();
+    const RegionalSettings& regional = DefaultRegional();
+};
+
+class CommandDispatcher {
+  public:
+    explicit CommandDispatcher(CommandDispatcherParts parts);
+
+    // The browser's before-navigate event, url as delivered (decoded here). Sets cancel for every
+    // command. Throws LinkError for a link whose arguments cannot be read (cancel is set then) and
+    // lets PageError of a render through; the main form turns both into a message.
+    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel);
+
+  private:
+    void Print();
+
+    CommandDispatcherParts parts_;
+};
+
+// Texts of the dispatcher's questions and messages.
+inline constexpr const char* kAskDeleteAllEvents =
+    "Sei sicuro di voler cancellare tutti gli eventi?";
+inline constexpr const char* kAskDeleteNotes = "Sei sicuro di voler cancellare le note?";
+inline constexpr const char* kYes = "Sì";
+inline constexpr const char* kNo = "No";
+
+}  // namespace agendix

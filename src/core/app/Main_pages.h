@@ -1,0 +1,95 @@
+#pragma once
+// The page controller of the main window: turns a view request into a page in the page file,
+// lets the browser load it, remembers the view so it can be made again, and sizes the browser and
+// the window to what the page asks for.
+#include <cstdint>
+#include <string>
+
+#include "app/MainViews.h"
+#include "app/PageFile.h"
+#include "pages/TemplateSet.h"
+#include "platform/Clock.h"
+
+namespace agendix {
+
+// The view shown last. A render writes only its own fields; the others keep earlier values.
+struct LastPageState {
+    PageKind kind = PageKind::Start;
+    int32_t day = 0;
+    int32_t month = 0;
+    int32_t year = 0;
+    int32_t week = 0;
+    friend bool operator==(const LastPageState&, const LastPageState&) = default;
+};
+
+// The main window as its form lays it out before any page asked for a size.
+inline constexpr ClientSize kInitialClientSize{326, 326};
+inline constexpr Bounds kInitialBrowserBounds{6, 24, 300, 150};
+
+struct PageControllerParts {
+    std::string appDir;  // ends in "/"
+    TemplateSet& templates;
+    PageFile& pageFile;
+    PageGenerators& generators;
+    BrowserView& browser;
+    MainWindowView& window;
+    const Clock& clock = DefaultClock();
+};
+
+class PageController {
+  public:
+    explicit PageController(PageControllerParts parts);
+
+    // Render and show one view; size receives what the page asks for. They do not resize; the
+    // caller fits when it wants to. A template that breaks a rule throws PageError (nothing is
+    // written then, LastPage already names the view).
+    void ShowMonthPage(int month, int year, PageSize& size);
+    void ShowYearPage(int year, PageSize& size);
+    void ShowWeekPage(int week, int year, PageSize& size);
+    void ShowDayPage(int day, int month, int year, PageSize& size);
+    void ShowAddressPage(PageSize& size);
+
+    // The view recorded in LastPage again; size as the render reports it (no resize).
+    void show_last(PageSize& size);
+    // The skin's "current/_start.htm" when it exists, else this week.
+    void ShowStartPage();
+    // Views of today, window fitted.
+    void ShowThisMonth();
+    void ShowThisWeek();
+    void ShowToday();
+
+    // Stores one page text in the page file.
+    void WritePageFile(const std::string& text);
+    // Makes the browser load a local file.
+    void NavigateTo(const std::string& path);
+    // Reads the "xsize=" and "ysize=" keys of a local page the browser is about to load (an
+    // absolute path or a file:// url, decoded); anything else, the page file itself and missing
+    // files leave size as it is.
+    static void ReadPageSize(const std::string& url, PageSize& size);
+
+    void FitWidth(int width);
+    void FitHeight(int height);
+
+    const LastPageState& LastPage() const { return lastPage_; }
+    void ClearLastPage() { lastPage_ = LastPageState{}; }
+    const Bounds& BrowserBounds() const { return browserBounds_; }
+    const ClientSize& WindowClientSize() const { return clientSize_; }
+    const std::string& PagePath() const { return parts_.pageFile.Path(); }
+    std::string StartPagePath() const { return parts_.appDir + "current/_start.htm"; }
+
+    // Whether the views of today do anything (off in a copy that hands over to a running one).
+    void SetShowMainForm(bool on) { showMainForm_ = on; }
+
+  private:
+    void BeginRender(PageKind kind);
+    void FinishRender();
+    DateParts Today() const;
+
+    PageControllerParts parts_;
+    LastPageState lastPage_;
+    Bounds browserBounds_ = kInitialBrowserBounds;
+    ClientSize clientSize_ = kInitialClientSize;
+    bool showMainForm_ = true;
+};
+
+}  // namespace agendix

@@ -1,0 +1,45 @@
+#pragma once
+// What runs before any window exists: the OEM package test, folder provisioning, the template
+// lists, skin activation and, in its kept form, the page file.
+#include <string>
+#include <vector>
+
+#include "app/MainViews.h"
+#include "app/PageFile.h"
+#include "pages/TemplateSet.h"
+
+namespace agendix {
+
+inline constexpr const char* kOemPackageMessage = "Il file OEM.OEM è errato o mancante";
+inline constexpr const char* kSkinTooNewMessage =
+    "Per usare lo skin selezionato è necessario una versione di Agendix successiva. Impossibile "
+    "continuare";
+inline constexpr const char* kPageFileMessage = "Impossibile creare il file HTML temporaneo";
+
+class UnitStartup {
+  public:
+    // appDir ends in "/"; the page file is kept open for the whole run when keepPageFile is set.
+    UnitStartup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
+                bool keepPageFile = !IsNT);
+
+    // Runs the steps in order, showing their messages as error boxes. 0 when the program goes on;
+    // otherwise the exit status of a program that has to end (the message was shown).
+    int Run();
+
+    TemplateSet& Templates() { return templates_; }
+    PageFile& Page() { return pageFile_; }
+    const std::string& AppDir() const { return appDir_; }
+
+  private:
+    std::string appDir_;
+    SkinSetup& skins_;
+    MessageBoxView& messages_;
+    TemplateSet templates_;
+    PageFile pageFile_;
+};
+
+// Whether the command line (without the program's name) is exactly one argument equal to word,
+// compared without regard to case.
+bool IsSoleArgument(const std::vector<std::string>& arguments, const std::string& word);
+
+}  // namespace agendix

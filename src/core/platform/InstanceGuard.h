@@ -1,0 +1,77 @@
+#pragma once
+// One copy of the program per user. The first copy holds a lock file and listens on a Unix-domain
+// socket that only the user can reach; a later copy finds the lock taken, sends the instance
+// message on the socket and ends. Other programs may ask on the same socket whether the program
+// runs: the handshake query line gets the handshake reply line.
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace agendix {
+
+// Names the lock file and the socket.
+inline constexpr const char* kInstanceName = "Only one Agendix,please!";
+// Lines exchanged on the socket, each ended by "\n".
+inline constexpr const char* kInstanceMessage = "Only one Agendix,please!\n";
+inline constexpr const char* kHandshakeQuery = "AGENDIX 1124 QUERY\n";
+inline constexpr const char* kHandshakeReply = "AGENDIX 1124 READY\n";
+
+// The folder that holds the lock and the socket: $XDG_RUNTIME_DIR when set, else a folder of the
+// temp folder private to the user ("agendix-<uid>", created with mode 0700, refused when another
+// user owns it or others may enter it). Empty when no safe folder can be had.
+std::string InstanceFolder();
+
+class InstanceGuard {
+  public:
+    // folder: where the lock and the socket live, ending in "/" or not.
+    explicit InstanceGuard(std::string folder = InstanceFolder());
+    ~InstanceGuard();
+    InstanceGuard(const InstanceGuard&) = delete;
+    InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+    // Takes the lock. True for the first copy, which then listens on the socket (when the lock or
+    // the socket cannot be set up at all, the copy runs without a guard and this is true as well).
+    // False when another copy holds the lock.
+    bool Acquire();
+    bool IsFirst() const { return first_; }
+    // Whether the socket is listening (first copy with a working guard).
+    bool IsListening() const { return listenFd_ >= 0; }
+
+    // Later copy: sends the instance message to the running copy, retrying for up to timeout
+    // while that copy is still setting its socket up. True when the message was handed over.
+    bool NotifyRunningCopy(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
+    // The listening socket, for poll(2) or a timer; -1 when not listening.
+    int ListenFd() const { return listenFd_; }
+    // Accepts waiting connections and reads what they sent, never blocking. Answers handshake
+    // queries at once; returns how many instance messages arrived since the last call. Call it
+    // when ListenFd is readable, or from a timer.
+    int Poll();
+
+    const std::string& LockPath() const { return lockPath_; }
+    const std::string& SocketPath() const { return socketPath_; }
+
+  private:
+    struct Connection {
+        int fd = -1;
+        std::string received;
+        std::chrono::steady_clock::time_point opened;
+    };
+    // True when the connection is finished and may be closed; counts instance messages.
+    bool ReadFrom(Connection& connection, int& instanceMessages);
+    void CloseConnections();
+
+    std::string lockPath_;
+    std::string socketPath_;
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    bool first_ = false;
+    std::vector<Connection> connections_;
+};
+
+// Asks the copy listening in folder with the handshake query. True when it answered with the
+// handshake reply within timeout.
+bool QueryRunningCopy(const std::string& folder = InstanceFolder(),
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+}  // namespace agendix
