@@ -1,0 +1,179 @@
+#pragma once
+// The form behind every skinned window: the frame's properties, its full paint, the caption
+// redraw for activation and blinking, the status bar clock and the icon animation. The window that
+// shows it supplies the bitmaps, the back buffer and the timers through IformView and FrameCanvas.
+#include <array>
+#include <string>
+
+#include "ui/Geometry.h"
+#include "ui/IformLayout.h"
+
+namespace agendix {
+
+class Clock;
+class RegionalSettings;
+
+// The ten frame bitmaps of a skin, in the order they are loaded.
+enum class SkinBitmap {
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    LowerLeft,
+    Low,
+    LowerRight,
+    Buttons,
+};
+inline constexpr int kSkinBitmapCount = 10;
+// File names in a skin folder, indexed by SkinBitmap: "tl.bmp" ... "buttons.bmp".
+extern const std::array<const char*, kSkinBitmapCount> kSkinBitmapFiles;
+
+enum class IformTimer { Blink, Animation, Clock };
+inline constexpr int kBlinkIntervalMs = 300;
+inline constexpr int kAnimationIntervalMs = 120;
+inline constexpr int kClockIntervalMs = 1000;
+
+inline constexpr Rgb kDefaultCaptioncolorA{34, 34, 34};
+inline constexpr Rgb kDefaultCaptioncolorD{136, 136, 136};
+inline constexpr Rgb kDefaultCaptioncolorB{255, 0, 0};
+
+extern const char* const kSkinLoadErrorText;  // "Problema nel caricare la grafica!"
+
+// Which font a text is drawn in: the caption in the window font made bold, the status text in the
+// status font, the message text in the status font made bold.
+enum class FrameFont { Caption, Status, Message };
+
+// The window's back buffer, with the skin bitmaps and animated icons it draws from.
+class FrameCanvas {
+  public:
+    virtual ~FrameCanvas() = default;
+    // {0, 0} when the bitmap is empty; drawing an empty bitmap draws nothing.
+    virtual TSize BitmapSize(SkinBitmap which) const = 0;
+    virtual void DrawBitmap(SkinBitmap which, int x, int y) = 0;
+    // Repeats the bitmap from the target's top-left corner over the target, clipped to it.
+    virtual void TileBitmap(SkinBitmap which, const TRect& target) = 0;
+    virtual void StretchBitmapPart(SkinBitmap which, const TRect& source, const TRect& target) = 0;
+    virtual void CopyBitmapPart(SkinBitmap which, const TRect& source, int x, int y) = 0;
+    // 0 when the window has no animated icons.
+    virtual int IconCount() const = 0;
+    virtual TSize IconSize() const = 0;
+    virtual void DrawIcon(int index, int x, int y) = 0;
+    virtual TSize TextExtent(FrameFont font, const std::string& text) = 0;
+    // Transparent background, clipped to clip.
+    virtual void DrawText(FrameFont font, Rgb colour, const std::string& text, int x, int y,
+                          const TRect& clip) = 0;
+};
+
+// What the frame needs from the window that shows it.
+class IformView {
+  public:
+    virtual ~IformView() = default;
+    virtual TSize ClientSize() const = 0;
+    virtual bool IsVisible() const = 0;
+    virtual bool IsMinimized() const = 0;
+    // The back buffer sized to the given client size (its content kept where it fits).
+    virtual FrameCanvas& SizeBackBuffer(TSize size) = 0;
+    // The back buffer as it is.
+    virtual FrameCanvas& BackBuffer() = 0;
+    // Copies that part of the back buffer to the window.
+    virtual void Present(const TRect& area) = 0;
+    // Asks for a full paint of the window as soon as possible.
+    virtual void RequestPaint() = 0;
+    // Loads one bitmap file; false when it cannot be read (the previous image is kept).
+    virtual bool LoadSkinBitmap(SkinBitmap which, const std::string& file) = 0;
+    virtual void ShowLoadError(const std::string& text) = 0;
+    virtual void SetTimerEnabled(IformTimer timer, bool enabled) = 0;
+};
+
+class IformFrame {
+  public:
+    // The view, clock and regional settings must outlive the frame (not owned).
+    explicit IformFrame(IformView& view);
+    IformFrame(IformView& view, const Clock& clock, const RegionalSettings& regional);
+
+    // The construction steps that reach the window: the timers' first states and the first
+    // bitmap load. Call once the view is ready.
+    void Create();
+
+    const std::string& caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    Rgb CaptioncolorA() const { return captioncolorA_; }
+    Rgb CaptioncolorD() const { return captioncolorD_; }
+    Rgb CaptioncolorB() const { return captioncolorB_; }
+    void SetCaptioncolorA(Rgb colour) { captioncolorA_ = colour; }
+    void SetCaptioncolorD(Rgb colour) { captioncolorD_ = colour; }
+    void SetCaptioncolorB(Rgb colour) { captioncolorB_ = colour; }
+    const std::string& statustext() const { return statustext_; }
+    void SetStatustext(const std::string& text);
+    // The window changed the status font: redraw the status bar if the minute changed.
+    void StatusFontChanged();
+    Rgb StatusColour() const { return statusColour_; }
+    void SetStatusColour(Rgb colour) { statusColour_ = colour; }
+    const std::string& skinpath() const { return skinpath_; }
+    void SetSkinpath(const std::string& path);
+    bool blink() const { return blink_; }
+    void SetBlink(bool on);
+    bool animated() const { return animated_; }
+    void SetAnimated(bool on);
+
+    // Plain assignments; they show at the next full paint.
+    TFrameButtons FrameButtons = 0;
+    std::string MessageText;
+
+    // Where the last full paint drew the buttons (all zero until then or when not shown).
+    const FrameButtonRects& ButtonRects() const { return buttonRects_; }
+    const TRect& MinimizeRect() const { return buttonRects_.Minimize; }
+    const TRect& MaximizeRect() const { return buttonRects_.Maximize; }
+    const TRect& CloseRect() const { return buttonRects_.Close; }
+    const TRect& HelpRect() const { return buttonRects_.Help; }
+    const TRect& StatusRect() const { return statusRect_; }
+    bool IsActive() const { return isActive_; }
+    bool BlinkPhase() const { return blinkPhase_; }
+    int FrameIndex() const { return frameIndex_; }
+    int LastMinute() const { return lastMinute_; }
+    bool NeedsFrame() const { return needsFrame_; }
+
+    // Rebuilds the back buffer when a frame is due and copies it all to the window.
+    void Paint();
+    void RedrawCaption(bool show);
+    void DrawStatusBar(bool show, bool onlyOnNewMinute);
+    void LoadSkinBitmaps();
+
+    // The window became active (true) or inactive (false).
+    void Activate(bool active);
+
+    void OnBlinkTimer();
+    void OnAnimationTimer();
+    void OnClockTimer();
+
+    // The colour the caption is drawn in now.
+    Rgb CurrentCaptionColour() const;
+
+  private:
+    void DrawTitleStrip(FrameCanvas& canvas, TSize client);
+    void DrawIconFrame(FrameCanvas& canvas);
+
+    IformView& view_;
+    const Clock& clock_;
+    const RegionalSettings& regional_;
+    std::string caption_;
+    Rgb captioncolorA_ = kDefaultCaptioncolorA;
+    Rgb captioncolorD_ = kDefaultCaptioncolorD;
+    Rgb captioncolorB_ = kDefaultCaptioncolorB;
+    Rgb statusColour_{0, 0, 0};
+    std::string statustext_;
+    std::string skinpath_;
+    bool blink_ = false;
+    bool animated_ = false;
+    FrameButtonRects buttonRects_;
+    TRect statusRect_;
+    bool isActive_ = false;
+    bool blinkPhase_ = false;
+    int frameIndex_ = 0;
+    int lastMinute_ = -1;
+    bool needsFrame_ = false;
+};
+
+}  // namespace agendix

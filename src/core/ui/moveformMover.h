@@ -1,0 +1,116 @@
+#pragma once
+// The behaviour of a title bar for the borderless windows: dragging with magnetic docking to the
+// work-area edges, resizing from the bottom-right corner in steps of 20 pixels, the frame buttons'
+// hints and clicks. The window that carries the mover supplies MoveOwner.
+#include <functional>
+#include <string>
+
+#include "ui/Geometry.h"
+#include "ui/IformLayout.h"
+
+namespace agendix {
+
+class IformFrame;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum ShiftFlag : unsigned {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+    ssDouble = 64,
+};
+using TShiftState = unsigned;
+
+// Parts a window may declare movable; stored, consulted by nothing.
+enum Tmovs : unsigned { mappbar = 1, mform = 2, mstatbar = 4 };
+using Tmov = unsigned;
+
+enum DockEdge : unsigned { deLeft = 1, deTop = 2, deRight = 4, deBottom = 8 };
+using TDockEdges = unsigned;
+
+inline constexpr int kDockDistance = 20;  // magnetic docking reach
+inline constexpr int kResizeGrip = 20;    // bottom-right resize zone, and the resize step
+inline constexpr int kMinimumResize = 100;
+
+inline constexpr const char* kMinimizeHint = "Minimize";
+inline constexpr const char* kCloseHint = "Close";
+
+// The window that the mover moves. Left, top, width and height are the window's on the screen;
+// the mover covers the window's client area, so its coordinates are client coordinates.
+class MoveOwner {
+  public:
+    virtual ~MoveOwner() = default;
+    virtual TRect Bounds() const = 0;    // left, top, right, bottom on the screen
+    virtual TRect WorkArea() const = 0;  // the desktop less its docked bars, read at each call
+    virtual bool IsMaximized() const = 0;
+    virtual bool IsMinimized() const = 0;
+    // The owner's skinned frame, or nullptr when the owner is not a skinned window.
+    virtual const IformFrame* Frame() const = 0;
+    virtual void SetTop(int top) = 0;
+    virtual void SetLeft(int left) = 0;
+    virtual void SetSize(int width, int height) = 0;
+    virtual void ShowArrowCursor() = 0;
+    virtual std::string OwnHint() const = 0;
+    virtual void ShowHint(const std::string& hint) = 0;
+    virtual void CancelHint() = 0;
+    virtual void MinimizeProgram() = 0;
+    virtual void CloseWindow() = 0;
+    virtual TSize MaximizedSize() const = 0;  // the size of a maximised window on this desktop
+    virtual void ShowMaximized() = 0;
+    virtual void Restore() = 0;
+    // Lets the window repaint while it is being resized.
+    virtual void ProcessPendingMessages() = 0;
+};
+
+class Mover {
+  public:
+    // The owner must outlive the mover (not owned).
+    explicit Mover(MoveOwner& owner) : owner_(owner) {}
+
+    // Published properties.
+    bool Calamita = true;
+    bool Ridimensionabile = true;
+    Tmov movable = 0;
+    std::string pathmask;
+    std::string Helphint;
+    std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnFormClick;
+    std::function<void()> OnMinimize;
+    std::function<void()> OnHelp;
+
+    TDockEdges DockedEdges = 0;
+
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseMove(TShiftState shift, int x, int y);
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // The pointer capture was taken away in the middle of a gesture.
+    void CancelGesture();
+
+    // Moves the owner back against each docked edge of the work area.
+    void Redock();
+
+    bool Dragging() const { return dragging_; }
+    bool Resizing() const { return resizing_; }
+    TPoint GrabPoint() const { return grabPoint_; }
+    const FrameButtonRects& ButtonRects() const { return buttons_; }
+    const std::string& CurrentHint() const { return hint_; }
+
+  private:
+    void CopyButtonRects();
+    void UpdateHint(int x, int y);
+    void Drag(int x, int y);
+    void Resize(int x, int y);
+
+    MoveOwner& owner_;
+    FrameButtonRects buttons_;
+    TPoint grabPoint_;
+    bool dragging_ = false;
+    bool resizing_ = false;
+    std::string hint_;
+    bool hintKnown_ = false;
+};
+
+}  // namespace agendix

@@ -1,0 +1,153 @@
+#pragma once
+// The skinned base window: a borderless top-level window whose whole frame is painted,
+// double-buffered, from the frame bitmaps of the current skin. TIform is the base of the main
+// window, TIformDialog of the modal windows.
+//
+//   class TMain_form : public TIform {
+//   public:
+//       TMain_form() : TIform(nullptr, " Agendix ", wxSize(326, 326), wxMINIMIZE_BOX) {
+//           SetFrameButtons(fbMinimize | fbClose | fbHelp);
+//           SetSkinpath(appDir + "current/");
+//       }
+//       Tmove move1{this};
+//   };
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/dialog.h>
+#include <wx/font.h>
+#include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include "ui/IformFrame.h"
+
+namespace agendix {
+
+// Bitmaps, back buffer, fonts and timers of one skinned window; it binds the window's paint,
+// size, activation and timer events and passes them to the frame form.
+class IformPainter final : public IformView, private FrameCanvas {
+  public:
+    explicit IformPainter(wxTopLevelWindow* window);
+    ~IformPainter() override;
+    IformPainter(const IformPainter&) = delete;
+    IformPainter& operator=(const IformPainter&) = delete;
+
+    IformFrame& Form() { return form_; }
+    const IformFrame& Form() const { return form_; }
+
+    // The frames of the animated icon (not owned; nullptr for none).
+    void SetAnimatedIcons(wxImageList* icons);
+    wxImageList* AnimatedIcons() const { return icons_; }
+
+    void SetStatusFont(const wxFont& font, const wxColour& colour = *wxBLACK);
+    const wxFont& StatusFont() const { return statusFont_; }
+
+    // Replaces the message box shown when a skin's bitmaps cannot be read (tests).
+    void SetLoadErrorHandler(std::function<void(const std::string&)> handler);
+
+    // Draws the whole frame as the next paint would show it.
+    wxBitmap RenderFrame();
+    // The bitmap in use for a frame part (a plain stand-in while the skin has none).
+    const wxBitmap& PartBitmap(SkinBitmap which) const;
+    // True when the skin supplied this part.
+    bool HasSkinBitmap(SkinBitmap which) const;
+
+    // IformView
+    TSize ClientSize() const override;
+    bool IsVisible() const override;
+    bool IsMinimized() const override;
+    FrameCanvas& SizeBackBuffer(TSize size) override;
+    FrameCanvas& BackBuffer() override;
+    void Present(const TRect& area) override;
+    void RequestPaint() override;
+    bool LoadSkinBitmap(SkinBitmap which, const std::string& file) override;
+    void ShowLoadError(const std::string& text) override;
+    void SetTimerEnabled(IformTimer timer, bool enabled) override;
+
+  private:
+    // FrameCanvas, drawing into the back buffer
+    TSize BitmapSize(SkinBitmap which) const override;
+    void DrawBitmap(SkinBitmap which, int x, int y) override;
+    void TileBitmap(SkinBitmap which, const TRect& target) override;
+    void StretchBitmapPart(SkinBitmap which, const TRect& source, const TRect& target) override;
+    void CopyBitmapPart(SkinBitmap which, const TRect& source, int x, int y) override;
+    int IconCount() const override;
+    TSize IconSize() const override;
+    void DrawIcon(int index, int x, int y) override;
+    TSize TextExtent(FrameFont font, const std::string& text) override;
+    void DrawText(FrameFont font, Rgb colour, const std::string& text, int x, int y,
+                  const TRect& clip) override;
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    wxFont FontFor(FrameFont font) const;
+    void EnsureBufferDC();
+
+    wxTopLevelWindow* window_;
+    IformFrame form_;
+    wxBitmap skin_[kSkinBitmapCount];
+    wxBitmap fallback_[kSkinBitmapCount];
+    wxBitmap backBuffer_;
+    wxBitmap strip_;
+    wxImageList* icons_ = nullptr;
+    wxFont statusFont_;
+    wxTimer blinkTimer_;
+    wxTimer animationTimer_;
+    wxTimer clockTimer_;
+    std::function<void(const std::string&)> loadErrorHandler_;
+    bool inPaint_ = false;
+    bool presentOnly_ = false;
+};
+
+// What the mover asks of a skinned window.
+class IformHost {
+  public:
+    virtual ~IformHost() = default;
+    virtual IformFrame& Iform() = 0;
+};
+
+// A borderless top-level window of class TopLevel (wxFrame or wxDialog) with a skinned frame.
+template <class TopLevel>
+class TIformWindow : public TopLevel, public IformHost {
+  public:
+    // clientSize is the size of the whole window (it has no border); style is added to
+    // wxBORDER_NONE.
+    TIformWindow(wxWindow* parent, const std::string& caption, const wxSize& clientSize,
+                 long style = 0);
+
+    IformFrame& Iform() override { return painter_->Form(); }
+    const IformFrame& Iform() const { return painter_->Form(); }
+    IformPainter& Painter() { return *painter_; }
+
+    // The frame's properties.
+    void SetCaption(const std::string& caption);
+    void SetSkinpath(const std::string& path) { Iform().SetSkinpath(path); }
+    void SetStatustext(const std::string& text) { Iform().SetStatustext(text); }
+    void SetBlink(bool on) { Iform().SetBlink(on); }
+    void SetAnimated(bool on) { Iform().SetAnimated(on); }
+    void SetAnimatedIcons(wxImageList* icons) { painter_->SetAnimatedIcons(icons); }
+    void SetFrameButtons(TFrameButtons buttons) { Iform().FrameButtons = buttons; }
+    void SetMessageText(const std::string& text) { Iform().MessageText = text; }
+    void SetStatusFont(const wxFont& font) { painter_->SetStatusFont(font); }
+    const TRect& StatusRect() const { return Iform().StatusRect(); }
+
+    // The window text is the caption.
+    void SetTitle(const wxString& title) override;
+
+  private:
+    std::unique_ptr<IformPainter> painter_;
+};
+
+extern template class TIformWindow<wxFrame>;
+extern template class TIformWindow<wxDialog>;
+
+using TIform = TIformWindow<wxFrame>;         // the main window
+using TIformDialog = TIformWindow<wxDialog>;  // the windows shown modally
+
+}  // namespace agendix
