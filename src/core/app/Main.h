@@ -94,7 +94,6 @@ class TMain_form {
     CommandDispatcher commands_;
     std::string dayDir_;
     bool debugMode_ = false;
-    bool showingError_ = false;
     std::string lastStartPageError_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/MainViews.h"
 #include "app/Main_pages.h"
+#include "app/Url.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Settings.h"
@@ -18,16 +19,6 @@ class LinkError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
-
-// The url as the browser delivers it, made readable: a file: url is percent-decoded; any other
-// url is returned as it is.
-std::string DecodeUrl(const std::string& url);
-// The file-name part of a (decoded) url: for a local path or file: url what follows the last "/",
-// for anything else what follows the last backslash or colon.
-std::string UrlFileName(const std::string& url);
-// The local path a file: url or an absolute path names; empty for anything else (relative paths,
-// other schemes, file urls naming another host).
-std::string UrlLocalPath(const std::string& url);
 
 struct CommandDispatcherParts {
     std::string appDir;  // ends in "/"

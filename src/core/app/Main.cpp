@@ -1,0 +1,152 @@
+#include "app/Main.h"
+
+#include <exception>
+
+#include "app/Startup.h"
+
+namespace agendix {
+namespace {
+
+constexpr const char* kLinkErrorText = "Il collegamento non è valido:";
+constexpr const char* kPageErrorText =
+    "Impossibile creare la pagina: il modello dello skin è errato.";
+constexpr const char* kFailureText = "Operazione non riuscita:";
+
+}  // namespace
+
+TMain_form::TMain_form(MainFormParts parts)
+    : parts_(std::move(parts)),
+      pages_(PageControllerParts{parts_.appDir, parts_.templates, parts_.pageFile,
+                                 parts_.generators, parts_.browser, parts_.window, parts_.clock}),
+      commands_(CommandDispatcherParts{parts_.appDir, pages_, parts_.dialog, parts_.messageBox,
+                                       parts_.editors, parts_.shell, parts_.settings,
+                                       parts_.browser, parts_.clock, parts_.regional}) {}
+
+void TMain_form::ShowError(const std::string& text) {
+    parts_.dialog.MexDialog(text, "", "");
+}
+
+template <typename Action>
+void TMain_form::Guarded(Action&& action) {
+    try {
+        action();
+    } catch (const LinkError& error) {
+        ShowError(std::string(kLinkErrorText) + kLineBreak + error.what());
+    } catch (const PageError& error) {
+        ShowError(std::string(kPageErrorText) + kLineBreak + error.what());
+    } catch (const std::exception& error) {
+        ShowError(std::string(kFailureText) + kLineBreak + error.what());
+    }
+}
+
+void TMain_form::creazione() {
+    parts_.window.DockToTop();
+    pages_.ClearLastPage();
+    // Date texts are always dd, separator, mm, separator, yyyy (ShortDateText), whatever the
+    // regional format; two-digit years read with a window of 50 years.
+    dayDir_ = parts_.appDir + "day/";
+}
+
+void TMain_form::Activated(Activation how) {
+    if (how != Activation::FromOtherProgram) attivazione();
+}
+
+void TMain_form::attivazione() {
+    MainFrameSettings frame;
+    frame.skinPath = parts_.appDir + "current/";
+    parts_.window.ConfigureFrame(frame);
+
+    debugMode_ = false;
+    if (IsSoleArgument(parts_.arguments, "/minimize")) parts_.window.MinimizeToTray();
+    if (IsSoleArgument(parts_.arguments, "/debug")) debugMode_ = true;
+
+    // Closing the message about a broken start page activates this window again; the same
+    // message is not shown twice in a row, or the two would take turns for ever.
+    try {
+        pages_.ShowStartPage();
+        lastStartPageError_.clear();
+    } catch (const std::exception& error) {
+        std::string text =
+            std::string(dynamic_cast<const PageError*>(&error) ? kPageErrorText : kFailureText) +
+            kLineBreak + error.what();
+        if (text != lastStartPageError_) {
+            lastStartPageError_ = text;
+            ShowError(text);
+        }
+    }
+
+    parts_.window.SetTrayIcon(true);
+}
+
+void TMain_form::WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
+    bool handled = false;
+    Guarded([&] {
+        commands_.WebBrowser1BeforeNavigate2(url, cancel);
+        handled = true;
+    });
+    // A link that failed is not followed either.
+    if (!handled) cancel = true;
+}
+
+void TMain_form::AlertRequest(int day, int month, int year, const EventRef& eventRef) {
+    Guarded([&] {
+        PageSize size;
+        pages_.ShowDayPage(day, month, year, size);
+        pages_.FitWidth(size.Width);
+        pages_.FitHeight(size.Height);
+        if (parts_.editors.EditEvent(eventRef, true) == -1)
+            pages_.ShowDayPage(day, month, year, size);
+    });
+}
+
+void TMain_form::InstanceMessage() {
+    if (parts_.window.IsMinimized() || !parts_.window.IsShown()) parts_.window.Restore();
+    parts_.window.BringToFront();
+}
+
+void TMain_form::ShowDebugMessage(const std::string& text) {
+    if (!debugMode_) return;
+    parts_.messageBox.ShowMessageBox(std::string("DeBug Message:") + kLineBreak + text,
+                                     MessageBoxIcon::Information);
+}
+
+void TMain_form::TrayMessage(TrayMouse mouse) {
+    if (mouse != TrayMouse::LeftUp) return;
+    if (parts_.window.IsShown()) {
+        parts_.window.MinimizeToTray();
+    } else {
+        parts_.window.Restore();
+        parts_.window.BringToFront();
+    }
+}
+
+void TMain_form::move1Minimize() {
+    parts_.window.HideTaskbarEntry();
+}
+
+void TMain_form::move1Help() {
+    parts_.editors.ShowCredits();
+}
+
+void TMain_form::move1formclick(bool insideStatusRect) {
+    if (insideStatusRect) Guarded([&] { pages_.ShowToday(); });
+}
+
+void TMain_form::Open1Click() {
+    parts_.window.Restore();
+    parts_.window.BringToFront();
+}
+
+void TMain_form::Chiudi1Click() {
+    parts_.window.Quit();
+}
+
+void TMain_form::FormClose() {
+    parts_.window.Quit();
+}
+
+void TMain_form::FormDestroy() {
+    parts_.window.SetTrayIcon(false);
+}
+
+}  // namespace agendix

@@ -1,0 +1,266 @@
+#include "app/Main_commands.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "app/Url.h"
+
+namespace agendix {
+namespace {
+
+constexpr const char* kUnknownCommand1 = "Il comando eseguito è errato o supportato";
+constexpr const char* kUnknownCommand2 = " solo da una versione successiva di Agendix";
+constexpr const char* kAskPrintBackground1 = "L'opzione di Internet Explorer di stampare anche";
+constexpr const char* kAskPrintBackground2 = "lo sfondo non è abilitata, abilitarla?";
+// Two-digit years of a date text fall in the hundred years that begin this many years back.
+constexpr int kTwoDigitYearWindow = 50;
+
+bool Contains(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
+
+// Deletes from the start through the command word and the one separator character after it.
+void DropCommand(std::string& text, const std::string& word) {
+    const size_t at = text.find(word);
+    if (at == std::string::npos) return;
+    text.erase(0, std::min(text.size(), at + word.size() + 1));
+}
+
+// Deletes through the first remaining comma; nothing when there is none.
+void DropThroughNextComma(std::string& text) {
+    const size_t comma = text.find(',');
+    if (comma != std::string::npos) text.erase(0, comma + 1);
+}
+
+// count characters from the 1-based position first, fewer where the text ends.
+std::string Characters(const std::string& text, size_t first, size_t count) {
+    if (first == 0 || first > text.size()) return {};
+    return text.substr(first - 1, count);
+}
+
+void DropLeadingNonDigits(std::string& text) {
+    size_t digit = 0;
+    while (digit < text.size() && (text[digit] < '0' || text[digit] > '9')) ++digit;
+    text.erase(0, digit);
+}
+
+int ReadNumber(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        throw LinkError("\"" + text + "\" non è un numero valido");
+    return value;
+}
+
+int NumberBeforeNextComma(const std::string& text) {
+    const size_t comma = text.find(',');
+    return ReadNumber(comma == std::string::npos ? std::string() : text.substr(0, comma));
+}
+
+// dd-mm-yyyy, the name of a day archive; anything else could name another file.
+const std::string& CheckedDayKey(const std::string& key) {
+    bool valid = key.size() == 10 && key[2] == '-' && key[5] == '-';
+    for (size_t i = 0; valid && i < key.size(); ++i)
+        if (i != 2 && i != 5) valid = key[i] >= '0' && key[i] <= '9';
+    if (!valid) throw LinkError("\"" + key + "\" non è un giorno (gg-mm-aaaa)");
+    return key;
+}
+
+struct DayNumbers {
+    int day, month, year;
+};
+
+// Day, month and year at positions 1-2, 4-5 and 7-10 of text.
+DayNumbers ReadDay(const std::string& text) {
+    return {ReadNumber(Characters(text, 1, 2)), ReadNumber(Characters(text, 4, 2)),
+            ReadNumber(Characters(text, 7, 4))};
+}
+
+}  // namespace
+
+CommandDispatcher::CommandDispatcher(CommandDispatcherParts parts) : parts_(std::move(parts)) {}
+
+void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredUrl, bool& cancel) {
+    const std::string url = DecodeUrl(deliveredUrl);
+    std::string s = url;
+    PageSize size;
+    PageController& pages = parts_.pages;
+    Editors& editors = parts_.editors;
+
+    if (Contains(s, "$C_")) {
+        if (Contains(s, "$C_MONTH")) {
+            cancel = true;
+            DropCommand(s, "$C_MONTH");
+            const int month = NumberBeforeNextComma(s);
+            DropThroughNextComma(s);
+            const int year = NumberBeforeNextComma(s);
+            DropThroughNextComma(s);
+            pages.ShowMonthPage(month, year, size);
+        }
+        if (Contains(s, "$C_YEAR")) {
+            cancel = true;
+            DropCommand(s, "$C_YEAR");
+            pages.ShowYearPage(ReadNumber(Characters(s, 1, 4)), size);
+        }
+        if (Contains(s, "$C_WEEK")) {
+            cancel = true;
+            DropCommand(s, "$C_WEEK");
+            const int week = NumberBeforeNextComma(s);
+            DropThroughNextComma(s);
+            const int year = ReadNumber(Characters(s, 1, 4));
+            pages.ShowWeekPage(week, year, size);
+        }
+        if (Contains(s, "$C_DAY")) {
+            cancel = true;
+            DropCommand(s, "$C_DAY");
+            const DayNumbers d = ReadDay(s);
+            DropThroughNextComma(s);
+            pages.ShowDayPage(d.day, d.month, d.year, size);
+        }
+        if (Contains(s, "$C_EVENT_NEW")) {
+            cancel = true;
+            DropCommand(s, "$C_EVENT_NEW");
+            const DayNumbers d = ReadDay(s);
+            DropThroughNextComma(s);
+            // Read as a date text of the short date format would be: one- and two-digit years
+            // fall in the hundred years that begin 50 years back.
+            int year = d.year;
+            if (year >= 0 && year < 100) {
+                const int base = DecodeDate(parts_.clock.Now()).year - kTwoDigitYearWindow;
+                year += (base / 100) * 100;
+                if (year < base) year += 100;
+            }
+            if (!IsValidDate(year, d.month, d.day))
+                throw LinkError(std::to_string(d.day) + "/" + std::to_string(d.month) + "/" +
+                                std::to_string(d.year) + " non è una data valida");
+            editors.NewEventForDate(EncodeDate(year, d.month, d.day));
+            pages.ShowDayPage(d.day, d.month, d.year, size);
+        }
+        if (Contains(s, "$C_ADD_ADDRESS$")) {
+            cancel = true;
+            DropCommand(s, "$C_ADD_ADDRESS$");
+            if (editors.new_rubrica() == -1) pages.show_last(size);
+        }
+        if (Contains(s, "$C_EVENT_DELALL")) {
+            cancel = true;
+            DropCommand(s, "$C_EVENT_DELALL");
+            DropThroughNextComma(s);
+            const std::string dayKey = CheckedDayKey(Characters(s, 1, 10));
+            if (parts_.dialog.MexDialog(kAskDeleteAllEvents, kYes, kNo) == 1) {
+                editors.DeleteDayEvents("xx" + dayKey);
+                pages.show_last(size);
+            }
+        }
+        if (Contains(s, "$C_NOTE_MOD")) {
+            cancel = true;
+            DropCommand(s, "$C_NOTE_MOD");
+            DropLeadingNonDigits(s);
+            DropThroughNextComma(s);
+            const std::string dayKey = CheckedDayKey(Characters(s, 1, 10));
+            if (editors.EditDayNotes("xx" + dayKey)) pages.show_last(size);
+        }
+        if (Contains(s, "$C_NOTE_DEL")) {
+            cancel = true;
+            DropCommand(s, "$C_NOTE_DEL");
+            DropLeadingNonDigits(s);
+            const std::string dayKey = CheckedDayKey(Characters(s, 1, 10));
+            if (parts_.dialog.MexDialog(kAskDeleteNotes, kYes, kNo) == 1 &&
+                editors.DeleteDayNotes("xx" + dayKey)) {
+                const DayNumbers d = ReadDay(dayKey);
+                pages.ShowDayPage(d.day, d.month, d.year, size);
+            }
+        }
+        if (Contains(s, "$C_START")) {
+            cancel = true;
+            DropCommand(s, "$C_START");
+            if (const size_t open = s.find('<'); open != std::string::npos) s.erase(0, open + 1);
+            const size_t close = s.find('>');
+            const std::string program = close == std::string::npos ? "" : s.substr(0, close);
+            parts_.messageBox.ShowMessageBox(program, MessageBoxIcon::None);
+            // Handed over as one argument: the text never reaches a command interpreter.
+            if (!program.empty()) parts_.shell.Open(program);
+        }
+        if (Contains(s, "$C_EDIT_ADDR")) {
+            cancel = true;
+            DropCommand(s, "$C_EDIT_ADDR");
+            const size_t comma = s.find(',');
+            const int number =
+                ReadNumber(Characters(s, comma == std::string::npos ? 1 : comma + 2, 5));
+            if (editors.edit_rubrica(number) == -1) pages.show_last(size);
+        }
+    }
+
+    if (Contains(s, "$PRINT$")) {
+        cancel = true;
+        Print();
+    }
+    if (Contains(s, "$ADDRESS$")) {
+        cancel = true;
+        pages.ShowAddressPage(size);
+    }
+    if (Contains(s, "$OPTIONS$")) {
+        cancel = true;
+        if (editors.ShowSkinManager() == -1) pages.ShowStartPage();
+    }
+    if (Contains(s, "$MONTH_NOW$")) {
+        cancel = true;
+        pages.ShowThisMonth();
+    }
+    if (Contains(s, "$DAY_NOW$")) {
+        cancel = true;
+        pages.ShowToday();
+    }
+    if (Contains(s, "$YEAR_NOW$")) {
+        cancel = true;
+        s.clear();  // the url text gives way to today's date
+        pages.ShowYearPage(DecodeDate(parts_.clock.Now()).year, size);
+    }
+    if (Contains(s, "$WEEK_NOW$")) {
+        cancel = true;
+        pages.ShowThisWeek();
+    }
+    if (Contains(s, "$EVENT")) {
+        cancel = true;
+        DropCommand(s, "$EVENT");
+        const std::string ref = Characters(s, 1, 12);
+        CheckedDayKey(Characters(ref, 3, 10));
+        if (ref[0] == 'F') {
+            const DayNumbers d = ReadDay(ref.substr(2));
+            pages.ShowDayPage(d.day, d.month, d.year, size);
+        }
+        if (editors.EditEvent(ref, false) == -1) pages.show_last(size);
+    }
+
+    if (!cancel && UrlFileName(s).starts_with("$")) {
+        parts_.dialog.MexDialog(std::string(kUnknownCommand1) + kLineBreak + kUnknownCommand2, "",
+                                "");
+        cancel = true;
+    }
+
+    if (!cancel) PageController::ReadPageSize(url, size);
+
+    pages.FitWidth(size.Width);
+    pages.FitHeight(size.Height);
+}
+
+void CommandDispatcher::Print() {
+    if (!PrintBackgroundEnabled(parts_.settings) &&
+        parts_.dialog.MexDialog(
+            std::string(kAskPrintBackground1) + kLineBreak + kAskPrintBackground2, kYes, kNo) == 1)
+        SetPrintBackground(parts_.settings, true);
+    // Printing goes ahead whatever the answer; a failure to print is not reported.
+    try {
+        if (parts_.browser.CanPrint()) {
+            parts_.browser.Print(PrintBackgroundEnabled(parts_.settings));
+        } else {
+            const std::string copy = parts_.appDir + "current/PRINT.htm";
+            std::filesystem::copy_file(parts_.pages.PagePath(), copy,
+                                       std::filesystem::copy_options::overwrite_existing);
+            parts_.shell.Open(copy);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace agendix

@@ -1,0 +1,223 @@
+#include "app/Main_pages.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/Url.h"
+
+namespace agendix {
+namespace {
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// After the first occurrence of key in line (which is cut there), every decimal digit of the rest
+// of the line in order makes the value. False when the key is missing, no digit follows, or the
+// number does not fit.
+bool TakeKey(std::string& line, const char* key, int32_t& value) {
+    const std::string keyText = key;
+    const size_t at = line.find(keyText);
+    if (at == std::string::npos) return false;
+    line.erase(0, at + keyText.size());
+    long long number = 0;
+    bool anyDigit = false;
+    for (char c : line) {
+        if (c < '0' || c > '9') continue;
+        anyDigit = true;
+        number = number * 10 + (c - '0');
+        if (number > INT32_MAX) return false;
+    }
+    if (!anyDigit) return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
+}  // namespace
+
+PageController::PageController(PageControllerParts parts) : parts_(std::move(parts)) {}
+
+void PageController::BeginRender(PageKind kind) {
+    parts_.templates.output.clear();
+    lastPage_.kind = kind;
+}
+
+void PageController::FinishRender() {
+    std::string text;
+    for (const std::string& line : parts_.templates.output) {
+        text += line;
+        text += "\r\n";
+    }
+    WritePageFile(text);
+    NavigateTo(PagePath());
+}
+
+void PageController::ShowMonthPage(int month, int year, PageSize& size) {
+    BeginRender(PageKind::Month);
+    lastPage_.month = month;
+    lastPage_.year = year;
+    size = PageSize{};
+    TemplateSet& t = parts_.templates;
+    parts_.generators.BuildMonthPage(month, year, t.month, size, t.output);
+    FinishRender();
+}
+
+void PageController::ShowYearPage(int year, PageSize& size) {
+    BeginRender(PageKind::Year);
+    lastPage_.year = year;
+    size = PageSize{};
+    TemplateSet& t = parts_.templates;
+    parts_.generators.BuildYearPage(year, t.year, t.output, size);
+    FinishRender();
+}
+
+void PageController::ShowWeekPage(int week, int year, PageSize& size) {
+    BeginRender(PageKind::Week);
+    lastPage_.week = week;
+    lastPage_.year = year;
+    size = PageSize{};
+    TemplateSet& t = parts_.templates;
+    parts_.generators.BuildWeekPage(week, year, t.week, size, t.bd_week, t.week_event, t.output);
+    FinishRender();
+}
+
+void PageController::ShowDayPage(int day, int month, int year, PageSize& size) {
+    BeginRender(PageKind::Day);
+    lastPage_.day = day;
+    lastPage_.month = month;
+    lastPage_.year = year;
+    size = PageSize{};
+    TemplateSet& t = parts_.templates;
+    parts_.generators.BuildDayPage(day, month, year, size, t.bd_day, t.day_event, t.output, t.day);
+    FinishRender();
+}
+
+void PageController::ShowAddressPage(PageSize& size) {
+    BeginRender(PageKind::Address);
+    size = PageSize{};
+    TemplateSet& t = parts_.templates;
+    parts_.generators.BuildAddressPage(t.address, t.address_letter, t.address_body, size, t.output);
+    FinishRender();
+}
+
+void PageController::show_last(PageSize& size) {
+    switch (lastPage_.kind) {
+        case PageKind::Start:
+            ShowStartPage();
+            break;
+        case PageKind::Month:
+            ShowMonthPage(lastPage_.month, lastPage_.year, size);
+            break;
+        case PageKind::Year:
+            ShowYearPage(lastPage_.year, size);
+            break;
+        case PageKind::Week:
+            ShowWeekPage(lastPage_.week, lastPage_.year, size);
+            break;
+        case PageKind::Day:
+            ShowDayPage(lastPage_.day, lastPage_.month, lastPage_.year, size);
+            break;
+        case PageKind::Address:
+            ShowAddressPage(size);
+            break;
+    }
+}
+
+void PageController::ShowStartPage() {
+    const std::string startPage = StartPagePath();
+    if (IsFile(startPage))
+        NavigateTo(startPage);
+    else
+        ShowThisWeek();
+}
+
+DateParts PageController::Today() const {
+    return DecodeDate(parts_.clock.Now());
+}
+
+void PageController::ShowThisMonth() {
+    if (!showMainForm_) return;
+    const DateParts today = Today();
+    PageSize size;
+    ShowMonthPage(today.month, today.year, size);
+    FitWidth(size.Width);
+    FitHeight(size.Height);
+}
+
+void PageController::ShowThisWeek() {
+    if (!showMainForm_) return;
+    const DateParts today = Today();
+    const int week = parts_.generators.WeekNumber(DateOf(parts_.clock.Now()));
+    // January days before the first Monday belong to the previous year's last week.
+    const int year = (today.month == 1 && week > 49) ? today.year - 1 : today.year;
+    PageSize size;
+    ShowWeekPage(week, year, size);
+    FitWidth(size.Width);
+    FitHeight(size.Height);
+}
+
+void PageController::ShowToday() {
+    if (!showMainForm_) return;
+    const DateParts today = Today();
+    PageSize size;
+    ShowDayPage(today.day, today.month, today.year, size);
+    FitWidth(size.Width);
+    FitHeight(size.Height);
+}
+
+void PageController::WritePageFile(const std::string& text) {
+    // A page file that cannot be written is not reported: the browser shows what the file holds.
+    parts_.pageFile.Write(text);
+}
+
+void PageController::NavigateTo(const std::string& path) {
+    parts_.browser.LoadFile(path);
+}
+
+void PageController::ReadPageSize(const std::string& url, PageSize& size) {
+    if (UpperAscii(UrlFileName(url)) == "TMP.HTM") return;
+    if (url.size() <= 2) return;
+    std::string path = UrlLocalPath(url);
+    if (!IsFile(path)) {
+        // A query or fragment behind the file name.
+        const size_t mark = path.find_first_of("?#");
+        if (mark == std::string::npos) return;
+        path.erase(mark);
+        if (!IsFile(path)) return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string upper = UpperAscii(line);
+        TakeKey(upper, "XSIZE=", size.Width);
+        TakeKey(upper, "YSIZE=", size.Height);
+    }
+}
+
+void PageController::FitWidth(int width) {
+    if (width == 0 || browserBounds_.width == width + 8) return;
+    browserBounds_.width = width + 8;
+    parts_.browser.SetBounds(browserBounds_);
+    clientSize_.width = browserBounds_.width + 12;
+    parts_.window.SetClientSize(clientSize_);
+}
+
+void PageController::FitHeight(int height) {
+    // A window docked to the bottom or right edge stays against it.
+    parts_.window.Dock();
+    if (height == 0 || browserBounds_.height == height + 8) return;
+    browserBounds_.height = height + 8;
+    browserBounds_.top = 20;
+    parts_.browser.SetBounds(browserBounds_);
+    clientSize_.height = browserBounds_.height + 40;
+    parts_.window.SetClientSize(clientSize_);
+}
+
+}  // namespace agendix

@@ -1,0 +1,67 @@
+#include "app/PageFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace agendix {
+namespace {
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string PageFilePath(const std::string& appDir) {
+    return appDir + "current/TMP.htm";
+}
+
+PageFile::PageFile(std::string path, bool keepOpen) : path_(std::move(path)), keepOpen_(keepOpen) {}
+
+PageFile::~PageFile() {
+    Close();
+}
+
+bool PageFile::Open() {
+    if (!keepOpen_) return true;
+    if (fd_ >= 0) return true;
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+bool PageFile::Write(const std::string& text) {
+    if (!keepOpen_) {
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        const bool written = WriteAll(fd, text);
+        return close(fd) == 0 && written;
+    }
+    if (fd_ < 0) return false;
+    if (lseek(fd_, 0, SEEK_SET) != 0) return false;
+    if (!WriteAll(fd_, text)) return false;
+    // A shorter page must leave no tail of the previous one.
+    return ftruncate(fd_, static_cast<off_t>(text.size())) == 0;
+}
+
+void PageFile::Close() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+    unlink(path_.c_str());
+}
+
+}  // namespace agendix

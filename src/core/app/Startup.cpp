@@ -1,0 +1,67 @@
+#include "app/Startup.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace agendix {
+namespace {
+
+constexpr const char* kSkinFailureText = "Impossibile attivare lo skin corrente:";
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+bool IsSoleArgument(const std::vector<std::string>& arguments, const std::string& word) {
+    return arguments.size() == 1 && LowerAscii(arguments[0]) == LowerAscii(word);
+}
+
+UnitStartup::UnitStartup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
+                         bool keepPageFile)
+    : appDir_(std::move(appDir)),
+      skins_(skins),
+      messages_(messages),
+      pageFile_(PageFilePath(appDir_), keepPageFile) {}
+
+int UnitStartup::Run() {
+    bool oemFine = false;
+    try {
+        oemFine = skins_.TestOemPackage();
+    } catch (const std::exception&) {
+    }
+    if (!oemFine) messages_.ShowMessageBox(kOemPackageMessage, MessageBoxIcon::Error);
+
+    try {
+        std::string fatal;
+        if (!skins_.ProvisionFolders(fatal)) {
+            messages_.ShowMessageBox(fatal, MessageBoxIcon::Error);
+            return 1;
+        }
+
+        // The template lists exist (empty) from here on: templates_ was made with this object.
+        if (!skins_.ActivateSkin(templates_)) {
+            messages_.ShowMessageBox(kSkinTooNewMessage, MessageBoxIcon::Error);
+            // Drop the refused package, so that the next start can put a usable one in place.
+            std::remove((appDir_ + "current/current.agx").c_str());
+            if (!skins_.ProvisionFolders(fatal))
+                messages_.ShowMessageBox(fatal, MessageBoxIcon::Error);
+            return 1;
+        }
+
+        if (!pageFile_.Open()) {
+            messages_.ShowMessageBox(kPageFileMessage, MessageBoxIcon::Error);
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        messages_.ShowMessageBox(std::string(kSkinFailureText) + kLineBreak + error.what(),
+                                 MessageBoxIcon::Error);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace agendix
