@@ -89,7 +89,8 @@ class IformView {
 
 class IformFrame {
   public:
-    // The view, clock and regional settings must outlive the frame (not owned).
+    // The view, clock and regional settings must outlive the frame (not owned); without a clock
+    // and settings the program's defaults are used.
     explicit IformFrame(IformView& view);
     IformFrame(IformView& view, const Clock& clock, const RegionalSettings& regional);
 
@@ -134,6 +135,8 @@ class IformFrame {
     int FrameIndex() const { return frameIndex_; }
     int LastMinute() const { return lastMinute_; }
     bool NeedsFrame() const { return needsFrame_; }
+    // The window changed size or lost its back buffer: the next paint rebuilds the frame.
+    void InvalidateFrame() { needsFrame_ = true; }
 
     // Rebuilds the back buffer when a frame is due and copies it all to the window.
     void Paint();
@@ -152,12 +155,14 @@ class IformFrame {
     Rgb CurrentCaptionColour() const;
 
   private:
+    const Clock& clock() const;
+    const RegionalSettings& regional() const;
     void DrawTitleStrip(FrameCanvas& canvas, TSize client);
     void DrawIconFrame(FrameCanvas& canvas);
 
     IformView& view_;
-    const Clock& clock_;
-    const RegionalSettings& regional_;
+    const Clock* clock_ = nullptr;
+    const RegionalSettings* regional_ = nullptr;
     std::string caption_;
     Rgb captioncolorA_ = kDefaultCaptioncolorA;
     Rgb captioncolorD_ = kDefaultCaptioncolorD;

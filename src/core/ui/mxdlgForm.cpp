@@ -1,0 +1,41 @@
+#include "ui/mxdlgForm.h"
+
+namespace agendix {
+
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+std::string NormaliseButtonCaption(const std::string& caption) {
+    std::string text = caption;
+    for (char& c : text) c = LowerAscii(c);
+    if (text.size() > 1 && text[0] == '&')
+        text[1] = UpperAscii(text[1]);
+    else if (!text.empty())
+        text[0] = UpperAscii(text[0]);
+    return text;
+}
+
+MexdlgCaptions NormaliseMexCaptions(const std::string& first, const std::string& second) {
+    MexdlgCaptions captions{first, second};
+    if (captions.First.empty() && !captions.Second.empty()) {
+        captions.First = captions.Second;
+        captions.Second.clear();
+    }
+    if (captions.First.empty()) captions.First = "Ok";
+    captions.First = NormaliseButtonCaption(captions.First);
+    captions.Second = NormaliseButtonCaption(captions.Second);
+    return captions;
+}
+
+MexdlgForm::MexdlgForm(const std::string& text, const std::string& first, const std::string& second)
+    : messageText_(text), captions_(NormaliseMexCaptions(first, second)) {}
+
+}  // namespace agendix
