@@ -6,12 +6,19 @@
 
 #include "agenda/Edit_event.h"
 #include "app/MainViews.h"
+#include "platform/RegionalSettings.h"
+#include "skins/Opt.h"
 
 namespace agendix {
 
-// The page generators of the pages unit.
+class TRubrica;
+
+// The page generators of the pages unit, reading the given stores (not owned).
 class ProgramPageGenerators final : public PageGenerators {
   public:
+    ProgramPageGenerators(const RegionalSettings& regional, TEvent_editor* dayStore,
+                          TRubrica* addressBook)
+        : regional_(regional), dayStore_(dayStore), addressBook_(addressBook) {}
     void BuildMonthPage(int month, int year, const LineList& monthTemplate, PageSize& size,
                         LineList& output) override;
     void BuildYearPage(int year, const LineList& yearTemplate, LineList& output,
@@ -25,6 +32,11 @@ class ProgramPageGenerators final : public PageGenerators {
     void BuildAddressPage(const LineList& addressTemplate, const LineList& letterTemplate,
                           const LineList& bodyTemplate, PageSize& size, LineList& output) override;
     int WeekNumber(TDateTime date) override;
+
+  private:
+    const RegionalSettings& regional_;
+    TEvent_editor* dayStore_;
+    TRubrica* addressBook_;
 };
 
 // Skin provisioning and activation of the skins unit, for the program folder appDir.
@@ -35,8 +47,12 @@ class ProgramSkinSetup final : public SkinSetup {
     bool ProvisionFolders(std::string& fatalMessage) override;
     bool ActivateSkin(TemplateSet& templates) override;
 
+    // The description of the skin activated last.
+    const Tskin_info& ActiveSkinInfo() const { return info_; }
+
   private:
     std::string appDir_;
+    Tskin_info info_;
 };
 
 // Deletes a day's events through the day store; every other operation tells the user in the

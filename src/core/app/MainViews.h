@@ -7,6 +7,7 @@
 #include "agenda/EventRecord.h"
 #include "pages/TemplateSet.h"
 #include "platform/DateTime.h"
+#include "ui/mxdlgForm.h"
 
 namespace agendix {
 
@@ -84,14 +85,8 @@ class MainWindowView {
     virtual void Quit() = 0;
 };
 
-// The skinned question and warning dialog. first and second are the button captions (empty: none
-// given). Returns 1 when the first button was pressed, 2 otherwise.
-class MessageDialog {
-  public:
-    virtual ~MessageDialog() = default;
-    virtual int MexDialog(const std::string& text, const std::string& first,
-                          const std::string& second) = 0;
-};
+// The skinned question and warning dialog (result 1: the first button).
+using MessageDialog = MexDialogView;
 
 enum class MessageBoxIcon { None, Information, Error };
 

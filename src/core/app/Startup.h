@@ -7,13 +7,12 @@
 #include "app/MainViews.h"
 #include "app/PageFile.h"
 #include "pages/TemplateSet.h"
+#include "skins/SkinActivation.h"
 
 namespace agendix {
 
-inline constexpr const char* kOemPackageMessage = "Il file OEM.OEM è errato o mancante";
-inline constexpr const char* kSkinTooNewMessage =
-    "Per usare lo skin selezionato è necessario una versione di Agendix successiva. Impossibile "
-    "continuare";
+inline constexpr const char* kOemPackageMessage = kBadOemText;
+inline constexpr const char* kSkinTooNewMessage = kSkinTooNewText;
 inline constexpr const char* kPageFileMessage = "Impossibile creare il file HTML temporaneo";
 
 class UnitStartup {
