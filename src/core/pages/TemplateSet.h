@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace agendix {
@@ -46,5 +47,12 @@ struct TemplateSet {
         return nullptr;
     }
 };
+
+// The lines of a text: CR LF, a lone CR or a lone LF ends a line; a line break at the very end
+// adds no empty line.
+LineList SplitLines(std::string_view text);
+
+// The lines joined, each one (the last too) followed by CR LF.
+std::string JoinLines(const LineList& lines);
 
 }  // namespace agendix

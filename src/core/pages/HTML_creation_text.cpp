@@ -1,0 +1,213 @@
+#include "HTML_creation_text.h"
+
+#include <climits>
+#include <cstring>
+
+namespace agendix::html {
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+// The first whole occurrence of needle in hay, or npos.
+size_t FindIn(std::string_view hay, std::string_view needle, Match match) {
+    if (match == Match::CaseSensitive) return hay.find(needle);
+    const size_t n = needle.size();
+    if (n == 0) return 0;
+    if (hay.size() < n) return std::string::npos;
+    const char lower = LowerAscii(needle[0]), upper = UpperAscii(needle[0]);
+    const size_t last = hay.size() - n;
+    for (size_t i = 0; i <= last; ++i) {
+        if (lower == upper) {
+            const void* hit = std::memchr(hay.data() + i, lower, last - i + 1);
+            if (!hit) return std::string::npos;
+            i = static_cast<const char*>(hit) - hay.data();
+        } else if (hay[i] != lower && hay[i] != upper) {
+            continue;
+        }
+        if (EqualIgnoringCase(hay.data() + i + 1, needle.data() + 1, n - 1)) return i;
+    }
+    return std::string::npos;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view key) {
+    return FindIn(text, key, Match::IgnoreCase) != std::string::npos;
+}
+
+// The value of a run of decimal digits as a pixel count.
+int32_t PixelCount(std::string_view digits, const TemplatePlace& place, const char* key) {
+    long long value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            ThrowTemplateError(place, std::string("the number of \"") + key + "\" (" +
+                                          std::string(digits) + ") is too large for a size");
+    }
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+size_t MarkedText::Find(std::string_view name, Match match, size_t from) const {
+    const std::string_view all(text_);
+    auto searchGap = [&](size_t begin, size_t end) -> size_t {
+        if (end <= begin || end - begin < name.size()) return std::string::npos;
+        const size_t hit = FindIn(all.substr(begin, end - begin), name, match);
+        return hit == std::string::npos ? hit : begin + hit;
+    };
+    size_t start = from;
+    for (const FrozenSpan& span : spans_) {
+        if (span.end < start) continue;
+        if (span.begin < start) {
+            if (span.end > start) start = span.end;
+            continue;
+        }
+        const size_t hit = searchGap(start, span.begin);
+        if (hit != std::string::npos) return hit;
+        start = span.end;
+    }
+    return searchGap(start, text_.size());
+}
+
+size_t MarkedText::FindChar(char c, size_t from) const {
+    return Find(std::string_view(&c, 1), Match::CaseSensitive, from);
+}
+
+size_t MarkedText::FreeEnd(size_t pos) const {
+    for (const FrozenSpan& span : spans_) {
+        if (span.end < pos) continue;
+        if (span.begin <= pos && pos < span.end) return pos;
+        if (span.begin >= pos) return span.begin;
+    }
+    return text_.size();
+}
+
+size_t MarkedText::Replace(size_t pos, size_t length, std::string_view value, int tag) {
+    const size_t end = pos + length;
+    const FrozenSpan inserted{pos, pos + value.size(), tag};
+    auto shifted = [&](FrozenSpan span) {
+        span.begin = span.begin - end + inserted.end;
+        span.end = span.end - end + inserted.end;
+        return span;
+    };
+    std::vector<FrozenSpan> spans;
+    spans.reserve(spans_.size() + 2);
+    bool placed = false;
+    for (const FrozenSpan& span : spans_) {
+        if (span.end <= pos && span.begin < pos) {
+            spans.push_back(span);
+        } else if (span.begin == span.end && span.begin == pos && length == 0) {
+            spans.push_back(span);
+        } else if (span.begin >= end && !(span.begin == end && span.end == end && length > 0)) {
+            if (!placed) spans.push_back(inserted), placed = true;
+            spans.push_back(shifted(span));
+        } else {
+            // Overlaps the replaced characters: keep what lies outside them.
+            if (span.begin < pos) spans.push_back({span.begin, pos, span.tag});
+            if (span.end > end) {
+                if (!placed) spans.push_back(inserted), placed = true;
+                spans.push_back(shifted({end, span.end, span.tag}));
+            }
+        }
+    }
+    if (!placed) spans.push_back(inserted);
+    spans_ = std::move(spans);
+    text_.replace(pos, length, value);
+    return inserted.end;
+}
+
+const FrozenSpan* MarkedText::LastSpanBefore(size_t pos, int tag) const {
+    for (auto it = spans_.rbegin(); it != spans_.rend(); ++it)
+        if (it->tag == tag && it->end <= pos) return &*it;
+    return nullptr;
+}
+
+MarkedText MarkedText::Slice(size_t begin, size_t end) const {
+    MarkedText slice(text_.substr(begin, end - begin));
+    for (const FrozenSpan& span : spans_) {
+        if (span.end < begin || span.begin > end) continue;
+        const size_t b = span.begin < begin ? begin : span.begin;
+        const size_t e = span.end > end ? end : span.end;
+        slice.spans_.push_back({b - begin, e - begin, span.tag});
+    }
+    return slice;
+}
+
+void ThrowTemplateError(const TemplatePlace& place, const std::string& what) {
+    std::string message = std::string("Template \"") + place.templateName + "\"";
+    if (place.line > 0) message += ", line " + std::to_string(place.line);
+    throw PageError(message + ": " + what);
+}
+
+bool ReplaceFirst(MarkedText& text, std::string_view name, Match match, std::string_view value,
+                  int tag) {
+    const size_t pos = text.Find(name, match);
+    if (pos == std::string::npos) return false;
+    text.Replace(pos, name.size(), value, tag);
+    return true;
+}
+
+void ReplaceEvery(MarkedText& text, std::string_view name, Match match, std::string_view value,
+                  int tag) {
+    size_t from = 0;
+    for (;;) {
+        const size_t pos = text.Find(name, match, from);
+        if (pos == std::string::npos) return;
+        from = text.Replace(pos, name.size(), value, tag);
+    }
+}
+
+LinkSpan FindLinkEnd(const MarkedText& text, size_t pos, size_t nameLength) {
+    const size_t quote = text.FindChar('"', pos + nameLength);
+    if (quote == std::string::npos) return {pos, text.Size(), false};
+    return {pos, quote, true};
+}
+
+void ReadLineSizeKeys(std::string_view line, PageSize& size, const TemplatePlace& place) {
+    const bool hasWidth = ContainsIgnoringCase(line, "xsize=");
+    const bool hasHeight = ContainsIgnoringCase(line, "ysize=");
+    if (!hasWidth && !hasHeight) return;
+    std::string digits;
+    for (char c : line)
+        if (DigitValue(c) >= 0) digits += c;
+    if (digits.empty()) return;
+    if (hasWidth) size.Width = PixelCount(digits, place, "xsize=");
+    if (hasHeight) size.Height = PixelCount(digits, place, "ysize=");
+}
+
+void ReadTextSizeKeys(std::string_view text, PageSize& size, const TemplatePlace& place) {
+    auto read = [&](const char* key, int32_t& field) {
+        const size_t at = FindIn(text, key, Match::IgnoreCase);
+        if (at == std::string::npos) return;
+        size_t begin = at + std::strlen(key);
+        while (begin < text.size() && DigitValue(text[begin]) < 0) ++begin;
+        size_t end = begin;
+        while (end < text.size() && DigitValue(text[end]) >= 0) ++end;
+        if (end == begin)
+            ThrowTemplateError(place, std::string("\"") + key + "\" is followed by no number");
+        field = PixelCount(text.substr(begin, end - begin), place, key);
+    };
+    read("xsize=", size.Width);
+    read("ysize=", size.Height);
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '\r' || c == '\n') break;
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace agendix::html

@@ -1,0 +1,47 @@
+#pragma once
+// Keeping the program folder provisioned with skin packages, and loading the current skin.
+// Every path below is the program folder (ending in "/") + a lower-case relative path:
+// rubrica/, day/, skins/ (installed packages, skins/default.agx), current/ (current/current.agx
+// and the unpacked skin) and the optional extra package oem.oem.
+#include <string>
+
+#include "pages/TemplateSet.h"
+#include "skins/Opt.h"
+
+namespace agendix {
+
+// Where start-up errors go before any window exists: the program shows them in a plain message
+// box with an error icon and one OK button. Tests record them.
+class StartupReporter {
+  public:
+    virtual ~StartupReporter() = default;
+    virtual void ShowError(const std::string& text) = 0;
+};
+
+// True when appDir + "oem.oem" exists and passes the deep integrity test.
+bool TestOemPackage(const std::string& appDir);
+
+// Creates the missing folders and puts a current and a default skin package in place, copying a
+// package only where none is yet. Returns false after reporting one of its two fatal conditions
+// (no package to be found); the caller then ends the program. Never ends the process itself.
+bool ProvisionFolders(const std::string& appDir, StartupReporter& reporter);
+
+// Loads current/current.agx: its eleven templates into the lists of templates (a template the
+// package lacks leaves its list empty; the output list is not touched), every other entry whose
+// name does not begin with "_" unpacked into current/ under its lower-case name, its description
+// into info; then unpacks every entry of oem.oem over them (creating an empty oem.oem when it is
+// missing). Entry names that would leave current/ are not unpacked. Returns the version verdict:
+// true when the skin's MinVersion is not greater than ProgramVersion.
+// Throws EFAError (archive/FArchive.h) when current/current.agx cannot be opened as an archive.
+bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info& info);
+
+// The error texts of start-up, shown as they stand.
+inline constexpr const char* kNoSkinFoldersText =
+    "Mancano le cartelle \"Skins\" e \"Current\". Impossibile continuare";
+inline constexpr const char* kNoSkinFoundText = "Impossibile trovare almeno uno skin";
+inline constexpr const char* kBadOemText = "Il file OEM.OEM \xC3\xA8 errato o mancante";
+inline constexpr const char* kSkinTooNewText =
+    "Per usare lo skin selezionato \xC3\xA8 necessario una versione di Agendix successiva. "
+    "Impossibile continuare";
+
+}  // namespace agendix
