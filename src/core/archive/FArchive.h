@@ -15,24 +15,24 @@ namespace agendix {
 
 // Base of every archive fault; carries only its message.
 class EFAError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 class EFANameError : public EFAError {
-public:
+  public:
     using EFAError::EFAError;
 };
 class EFACRCErr : public EFAError {
-public:
+  public:
     using EFAError::EFAError;
 };
 class EFAInvalidHeader : public EFAError {
-public:
+  public:
     using EFAError::EFAError;
 };
 // The file could not be opened, written or sought; the message names the file and the reason.
 class EFAIOError : public EFAError {
-public:
+  public:
     using EFAError::EFAError;
 };
 
@@ -62,7 +62,7 @@ using Tresult = std::vector<uint8_t>;
 class THBuffering;
 
 class TFArchive {
-public:
+  public:
     // OpenArchive: opens (or creates) the file exclusively for the object's whole life.
     explicit TFArchive(const std::string& fileName, bool stamp = true);
     ~TFArchive();  // CloseArchive
@@ -100,7 +100,7 @@ public:
     const std::string& FileName() const { return fileName_; }
     bool RaiseOnDamage = false;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string fileName_;
@@ -114,8 +114,16 @@ TDateTime RecordWritten(const DirectoryRecord& record);
 TDateTime RecordLastUsed(const DirectoryRecord& record);
 bool RecordIsDeleted(const DirectoryRecord& record);
 
-// True when the name (after dropping any folder part) is a valid entry name.
+// True when the name (after dropping any folder part) is a valid entry name: 1 to 40 bytes, not
+// "." or "..", none of the characters " * / : < > ? \ | nor control characters.
 bool IsValidEntryName(const std::string& name);
+// True when the name is a valid entry name as it stands, without any folder part: safe to join to
+// a folder when extracting.
+bool IsPlainEntryName(const std::string& name);
+// The name without anything up to its last "/", "\" or ":".
+std::string DropFolderPart(const std::string& name);
+// Only the letters A to Z change.
+std::string LowerAscii(std::string text);
 
 // Creates a uniquely named empty file in folder ("@WINDOWS|TMP|PATH@" for the temp folder) and
 // returns its path, or an empty text when it cannot.
