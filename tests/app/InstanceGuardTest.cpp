@@ -1,0 +1,182 @@
+// One copy per user: the lock, the instance message and the handshake over the socket.
+#include "platform/InstanceGuard.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "AppFakes.h"
+
+namespace agendix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class InstanceGuardTest : public ::testing::Test {
+  protected:
+    InstanceGuardTest() : folder(MakeTempFolder()) {}
+    ~InstanceGuardTest() override { std::filesystem::remove_all(folder); }
+
+    // Polls guard until it has counted expected instance messages, or a second passed.
+    static int PollFor(InstanceGuard& guard, int expected) {
+        int received = 0;
+        for (int i = 0; i < 200 && received < expected; ++i) {
+            received += guard.Poll();
+            if (received < expected) std::this_thread::sleep_for(5ms);
+        }
+        return received;
+    }
+
+    std::string folder;
+};
+
+TEST_F(InstanceGuardTest, SecondCopyFindsTheLockAndItsMessageReachesTheFirst) {
+    InstanceGuard first(folder);
+    ASSERT_TRUE(first.Acquire());
+    ASSERT_TRUE(first.IsListening());
+    EXPECT_EQ(first.Poll(), 0);
+
+    InstanceGuard second(folder);
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_FALSE(second.IsFirst());
+    EXPECT_FALSE(second.IsListening());
+    EXPECT_TRUE(second.NotifyRunningCopy());
+    EXPECT_EQ(PollFor(first, 1), 1);
+    EXPECT_EQ(first.Poll(), 0);
+}
+
+TEST_F(InstanceGuardTest, ACopyInAnotherProcessIsTurnedAway) {
+    InstanceGuard first(folder);
+    ASSERT_TRUE(first.Acquire());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceGuard second(folder);
+        const bool firstCopy = second.Acquire();
+        const bool told = !firstCopy && second.NotifyRunningCopy();
+        _exit(told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(PollFor(first, 1), 1);
+}
+
+TEST_F(InstanceGuardTest, HandshakeQueryGetsTheReply) {
+    InstanceGuard first(folder);
+    ASSERT_TRUE(first.Acquire());
+    auto answer = std::async(std::launch::async, [&] { return QueryRunningCopy(folder, 2000ms); });
+    while (answer.wait_for(5ms) != std::future_status::ready) first.Poll();
+    EXPECT_TRUE(answer.get());
+    EXPECT_EQ(first.Poll(), 0);  // a query is not an instance message
+}
+
+TEST_F(InstanceGuardTest, NobodyRunningMeansNoAnswer) {
+    EXPECT_FALSE(QueryRunningCopy(folder, 100ms));
+    InstanceGuard lone(folder);
+    EXPECT_FALSE(lone.NotifyRunningCopy(50ms));
+}
+
+TEST_F(InstanceGuardTest, OtherLinesAreIgnored) {
+    InstanceGuard first(folder);
+    ASSERT_TRUE(first.Acquire());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, first.SocketPath().c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string junk = "hello\n" + std::string(1000, 'x');
+    ASSERT_GT(send(fd, junk.data(), junk.size(), MSG_NOSIGNAL), 0);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(first.Poll(), 0);
+        std::this_thread::sleep_for(2ms);
+    }
+    close(fd);
+    // The guard still works afterwards.
+    InstanceGuard second(folder);
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.NotifyRunningCopy());
+    EXPECT_EQ(PollFor(first, 1), 1);
+}
+
+TEST_F(InstanceGuardTest, SocketIsTheUsersAloneAndGoesWithTheFirstCopy) {
+    std::string socketPath;
+    {
+        InstanceGuard first(folder);
+        ASSERT_TRUE(first.Acquire());
+        socketPath = first.SocketPath();
+        struct stat info;
+        ASSERT_EQ(stat(socketPath.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(socketPath));
+    // After the first copy ended, the next one is first.
+    InstanceGuard next(folder);
+    EXPECT_TRUE(next.Acquire());
+    EXPECT_TRUE(next.IsListening());
+}
+
+TEST_F(InstanceGuardTest, StaleSocketOfACrashedCopyIsReplaced) {
+    {
+        // A socket file with nobody behind it.
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = folder + kInstanceName + ".socket";
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    InstanceGuard first(folder);
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_TRUE(first.IsListening());
+}
+
+TEST_F(InstanceGuardTest, NoFolderMeansNoGuard) {
+    InstanceGuard guard("");
+    EXPECT_TRUE(guard.Acquire());
+    EXPECT_FALSE(guard.IsListening());
+    EXPECT_EQ(guard.Poll(), 0);
+}
+
+TEST(InstanceFolder, PrivateFolderInTempWithoutRuntimeDir) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keep = saved ? saved : "";
+    const std::string temp = MakeTempFolder();
+    setenv("TMPDIR", temp.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string folder = InstanceFolder();
+    EXPECT_EQ(folder, temp + "agendix-" + std::to_string(getuid()) + "/");
+    struct stat info;
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A folder others may enter is refused.
+    chmod(folder.c_str(), 0777);
+    EXPECT_EQ(InstanceFolder(), "");
+    // So is a symbolic link put in its place.
+    std::filesystem::remove(folder.substr(0, folder.size() - 1));
+    std::filesystem::create_directory_symlink(temp, folder.substr(0, folder.size() - 1));
+    EXPECT_EQ(InstanceFolder(), "");
+    setenv("XDG_RUNTIME_DIR", temp.c_str(), 1);
+    EXPECT_EQ(InstanceFolder(), temp);
+    unsetenv("TMPDIR");
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(temp);
+}
+
+}  // namespace
+}  // namespace agendix::testing

@@ -1,0 +1,198 @@
+// The main window's form: creation, activation, the command line, tray and frame reactions, debug
+// messages, the alert request and the running copy coming forward.
+#include "AppFakes.h"
+#include "agenda/Edit_event.h"
+#include "app/Defaults.h"
+
+namespace agendix::testing {
+namespace {
+
+TEST_F(AppFixture, CreationDocksToTheTopAndClearsLastPage) {
+    PageSize size;
+    Pages().ShowDayPage(7, 3, 2002, size);
+    form->creazione();
+    EXPECT_EQ(window.log, (Log{"dock top"}));
+    EXPECT_EQ(Pages().LastPage(), LastPageState{});
+    EXPECT_EQ(form->DayDir(), appDir + "day/");
+}
+
+TEST_F(AppFixture, ActivationSetsTheFrameShowsTheStartPageAndAddsTheTrayIcon) {
+    form->Activated(Activation::FirstShow);
+    EXPECT_EQ(window.frame.skinPath, appDir + "current/");
+    EXPECT_FALSE(window.frame.captionBlink);
+    EXPECT_TRUE(window.frame.minimizeButton && window.frame.closeButton && window.frame.helpButton);
+    EXPECT_FALSE(window.frame.maximizeButton);
+    EXPECT_TRUE(window.frame.animated);
+    EXPECT_EQ(window.frame.statusText, "&S");
+    EXPECT_EQ(log, (Log{"week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
+                        "load current/TMP.htm"}));
+    EXPECT_EQ(window.log.front(), "frame");
+    EXPECT_EQ(window.log.back(), "tray on");
+}
+
+TEST_F(AppFixture, ActivationRepeatsOnlyOnReturnFromAnotherWindowOfTheProgram) {
+    form->Activated(Activation::FirstShow);
+    form->Activated(Activation::FromOtherProgram);
+    EXPECT_EQ(log.size(), 2u);
+    form->Activated(Activation::FromOwnWindow);
+    EXPECT_EQ(log.size(), 4u);
+}
+
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    bool minimized;
+    bool debug;
+};
+
+TEST_F(AppFixture, CommandLineCountsOnlyAsTheOneArgument) {
+    const CommandLineCase cases[] = {
+        {{}, false, false},
+        {{"/minimize"}, true, false},
+        {{"/MiNiMiZe"}, true, false},
+        {{"/debug"}, false, true},
+        {{"/DEBUG"}, false, true},
+        {{"/minimize", "/debug"}, false, false},
+        {{"/debug", "/debug"}, false, false},
+        {{"minimize"}, false, false},
+    };
+    for (const CommandLineCase& c : cases) {
+        UseArguments(c.arguments);
+        window.log.clear();
+        form->Activated(Activation::FirstShow);
+        const bool minimized =
+            std::find(window.log.begin(), window.log.end(), "minimize to tray") != window.log.end();
+        const std::string line = c.arguments.empty() ? "(none)" : c.arguments.front();
+        EXPECT_EQ(minimized, c.minimized) << line << " of " << c.arguments.size();
+        EXPECT_EQ(form->DebugMode(), c.debug) << line << " of " << c.arguments.size();
+    }
+}
+
+TEST_F(AppFixture, MinimizeSwitchHidesAgainOnEveryReturnFromAnotherWindow) {
+    UseArguments({"/minimize"});
+    form->Activated(Activation::FirstShow);
+    form->TrayMessage(TrayMouse::LeftUp);  // back from the tray
+    EXPECT_TRUE(window.shown);
+    form->Activated(Activation::FromOwnWindow);  // an editor closed
+    EXPECT_FALSE(window.shown);
+}
+
+TEST_F(AppFixture, DebugMessagesOnlyInDebugMode) {
+    form->Activated(Activation::FirstShow);
+    log.clear();
+    form->ShowDebugMessage("Event Id: 0307-03-2003");
+    EXPECT_TRUE(log.empty());
+    UseArguments({"/debug"});
+    form->Activated(Activation::FirstShow);
+    log.clear();
+    form->ShowDebugMessage("Event Id: 0307-03-2003");
+    EXPECT_EQ(log, (Log{"box info DeBug Message:\nEvent Id: 0307-03-2003"}));
+}
+
+TEST_F(AppFixture, TrayLeftClickHidesAndBringsBack) {
+    form->TrayMessage(TrayMouse::LeftUp);
+    EXPECT_EQ(window.log, (Log{"minimize to tray"}));
+    form->TrayMessage(TrayMouse::LeftUp);
+    EXPECT_EQ(window.log, (Log{"minimize to tray", "restore", "front"}));
+    form->TrayMessage(TrayMouse::Other);
+    EXPECT_EQ(window.log.size(), 3u);
+}
+
+TEST_F(AppFixture, FrameButtonsAndMenu) {
+    form->move1Minimize();
+    form->move1Help();
+    form->Open1Click();
+    form->Chiudi1Click();
+    form->FormClose();
+    form->FormDestroy();
+    EXPECT_EQ(window.log, (Log{"hide taskbar", "restore", "front", "quit", "quit", "tray off"}));
+    EXPECT_EQ(log, (Log{"ShowCredits"}));
+}
+
+TEST_F(AppFixture, ClickOnTheStatusClockShowsToday) {
+    form->move1formclick(false);
+    EXPECT_TRUE(log.empty());
+    form->move1formclick(true);
+    EXPECT_EQ(log,
+              (Log{"day 2 1 2004 T:bd-day.htm T:day_event.htm T:day.htm", "load current/TMP.htm"}));
+}
+
+TEST_F(AppFixture, InstanceMessageRestoresAMinimizedWindowAndBringsItForward) {
+    form->InstanceMessage();
+    EXPECT_EQ(window.log, (Log{"front"}));
+    window.log.clear();
+    window.MinimizeToTray();
+    form->InstanceMessage();
+    EXPECT_EQ(window.log, (Log{"minimize to tray", "restore", "front"}));
+}
+
+TEST_F(AppFixture, AlertRequestShowsTheDayAndOpensTheEventFromTheAlert) {
+    generators.sizes["day"] = {400, 300};
+    form->AlertRequest(7, 3, 2003, "0307-03-2003");
+    const std::string day = "day 7 3 2003 T:bd-day.htm T:day_event.htm T:day.htm";
+    EXPECT_EQ(log, (Log{day, "load current/TMP.htm", "EditEvent 0307-03-2003 alert", day,
+                        "load current/TMP.htm"}));
+    EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{420, 348}));
+}
+
+TEST_F(AppFixture, BrokenStartPageIsReportedOnceNotOnEveryReactivation) {
+    generators.failing = "week";
+    int shown = 0;
+    // Closing the message dialog activates the main window again, as the real dialog does.
+    dialog.onShow = [&] {
+        ++shown;
+        if (shown < 5) form->Activated(Activation::FromOwnWindow);
+    };
+    form->Activated(Activation::FirstShow);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(window.log.back(), "tray on");
+    // Once the page can be made again, a new failure is reported again.
+    generators.failing.clear();
+    form->Activated(Activation::FromOwnWindow);
+    generators.failing = "week";
+    form->Activated(Activation::FromOwnWindow);
+    EXPECT_EQ(shown, 2);
+}
+
+// Deleting all events of a day works through the day store itself.
+TEST_F(AppFixture, DeleteAllEventsRemovesTheDayArchive) {
+    TEvent_editor days(appDir);
+    EventRecord record;
+    record.Id.assign("0107-03-2002");
+    record.Start = EncodeDate(2002, 3, 7) + 0.5;
+    record.Title.assign("Dentista");
+    days.DayEvents = {record};
+    ASSERT_EQ(days.SaveDayEvents("07-03-2002"), 0);
+    const std::string archive = appDir + "day/07-03-2002.day";
+    ASSERT_TRUE(std::filesystem::exists(archive));
+
+    PendingEditors pending(dialog, days);
+    UseArguments({});
+    form = std::make_unique<TMain_form>(
+        MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window, dialog,
+                      messageBox, pending, shell, settings, clock, regional});
+    dialog.answers = {2, 1};
+    EXPECT_TRUE(Navigate(Link("$C_EVENT_DELALL,x,07-03-2002")));
+    EXPECT_TRUE(std::filesystem::exists(archive));  // answered "No"
+    EXPECT_TRUE(Navigate(Link("$C_EVENT_DELALL,x,07-03-2002")));
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    EXPECT_EQ(days.LoadDay("07-03-2002", false, false), 0);
+    form.reset();
+}
+
+TEST_F(AppFixture, MissingWindowsAreNamedInTheDialog) {
+    TEvent_editor days(appDir);
+    PendingEditors pending(dialog, days);
+    EXPECT_EQ(pending.NewEventForDate(EncodeDate(2002, 3, 7)), 0);
+    EXPECT_EQ(pending.edit_rubrica(3), 0);
+    EXPECT_EQ(pending.ShowSkinManager(), 0);
+    EXPECT_FALSE(pending.DeleteDayNotes("xx07-03-2002"));
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0], "ask Questa funzione non è ancora disponibile:\nl'editor degli eventi||");
+    // A notes entry names no event: nothing to open, nothing to say.
+    log.clear();
+    EXPECT_EQ(pending.EditEvent("FF07-03-2002", false), -1);
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace agendix::testing

@@ -1,0 +1,294 @@
+// The page controller: rendering into the page file, LastPage, the start page, the views of
+// today, the size keys of a page and the fitting of browser and window.
+#include "AppFakes.h"
+
+namespace agendix::testing {
+namespace {
+
+TEST_F(AppFixture, RenderWritesTheLinesWithCrLfAndLoadsThePageFile) {
+    generators.pages["month"] = {"<html>", "  <p>marzo</p>", "</html>"};
+    PageSize size;
+    Pages().ShowMonthPage(3, 2002, size);
+    EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"), "<html>\r\n  <p>marzo</p>\r\n</html>\r\n");
+    EXPECT_EQ(log.back(), "load current/TMP.htm");
+    EXPECT_EQ(Pages().PagePath(), appDir + "current/TMP.htm");
+}
+
+TEST_F(AppFixture, ShorterPageLeavesNoTailInThePageFile) {
+    generators.pages["month"] = {std::string(500, 'm')};
+    generators.pages["year"] = {"y"};
+    PageSize size;
+    Pages().ShowMonthPage(3, 2002, size);
+    Pages().ShowYearPage(2002, size);
+    EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"), "y\r\n");
+}
+
+TEST_F(AppFixture, RenderClearsTheOutputListFirst) {
+    templates.output = {"left over"};
+    PageSize size;
+    Pages().ShowYearPage(2002, size);
+    EXPECT_EQ(templates.output, (LineList{"<year>"}));
+}
+
+TEST_F(AppFixture, RenderReportsTheGeneratorsSizeFromZero) {
+    generators.sizes["day"] = {0, 250};
+    PageSize size{999, 999};
+    Pages().ShowDayPage(7, 3, 2002, size);
+    EXPECT_EQ(size.Width, 0);
+    EXPECT_EQ(size.Height, 250);
+}
+
+TEST_F(AppFixture, EachRenderWritesOnlyItsOwnLastPageFields) {
+    PageSize size;
+    Pages().ShowDayPage(7, 3, 2002, size);
+    EXPECT_EQ(Pages().LastPage(), (LastPageState{PageKind::Day, 7, 3, 2002, 0}));
+    Pages().ShowWeekPage(9, 2003, size);
+    EXPECT_EQ(Pages().LastPage(), (LastPageState{PageKind::Week, 7, 3, 2003, 9}));
+    Pages().ShowMonthPage(5, 2004, size);
+    EXPECT_EQ(Pages().LastPage(), (LastPageState{PageKind::Month, 7, 5, 2004, 9}));
+    Pages().ShowYearPage(2005, size);
+    EXPECT_EQ(Pages().LastPage(), (LastPageState{PageKind::Year, 7, 5, 2005, 9}));
+    Pages().ShowAddressPage(size);
+    EXPECT_EQ(Pages().LastPage(), (LastPageState{PageKind::Address, 7, 5, 2005, 9}));
+}
+
+TEST_F(AppFixture, ShowLastAfterMonthFollowingDayShowsTheMonth) {
+    PageSize size;
+    Pages().ShowDayPage(7, 3, 2002, size);
+    Pages().ShowMonthPage(4, 2002, size);
+    log.clear();
+    Pages().show_last(size);
+    EXPECT_EQ(log, (Log{"month 4 2002 T:month.htm", "load current/TMP.htm"}));
+}
+
+TEST_F(AppFixture, ShowLastRepeatsEveryKindOfView) {
+    struct Step {
+        std::function<void(PageSize&)> show;
+        std::string again;
+    };
+    const Step steps[] = {
+        {[&](PageSize& s) { Pages().ShowMonthPage(3, 2002, s); }, "month 3 2002 T:month.htm"},
+        {[&](PageSize& s) { Pages().ShowYearPage(2002, s); }, "year 2002 T:year.htm"},
+        {[&](PageSize& s) { Pages().ShowWeekPage(9, 2002, s); },
+         "week 9 2002 T:week.htm T:bd-week.htm T:week_event.htm"},
+        {[&](PageSize& s) { Pages().ShowDayPage(7, 3, 2002, s); },
+         "day 7 3 2002 T:bd-day.htm T:day_event.htm T:day.htm"},
+        {[&](PageSize& s) { Pages().ShowAddressPage(s); },
+         "address T:address.htm T:address_letter.htm T:address_body.htm"},
+    };
+    for (const Step& step : steps) {
+        PageSize size;
+        step.show(size);
+        log.clear();
+        Pages().show_last(size);
+        EXPECT_EQ(log, (Log{step.again, "load current/TMP.htm"}));
+    }
+}
+
+TEST_F(AppFixture, ShowLastDoesNotResize) {
+    generators.sizes["year"] = {500, 400};
+    PageSize size;
+    Pages().ShowYearPage(2002, size);
+    Pages().show_last(size);
+    EXPECT_EQ(size.Width, 500);
+    EXPECT_TRUE(window.sizes.empty());
+}
+
+TEST_F(AppFixture, StartPageWithoutSkinFileIsThisWeekAndSetsLastPage) {
+    Pages().ShowStartPage();
+    EXPECT_EQ(log, (Log{"week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
+                        "load current/TMP.htm"}));
+    EXPECT_EQ(Pages().LastPage().kind, PageKind::Week);
+    log.clear();
+    PageSize size;
+    Pages().show_last(size);
+    EXPECT_EQ(log.front(), "week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm");
+}
+
+TEST_F(AppFixture, StartPageOfTheSkinIsLoadedAsItIs) {
+    WriteFile(appDir + "current/_start.htm", "<html>benvenuto</html>");
+    Pages().ShowStartPage();
+    EXPECT_EQ(log, (Log{"load current/_start.htm"}));
+    EXPECT_EQ(Pages().LastPage(), LastPageState{});
+    EXPECT_TRUE(window.log.empty());
+    PageSize size;
+    Pages().show_last(size);
+    EXPECT_EQ(log, (Log{"load current/_start.htm", "load current/_start.htm"}));
+}
+
+struct WeekCase {
+    int year, month, day;
+    std::string expected;
+};
+
+TEST_F(AppFixture, ThisWeekPairsJanuaryDaysWithThePreviousYearsLastWeek) {
+    const WeekCase cases[] = {
+        {2004, 1, 2, "week 52 2003"},  // before the first Monday of 2004
+        {2004, 1, 4, "week 52 2003"},   {2004, 1, 5, "week 1 2004"},  // the first Monday
+        {2002, 1, 1, "week 53 2001"},                                 // 2001 has 53 weeks
+        {2003, 12, 31, "week 52 2003"}, {2004, 6, 15, "week 24 2004"},
+    };
+    for (const WeekCase& c : cases) {
+        clock.Set(EncodeDate(c.year, c.month, c.day) + 0.75);
+        log.clear();
+        Pages().ShowThisWeek();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front().rfind(c.expected + " ", 0), 0u)
+            << c.day << "/" << c.month << "/" << c.year << ": " << log.front();
+    }
+}
+
+TEST_F(AppFixture, ViewsOfTodayFitTheWindow) {
+    generators.sizes["month"] = {300, 200};
+    generators.sizes["day"] = {250, 0};
+    Pages().ShowThisMonth();
+    EXPECT_EQ(log.front(), "month 1 2004 T:month.htm");
+    EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{320, 248}));
+    log.clear();
+    Pages().ShowToday();
+    EXPECT_EQ(log.front(), "day 2 1 2004 T:bd-day.htm T:day_event.htm T:day.htm");
+    EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{270, 248}));
+}
+
+TEST_F(AppFixture, ViewsOfTodayDoNothingInACopyThatHandsOver) {
+    Pages().SetShowMainForm(false);
+    Pages().ShowThisMonth();
+    Pages().ShowThisWeek();
+    Pages().ShowToday();
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- Fitting ----
+
+TEST_F(AppFixture, FitOfTheSameSizeChangesNothingButTheDocking) {
+    Pages().FitWidth(400);
+    Pages().FitHeight(300);
+    window.log.clear();
+    browser.bounds_.clear();
+    Pages().FitWidth(400);
+    Pages().FitHeight(300);
+    EXPECT_EQ(window.log, (Log{"dock"}));
+    EXPECT_TRUE(browser.bounds_.empty());
+}
+
+TEST_F(AppFixture, FitOfHeightOnlyKeepsTheWidth) {
+    Pages().FitWidth(0);
+    Pages().FitHeight(300);
+    EXPECT_EQ(Pages().BrowserBounds(), (Bounds{6, 20, 300, 308}));
+    EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{326, 348}));
+    EXPECT_EQ(window.log, (Log{"dock", "size 326x348"}));
+}
+
+TEST_F(AppFixture, FitOfWidthOnlyKeepsTheBrowsersTop) {
+    Pages().FitWidth(500);
+    Pages().FitHeight(0);
+    EXPECT_EQ(Pages().BrowserBounds(), (Bounds{6, 24, 508, 150}));
+    EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{520, 326}));
+    EXPECT_EQ(window.log, (Log{"size 520x326", "dock"}));
+}
+
+// ---- Size keys of ordinary pages ----
+
+struct SizeCase {
+    const char* name;
+    std::string text;
+    PageSize expected;
+};
+
+TEST(ReadPageSize, ReadsTheKeysOfALocalPage) {
+    const SizeCase cases[] = {
+        {"two lines", "xsize=400\nysize=300\n", {400, 300}},
+        {"comment", "<!-- xsize=400 -->\n", {400, 0}},
+        {"any case", "<!-- XSize=120 -->\r\n<!-- ySIZE=80 -->\r\n", {120, 80}},
+        {"one line runs digits together", "<!-- xsize=400 ysize=300 -->\n", {400300, 300}},
+        {"y before x on one line", "ysize=300 xsize=400\n", {400, 0}},
+        {"later line wins", "xsize=100\nxsize=200\n", {200, 0}},
+        {"key without digits keeps the value", "xsize=100\nxsize=none\n", {100, 0}},
+        {"digits before the key do not count", "<td width=50>xsize=7</td>\n", {7, 0}},
+        {"number too large is ignored", "xsize=100\nxsize=99999999999\n", {100, 0}},
+        {"no keys", "<html><body>ciao</body></html>\n", {0, 0}},
+    };
+    const std::string folder = MakeTempFolder();
+    for (const SizeCase& c : cases) {
+        const std::string path = folder + "page.htm";
+        WriteFile(path, c.text);
+        PageSize size;
+        PageController::ReadPageSize("file://" + path, size);
+        EXPECT_EQ(size.Width, c.expected.Width) << c.name;
+        EXPECT_EQ(size.Height, c.expected.Height) << c.name;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ReadPageSize, LooksOnlyAtLocalFilesOtherThanThePageFile) {
+    const std::string folder = MakeTempFolder();
+    for (const char* name : {"page.htm", "TMP.htm", "tmp.HTM", "with space.htm"})
+        WriteFile(folder + name, "xsize=400\nysize=300\n");
+    struct UrlCase {
+        std::string url;
+        bool read;
+    };
+    const UrlCase cases[] = {
+        {"file://" + folder + "page.htm", true},
+        {folder + "page.htm", true},
+        {"file://localhost" + folder + "page.htm", true},
+        {"file://" + folder + "with space.htm", true},  // decoded by the dispatcher
+        {"file://" + folder + "page.htm#top", true},
+        {"file://" + folder + "TMP.htm", false},
+        {"file://" + folder + "tmp.HTM", false},
+        {"file://otherhost" + folder + "page.htm", false},
+        {"page.htm", false},
+        {"http://example.com/page.htm", false},
+        {"file://" + folder + "missing.htm", false},
+        {"file://" + folder, false},
+        {"/", false},
+    };
+    for (const UrlCase& c : cases) {
+        PageSize size;
+        PageController::ReadPageSize(c.url, size);
+        EXPECT_EQ(size.Width, c.read ? 400 : 0) << c.url;
+        EXPECT_EQ(size.Height, c.read ? 300 : 0) << c.url;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// ---- The page file ----
+
+TEST(PageFile, KeptFormTruncatesAndIsRemovedWhenClosed) {
+    const std::string folder = MakeTempFolder();
+    const std::string path = folder + "TMP.htm";
+    WriteFile(path, "an old page from an earlier run");
+    {
+        PageFile page(path, true);
+        ASSERT_TRUE(page.Open());
+        EXPECT_EQ(ReadFile(path), "");
+        EXPECT_TRUE(page.Write("a long first page\r\n"));
+        EXPECT_TRUE(page.Write("short\r\n"));
+        EXPECT_EQ(ReadFile(path), "short\r\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PageFile, KeptFormReportsAFileThatCannotBeCreated) {
+    PageFile page("/nonexistent-folder-of-agendix/current/TMP.htm", true);
+    EXPECT_FALSE(page.Open());
+    EXPECT_FALSE(page.Write("x"));
+}
+
+TEST(PageFile, PlainFormRewritesTheFileForEveryPage) {
+    const std::string folder = MakeTempFolder();
+    const std::string path = folder + "TMP.htm";
+    {
+        PageFile page(path, false);
+        EXPECT_TRUE(page.Open());
+        EXPECT_TRUE(page.Write("a long first page\r\n"));
+        EXPECT_TRUE(page.Write("short\r\n"));
+        EXPECT_EQ(ReadFile(path), "short\r\n");
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace agendix::testing
