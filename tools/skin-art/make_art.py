@@ -35,8 +35,8 @@ SKINS = {
         "digits_font": "URW-Gothic-Book", "digits_ink": "#1f2633",
     },
     "midnight": {
-        "border": "#2b3344", "bar": "#b4c0d3", "bar_hi": "#bfcadb", "sep": "#8d99ae",
-        "edge": "#b4c0d3", "body": "#cfd7e3", "glyph": "#2a3242", "close": "#8c2f3a",
+        "border": "#2b3344", "bar": "#a9b7cf", "bar_hi": "#b6c3d8", "sep": "#7d8aa2",
+        "edge": "#a9b7cf", "body": "#c9d2e0", "glyph": "#2a3242", "close": "#8c2f3a",
         "grip": "#7f8ba1",
         "card": "#1b2230", "ink": "#e2e7ef", "accent": "#8ab4f8", "muted": "#7c879a",
         "done": "#7c879a", "note": "#f0c060", "note_bg": "#3a3322",
@@ -212,13 +212,15 @@ def frame(skin, c, out):
     tr.rect(EDGE - 1, 0, EDGE, BAR, border)
     write_bmp(os.path.join(out, "tr.bmp"), tr)
 
-    left = Canvas(EDGE, 16, rgb(c["edge"]))
-    left.rect(0, 0, 1, 16, border)
-    left.rect(EDGE - 1, 0, EDGE, 16, rgb(c["sep"]))
+    # The frame sizes its side strips by the height of left.bmp, so the edges are exactly as tall as
+    # the corners; otherwise the strips would run into the status bar.
+    left = Canvas(EDGE, BAR, rgb(c["edge"]))
+    left.rect(0, 0, 1, BAR, border)
+    left.rect(EDGE - 1, 0, EDGE, BAR, rgb(c["sep"]))
     write_bmp(os.path.join(out, "left.bmp"), left)
-    right = Canvas(EDGE, 16, rgb(c["edge"]))
-    right.rect(EDGE - 1, 0, EDGE, 16, border)
-    right.rect(0, 0, 1, 16, rgb(c["sep"]))
+    right = Canvas(EDGE, BAR, rgb(c["edge"]))
+    right.rect(EDGE - 1, 0, EDGE, BAR, border)
+    right.rect(0, 0, 1, BAR, rgb(c["sep"]))
     write_bmp(os.path.join(out, "right.bmp"), right)
 
     write_bmp(os.path.join(out, "center.bmp"), Canvas(16, 16, rgb(c["body"])))
