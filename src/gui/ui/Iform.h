@@ -16,6 +16,7 @@
 #include <string>
 
 #include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/font.h>
 #include <wx/frame.h>
@@ -55,6 +56,7 @@ class IformPainter final : public IformView, private FrameCanvas {
     const wxBitmap& PartBitmap(SkinBitmap which) const;
     // True when the skin supplied this part.
     bool HasSkinBitmap(SkinBitmap which) const;
+    bool TimerEnabled(IformTimer timer) const;
 
     // IformView
     TSize ClientSize() const override;
@@ -85,24 +87,27 @@ class IformPainter final : public IformView, private FrameCanvas {
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnActivate(wxActivateEvent& event);
-    void OnTimer(wxTimerEvent& event);
     wxFont FontFor(FrameFont font) const;
-    void EnsureBufferDC();
+    // The back buffer selected for drawing (made on first use).
+    wxMemoryDC& BufferDC();
 
     wxTopLevelWindow* window_;
     IformFrame form_;
     wxBitmap skin_[kSkinBitmapCount];
     wxBitmap fallback_[kSkinBitmapCount];
     wxBitmap backBuffer_;
-    wxBitmap strip_;
+    std::unique_ptr<wxMemoryDC> bufferDC_;
+    wxBitmap strip_;  // scratch for tiled strips
     wxImageList* icons_ = nullptr;
     wxFont statusFont_;
-    wxTimer blinkTimer_;
-    wxTimer animationTimer_;
-    wxTimer clockTimer_;
+    std::unique_ptr<wxTimer> blinkTimer_;
+    std::unique_ptr<wxTimer> animationTimer_;
+    std::unique_ptr<wxTimer> clockTimer_;
     std::function<void(const std::string&)> loadErrorHandler_;
-    bool inPaint_ = false;
-    bool presentOnly_ = false;
+    bool inPaint_ = false;           // inside the paint handler: it copies the buffer itself
+    bool presentOnly_ = false;       // the pending paint only copies the buffer
+    bool fullPaintPending_ = false;  // a full paint was asked for
+    bool bufferValid_ = false;       // the buffer holds a frame of its current size
 };
 
 // What the mover asks of a skinned window.
@@ -120,6 +125,7 @@ class TIformWindow : public TopLevel, public IformHost {
     // wxBORDER_NONE.
     TIformWindow(wxWindow* parent, const std::string& caption, const wxSize& clientSize,
                  long style = 0);
+    ~TIformWindow() override;
 
     IformFrame& Iform() override { return painter_->Form(); }
     const IformFrame& Iform() const { return painter_->Form(); }
@@ -134,7 +140,7 @@ class TIformWindow : public TopLevel, public IformHost {
     void SetAnimatedIcons(wxImageList* icons) { painter_->SetAnimatedIcons(icons); }
     void SetFrameButtons(TFrameButtons buttons) { Iform().FrameButtons = buttons; }
     void SetMessageText(const std::string& text) { Iform().MessageText = text; }
-    void SetStatusFont(const wxFont& font) { painter_->SetStatusFont(font); }
+    void SetStatusFont(const wxFont& font);
     const TRect& StatusRect() const { return Iform().StatusRect(); }
 
     // The window text is the caption.

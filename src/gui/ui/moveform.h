@@ -52,6 +52,7 @@ class Tmove final : private MoveOwner, public Mover {
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
     wxTopLevelWindow* owner_;
+    bool arrowShown_ = false;
 };
 
 }  // namespace agendix

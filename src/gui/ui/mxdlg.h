@@ -27,6 +27,8 @@ class TMexdlgForm final : public TIformDialog {
     void BitBtn1Click(wxCommandEvent& event);
     void BitBtn2Click(wxCommandEvent& event);
     void FormClose(wxCloseEvent& event);
+    void FormKeyDown(wxKeyEvent& event);
+    void Finish(int result);
 };
 
 // Shows the dialog modally over the program's top window: 1 for the first button (or Enter), 2 for

@@ -1,0 +1,42 @@
+#include "ui/imganimations.h"
+
+#include <wx/bitmap.h>
+#include <wx/module.h>
+
+#include "ui/imganimations.xpm"
+
+namespace agendix {
+
+namespace {
+
+wxImageList* programAnimations = nullptr;
+
+// Frees the list while the toolkit is still up.
+class AnimationsModule final : public wxModule {
+  public:
+    bool OnInit() override { return true; }
+    void OnExit() override {
+        delete programAnimations;
+        programAnimations = nullptr;
+    }
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(AnimationsModule);
+};
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(AnimationsModule, wxModule);
+
+wxImageList* ProgramAnimations() {
+    if (programAnimations) return programAnimations;
+    const wxBitmap strip(imganimations_xpm);
+    auto list = new wxImageList(kAnimationFrameSize, kAnimationFrameSize, true);
+    if (strip.IsOk())
+        for (int x = 0; x + kAnimationFrameSize <= strip.GetWidth(); x += kAnimationFrameSize)
+            list->Add(strip.GetSubBitmap(wxRect(x, 0, kAnimationFrameSize, kAnimationFrameSize)));
+    programAnimations = list;
+    return programAnimations;
+}
+
+}  // namespace agendix

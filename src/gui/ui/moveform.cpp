@@ -1,0 +1,170 @@
+#include "ui/moveform.h"
+
+#include <wx/display.h>
+#include <wx/frame.h>
+
+#include "ui/Iform.h"
+
+namespace agendix {
+
+namespace {
+
+TMouseButton ButtonOf(const wxMouseEvent& event) {
+    switch (event.GetButton()) {
+        case wxMOUSE_BTN_RIGHT:
+            return TMouseButton::mbRight;
+        case wxMOUSE_BTN_MIDDLE:
+            return TMouseButton::mbMiddle;
+        default:
+            return TMouseButton::mbLeft;
+    }
+}
+
+TShiftState ShiftOf(const wxMouseEvent& event) {
+    TShiftState shift = 0;
+    if (event.ShiftDown()) shift |= ssShift;
+    if (event.AltDown()) shift |= ssAlt;
+    if (event.ControlDown()) shift |= ssCtrl;
+    if (event.LeftIsDown()) shift |= ssLeft;
+    if (event.RightIsDown()) shift |= ssRight;
+    if (event.MiddleIsDown()) shift |= ssMiddle;
+    if (event.ButtonDClick()) shift |= ssDouble;
+    return shift;
+}
+
+const wxEventTypeTag<wxMouseEvent> kPressEvents[] = {
+    wxEVT_LEFT_DOWN,   wxEVT_RIGHT_DOWN,   wxEVT_MIDDLE_DOWN,
+    wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DCLICK,
+};
+const wxEventTypeTag<wxMouseEvent> kReleaseEvents[] = {wxEVT_LEFT_UP, wxEVT_RIGHT_UP,
+                                                       wxEVT_MIDDLE_UP};
+
+}  // namespace
+
+Tmove::Tmove(wxTopLevelWindow* owner) : Mover(static_cast<MoveOwner&>(*this)), owner_(owner) {
+    for (const auto& type : kPressEvents) owner_->Bind(type, &Tmove::OnMouseDown, this);
+    for (const auto& type : kReleaseEvents) owner_->Bind(type, &Tmove::OnMouseUp, this);
+    owner_->Bind(wxEVT_MOTION, &Tmove::OnMouseMove, this);
+    owner_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &Tmove::OnCaptureLost, this);
+}
+
+Tmove::~Tmove() {
+    for (const auto& type : kPressEvents) owner_->Unbind(type, &Tmove::OnMouseDown, this);
+    for (const auto& type : kReleaseEvents) owner_->Unbind(type, &Tmove::OnMouseUp, this);
+    owner_->Unbind(wxEVT_MOTION, &Tmove::OnMouseMove, this);
+    owner_->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &Tmove::OnCaptureLost, this);
+    if (owner_->HasCapture()) owner_->ReleaseMouse();
+}
+
+void Tmove::OnMouseDown(wxMouseEvent& event) {
+    MouseDown(ButtonOf(event), ShiftOf(event), event.GetX(), event.GetY());
+    // Moving the window under the pointer must not lose the gesture's events.
+    if ((Dragging() || Resizing()) && !owner_->HasCapture()) owner_->CaptureMouse();
+    event.Skip();
+}
+
+void Tmove::OnMouseUp(wxMouseEvent& event) {
+    if (owner_->HasCapture()) owner_->ReleaseMouse();
+    MouseUp(ButtonOf(event), ShiftOf(event), event.GetX(), event.GetY());
+    event.Skip();
+}
+
+void Tmove::OnMouseMove(wxMouseEvent& event) {
+    MouseMove(ShiftOf(event), event.GetX(), event.GetY());
+    event.Skip();
+}
+
+void Tmove::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    CancelGesture();
+}
+
+// MoveOwner
+
+TRect Tmove::Bounds() const {
+    const wxRect r = owner_->GetRect();
+    return {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
+}
+
+TRect Tmove::WorkArea() const {
+    const int index = wxDisplay::GetFromWindow(owner_);
+    const wxRect r =
+        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    return {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
+}
+
+bool Tmove::IsMaximized() const {
+    return owner_->IsMaximized();
+}
+
+bool Tmove::IsMinimized() const {
+    return owner_->IsIconized();
+}
+
+const IformFrame* Tmove::Frame() const {
+    auto* host = dynamic_cast<IformHost*>(owner_);
+    return host ? &host->Iform() : nullptr;
+}
+
+void Tmove::SetTop(int top) {
+    owner_->Move(owner_->GetPosition().x, top);
+}
+
+void Tmove::SetLeft(int left) {
+    owner_->Move(left, owner_->GetPosition().y);
+}
+
+void Tmove::SetSize(int width, int height) {
+    owner_->SetSize(width, height);
+}
+
+void Tmove::ShowArrowCursor() {
+    if (!arrowShown_) owner_->SetCursor(wxCursor(wxCURSOR_ARROW));
+    arrowShown_ = true;
+}
+
+std::string Tmove::OwnHint() const {
+    return Hint;
+}
+
+void Tmove::ShowHint(const std::string& hint) {
+    if (hint.empty())
+        owner_->UnsetToolTip();
+    else
+        owner_->SetToolTip(wxString::FromUTF8(hint.c_str()));
+}
+
+void Tmove::CancelHint() {
+    owner_->UnsetToolTip();
+}
+
+void Tmove::MinimizeProgram() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* topLevel = dynamic_cast<wxTopLevelWindow*>(window);
+        if (topLevel && topLevel->IsShown()) topLevel->Iconize(true);
+    }
+}
+
+void Tmove::CloseWindow() {
+    owner_->Close();
+}
+
+TSize Tmove::MaximizedSize() const {
+    const TRect area = WorkArea();
+    return {area.Width(), area.Height()};
+}
+
+void Tmove::ShowMaximized() {
+    owner_->Maximize(true);
+}
+
+void Tmove::Restore() {
+    if (owner_->IsIconized()) owner_->Iconize(false);
+    owner_->Maximize(false);
+}
+
+void Tmove::ProcessPendingMessages() {
+    // Only the repaint: handling every pending event here would re-enter the mouse handler.
+    owner_->Update();
+}
+
+}  // namespace agendix
