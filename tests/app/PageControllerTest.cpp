@@ -270,10 +270,12 @@ TEST(PageFile, KeptFormTruncatesAndIsRemovedWhenClosed) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(PageFile, KeptFormReportsAFileThatCannotBeCreated) {
-    PageFile page("/nonexistent-folder-of-agendix/current/TMP.htm", true);
-    EXPECT_FALSE(page.Open());
-    EXPECT_FALSE(page.Write("x"));
+TEST(PageFile, FileThatCannotBeCreatedIsReported) {
+    PageFile kept("/nonexistent-folder-of-agendix/current/TMP.htm", true);
+    EXPECT_FALSE(kept.Open());
+    EXPECT_FALSE(kept.Write("x"));
+    PageFile plain("/nonexistent-folder-of-agendix/current/TMP.htm", false);
+    EXPECT_FALSE(plain.Write("x"));
 }
 
 TEST(PageFile, PlainFormRewritesTheFileForEveryPage) {
@@ -285,6 +287,7 @@ TEST(PageFile, PlainFormRewritesTheFileForEveryPage) {
         EXPECT_TRUE(page.Write("a long first page\r\n"));
         EXPECT_TRUE(page.Write("short\r\n"));
         EXPECT_EQ(ReadFile(path), "short\r\n");
+        EXPECT_FALSE(std::filesystem::exists(path + ".new"));
     }
     EXPECT_TRUE(std::filesystem::exists(path));
     std::filesystem::remove_all(folder);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace agendix {
 namespace {
@@ -44,11 +45,18 @@ bool PageFile::Open() {
 
 bool PageFile::Write(const std::string& text) {
     if (!keepOpen_) {
-        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // Written beside and renamed over the page file: the browser, which reads the file in its
+        // own process, never sees half a page.
+        const std::string fresh = path_ + ".new";
+        const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return false;
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         const bool written = WriteAll(fd, text);
-        return close(fd) == 0 && written;
+        if (close(fd) != 0 || !written || rename(fresh.c_str(), path_.c_str()) != 0) {
+            unlink(fresh.c_str());
+            return false;
+        }
+        return true;
     }
     if (fd_ < 0) return false;
     if (lseek(fd_, 0, SEEK_SET) != 0) return false;

@@ -4,9 +4,8 @@
 
 namespace agendix {
 
-// On this system the page file is written anew for every page. The kept form (open for the whole
-// run, removed when closed) serves systems where the browser cannot read a file that is being
-// replaced.
+// On this system every page replaces the page file whole. The kept form instead holds the file
+// open for the whole run, rewrites it in place and removes it at the end.
 inline constexpr bool IsNT = true;
 
 class PageFile {
