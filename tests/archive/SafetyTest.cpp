@@ -1,0 +1,320 @@
+// Opening never harms a file that is not an archive, failed writes leave the archive readable,
+// and a process killed at any write leaves the file exactly before or after the change.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "ArchiveFixture.h"
+#include "archive/ArchiveJournal.h"
+
+namespace agendix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ArchiveOpen = ArchiveTest;
+
+TEST_F(ArchiveOpen, AFileThatIsNotAnArchiveIsRefusedUntouched) {
+    Bytes header(28, 0);
+    std::memcpy(header.data(), "FArc", 4);
+    header[4] = 28;
+    header[13] = 1;  // version 256
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes version257 = header, size27 = header, magic = header;
+    version257[12] = 1;
+    size27[4] = 27;
+    magic[3] = 'C';
+    Bytes text(300);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("plain text\n"[i % 11]);
+    const Case cases[] = {
+        {"text", text},
+        {"one byte", Bytes{'F'}},
+        {"27 bytes of a header", Bytes(header.begin(), header.end() - 1)},
+        {"version 257", version257},
+        {"header size 27", size27},
+        {"wrong magic", magic},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Path("not.agx");
+        WriteBytes(path, c.bytes);
+        try {
+            TFArchive archive(path);
+            ADD_FAILURE() << c.what << " was opened";
+        } catch (const EFACRCErr& e) {
+            EXPECT_STREQ(e.what(), "The archive is damaged") << c.what;
+        }
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.what;
+        EXPECT_FALSE(fs::exists(JournalPathOf(path)));
+    }
+}
+
+TEST_F(ArchiveOpen, AnEmptyFileBecomesANewArchive) {
+    const std::string path = Path("empty.day");
+    WriteBytes(path, {});
+    {
+        TFArchive archive(path);
+        archive.WriteEntryText("notes.dat", "x");
+    }
+    EXPECT_EQ(List(path), std::vector<std::string>{"notes.dat"});
+}
+
+TEST_F(ArchiveOpen, AnArchiveHeldElsewhereIsRefusedAndNothingIsWritten) {
+    const std::string path = MakeArchive("held.agx", {{"a", "1"}});
+    const Bytes before = ReadBytes(path);
+    TFArchive holder(path);
+    const Bytes held = ReadBytes(path);
+    try {
+        TFArchive second(path);
+        ADD_FAILURE() << "opened twice";
+    } catch (const EFAIOError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(path), held);
+    (void)before;
+}
+
+TEST_F(ArchiveOpen, AReadOnlyOrUnreachableArchiveIsRefusedWithItsReason) {
+    const std::string missingFolder = Path("no/such/folder.agx");
+    try {
+        TFArchive archive(missingFolder);
+        ADD_FAILURE();
+    } catch (const EFAIOError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open the archive " + missingFolder + ": No such file or directory");
+    }
+    if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
+    const std::string path = MakeArchive("ro.agx", {{"a", "1"}});
+    ::chmod(path.c_str(), 0444);
+    const Bytes before = ReadBytes(path);
+    try {
+        TFArchive archive(path);
+        ADD_FAILURE();
+    } catch (const EFAIOError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open the archive " + path + ": Permission denied");
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(ArchiveOpen, AnUnfinishedJournalIsDroppedAndAJournalNeverLooksLikeAPackage) {
+    const std::string path = MakeArchive("j.agx", {{"a", "1"}});
+    const Bytes before = ReadBytes(path);
+    WriteBytes(JournalPathOf(path), Bytes{'F', 'A', 'r', 'c', 'J', 'r', 'n'});
+    EXPECT_EQ(List(path), std::vector<std::string>{"a"});
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(fs::exists(JournalPathOf(path)));
+    for (const char* extension : {".agx", ".day", ".agd", ".oem"})
+        EXPECT_FALSE(JournalPathOf(path).ends_with(extension));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs work in a child process and hands back whether it ended well.
+
+int RunInChild(const std::function<int()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        int status = 4;
+        try {
+            status = work();
+        } catch (...) {
+            status = 3;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+class ArchiveFailure : public ArchiveTest {
+  protected:
+    std::string Base() {
+        return MakeArchive("base.agx", {{"a", Pattern(1000, 1)},
+                                        {"notes.dat", Pattern(70000, 2)},
+                                        {"b", Pattern(300, 3)},
+                                        {"last", Pattern(5000, 4)}});
+    }
+    std::string Work(const std::string& base) {
+        const std::string work = Path("work.agx");
+        fs::copy_file(base, work, fs::copy_options::overwrite_existing);
+        return work;
+    }
+    // Every entry readable with sound checks, and the deep test sound.
+    static void ExpectReadable(const std::string& path) {
+        TFArchive archive(path);
+        Tresult damage;
+        EXPECT_TRUE(archive.TestArchive(2, damage));
+        std::vector<std::string> names;
+        archive.ListEntries(names);
+        for (const std::string& name : names) {
+            std::string text;
+            EXPECT_EQ(archive.ReadEntryText(name, text, false), kEntryOk) << name;
+        }
+    }
+};
+
+TEST_F(ArchiveFailure, AWriteBeyondTheFileSizeLimitFailsCleanly) {
+    const std::string base = Base();
+    const Bytes before = ReadBytes(base);
+    struct Case {
+        const char* what;
+        std::function<void(TFArchive&)> change;
+        int64_t limit;  // bytes the archive may grow by (negative: below its size)
+    };
+    const Case cases[] = {
+        {"new entry", [](TFArchive& a) { a.WriteEntryText("new", Pattern(200000)); }, 50000},
+        {"replacing a middle entry",
+         [](TFArchive& a) { a.WriteEntryText("notes.dat", Pattern(200000)); }, 50000},
+        {"replacing the last entry",
+         [](TFArchive& a) { a.WriteEntryText("last", Pattern(200000)); }, 50000},
+        {"replacing the last entry, no room for its journal",
+         [](TFArchive& a) { a.WriteEntryText("last", "small"); }, -int64_t(before.size()) + 4000},
+    };
+    for (const Case& c : cases) {
+        const std::string work = Work(base);
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const int status = RunInChild([&] {
+            ::close(pipeEnds[0]);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limit = rlim_t(int64_t(before.size()) + c.limit);
+            const rlimit r{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &r);
+            TFArchive archive(work);
+            try {
+                c.change(archive);
+                return 1;
+            } catch (const EFAIOError& e) {
+                [[maybe_unused]] auto n = write(pipeEnds[1], e.what(), std::strlen(e.what()));
+            }
+            // The same object goes on working on the intact archive.
+            std::string text;
+            if (archive.ReadEntryText("last", text, false) != kEntryOk || text != Pattern(5000, 4))
+                return 2;
+            return 0;
+        });
+        ::close(pipeEnds[1]);
+        char message[512] = {};
+        [[maybe_unused]] auto n = read(pipeEnds[0], message, sizeof message - 1);
+        ::close(pipeEnds[0]);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_NE(std::string(message).find(work), std::string::npos) << c.what << ": " << message;
+        EXPECT_NE(std::string(message).find("File too large"), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(work), before) << c.what;
+        EXPECT_FALSE(fs::exists(JournalPathOf(work))) << c.what;
+        ExpectReadable(work);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Killed at every write.
+
+std::atomic<int> g_writesLeft{0};
+void KillAtCountedWrite() {
+    if (--g_writesLeft == 0) ::raise(SIGKILL);
+}
+
+class ArchiveKill : public ArchiveFailure {
+  protected:
+    // Kills a child doing change before its 1st, 2nd, ... write until one run completes; after
+    // each kill the next opening must find the file exactly as before or after the change.
+    void KillAtEveryWrite(const std::string& base, const std::function<void(TFArchive&)>& change) {
+        { TFArchive stampNow(base); }  // the header as every later opening will stamp it
+        const Bytes before = ReadBytes(base);
+        const std::string reference = Path("reference.agx");
+        fs::copy_file(base, reference, fs::copy_options::overwrite_existing);
+        {
+            TFArchive archive(reference);
+            change(archive);
+        }
+        const Bytes after = ReadBytes(reference);
+        ASSERT_NE(before, after);
+
+        int beforeSeen = 0, afterSeen = 0;
+        for (int n = 1; n < 1000; ++n) {
+            const std::string work = Work(base);
+            const int status = RunInChild([&] {
+                g_writesLeft = n;
+                SetArchiveWriteHook(KillAtCountedWrite);
+                TFArchive archive(work);
+                change(archive);
+                return 0;
+            });
+            ASSERT_TRUE(status == 0 || status == -SIGKILL) << "status " << status;
+            ExpectReadable(work);  // this opening rolls back what the child left
+            const Bytes found = ReadBytes(work);
+            EXPECT_TRUE(found == before || found == after) << "killed before write " << n;
+            beforeSeen += found == before;
+            afterSeen += found == after;
+            EXPECT_FALSE(fs::exists(JournalPathOf(work)));
+            if (status == 0) {
+                EXPECT_EQ(found, after);
+                break;
+            }
+        }
+        EXPECT_GT(beforeSeen, 1);
+        EXPECT_GE(afterSeen, 1);
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            if (name == "base.agx" || name == "work.agx" || name == "reference.agx") continue;
+            for (const char* extension : {".agx", ".day", ".agd", ".oem"})
+                EXPECT_FALSE(name.ends_with(extension)) << name;
+        }
+    }
+};
+
+TEST_F(ArchiveKill, ReplacingAMiddleEntry) {
+    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("notes.dat", Pattern(90000)); });
+}
+
+TEST_F(ArchiveKill, ReplacingTheLastEntryWithASmallerOne) {
+    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("last", "short"); });
+}
+
+TEST_F(ArchiveKill, ReplacingTheLastEntryWithALargerOne) {
+    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("LAST", Pattern(140000)); });
+}
+
+TEST_F(ArchiveKill, AddingAnEntry) {
+    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("new", Pattern(100000)); });
+}
+
+TEST_F(ArchiveKill, DeletingAMiddleEntry) {
+    KillAtEveryWrite(Base(), [](TFArchive& a) { a.DeleteEntry("b"); });
+}
+
+TEST_F(ArchiveKill, DeletingTheLastEntry) {
+    KillAtEveryWrite(Base(), [](TFArchive& a) { a.DeleteEntry("last"); });
+}
+
+TEST_F(ArchiveKill, Compacting) {
+    const std::string base = Base();
+    {
+        TFArchive archive(base);
+        archive.DeleteEntry("notes.dat");
+    }
+    KillAtEveryWrite(base, [](TFArchive& a) { ASSERT_EQ(a.PackArchive(), 0); });
+}
+
+TEST_F(ArchiveKill, WritingTheStampsOfReads) {
+    const std::string base = Base();
+    clock_.Set(clock_.Now() + 2);
+    KillAtEveryWrite(base, [](TFArchive& a) {
+        std::string text;
+        for (const char* name : {"a", "b", "notes.dat", "last"}) a.ReadEntryText(name, text);
+    });
+}
+
+}  // namespace
+}  // namespace agendix::testing
