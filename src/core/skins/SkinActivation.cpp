@@ -78,6 +78,15 @@ void UnpackEntries(TFArchive& archive, const std::string& currentDir, Accept unp
 
 }  // namespace
 
+void ReadSkinTemplates(TFArchive& package, TemplateSet& templates, bool stamp) {
+    for (const char* name : TemplateSet::kNames) {
+        std::string text;
+        LineList& list = *templates.ByName(name);
+        list.clear();
+        if (package.ReadEntryText(name, text, stamp) != kEntryNotDone) list = SplitLines(text);
+    }
+}
+
 bool TestOemPackage(const std::string& appDir) {
     const std::string path = appDir + "oem.oem";
     std::error_code ec;
@@ -149,12 +158,7 @@ bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info&
     bool verdict = true;
     {
         TFArchive skin(currentDir + "current.agx");
-        for (const char* name : TemplateSet::kNames) {
-            std::string text;
-            LineList& list = *templates.ByName(name);
-            list.clear();
-            if (skin.ReadEntryText(name, text, true) != kEntryNotDone) list = SplitLines(text);
-        }
+        ReadSkinTemplates(skin, templates, true);
         UnpackEntries(skin, currentDir, [&templates](const std::string& name) {
             return name[0] != '_' && templates.ByName(name) == nullptr;
         });

@@ -35,6 +35,12 @@ bool ProvisionFolders(const std::string& appDir, StartupReporter& reporter);
 // Throws EFAError (archive/FArchive.h) when current/current.agx cannot be opened as an archive.
 bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info& info);
 
+class TFArchive;
+
+// Replaces each of the eleven template lists by the lines of the package's entry of that name
+// (empty when the package lacks it). The output list is not touched.
+void ReadSkinTemplates(TFArchive& package, TemplateSet& templates, bool stamp);
+
 // The error texts of start-up, shown as they stand.
 inline constexpr const char* kNoSkinFoldersText =
     "Mancano le cartelle \"Skins\" e \"Current\". Impossibile continuare";
