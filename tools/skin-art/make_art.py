@@ -229,11 +229,11 @@ def frame(skin, c, out):
     ll.rect(0, 0, 1, BAR, border)
     write_bmp(os.path.join(out, "ll.bmp"), ll)
     write_bmp(os.path.join(out, "low.bmp"), status_strip(c, 16))
-    # lr: the lower-right corner carries a small grip, the place to drag for a new size.
-    lr = status_strip(c, 16)
-    lr.rect(15, 0, 16, BAR, border)
+    # lr: the lower-right corner carries a small grip over the 20 x 20 zone that resizes the window.
+    lr = status_strip(c, BAR)
+    lr.rect(BAR - 1, 0, BAR, BAR, border)
     grip = rgb(c["grip"])
-    for gx, gy in ((11, 14), (11, 10), (7, 14), (11, 6), (7, 10), (3, 14)):
+    for gx, gy in ((15, 14), (15, 10), (11, 14), (15, 6), (11, 10), (7, 14)):
         lr.shape(disc(gx + 0.5, gy + 0.5, 1.1), grip)
     write_bmp(os.path.join(out, "lr.bmp"), lr)
 
