@@ -1,11 +1,6 @@
-// Placeholder entry until the windows land: resolves the program folder and exits.
-#include <cstdio>
-
-#include "platform/AppDir.h"
+// The program's entry; everything else is in App.cpp and Program.cpp, which the GUI tests share.
+#include "app/App.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    const std::string dir = agendix::ResolveAppDir(argv[0]);
-    std::printf("Agendix program folder: %s\n", dir.c_str());
-    return 0;
+    return agendix::RunAgendix(argc, argv);
 }

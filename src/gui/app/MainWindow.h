@@ -1,0 +1,126 @@
+#pragma once
+// The main window: the skinned frame with its mover, the embedded browser and the tray icon. It
+// draws and forwards; every decision is the main form's (app/Main.h), which it serves as browser
+// and window view.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/taskbar.h>
+#include <wx/webview.h>
+
+#include "app/Main.h"
+#include "app/MainViews.h"
+#include "ui/Iform.h"
+#include "ui/moveform.h"
+
+namespace agendix {
+
+class TMain_window;
+
+// The tray icon: a left-button release shows or hides the program; its menu offers "Apri" and
+// "Chiudi".
+class TTrayIcon final : public wxTaskBarIcon {
+  public:
+    explicit TTrayIcon(TMain_window& window);
+
+  protected:
+    wxMenu* CreatePopupMenu() override;
+
+  private:
+    TMain_window& window_;
+};
+
+class TMain_window final : public TIform {
+  public:
+    // trayAvailable: the desktop shows tray icons; without one, minimising keeps the taskbar entry
+    // so that the window can still be brought back.
+    explicit TMain_window(bool trayAvailable);
+    ~TMain_window() override;
+
+    // The form whose handlers the window's events run (not owned); nullptr detaches it.
+    void Attach(TMain_form* form) { form_ = form; }
+    TMain_form* Form() const { return form_; }
+
+    // What the form sees of this window.
+    BrowserView& BrowserSide() { return browserSide_; }
+    MainWindowView& WindowSide() { return windowSide_; }
+
+    // Called when the program is to end (the form's close, "Chiudi"); leaves the event loop.
+    std::function<void()> OnQuit;
+    // Called whenever the browser finished loading a page, with the page's url.
+    std::function<void(const std::string& url)> OnPageLoaded;
+
+    // The browser; nullptr until the first page is loaded.
+    wxWebView* WebBrowser1() const { return browser_; }
+    Tmove move1{this};
+
+    // The url of the page loaded last, as the browser reports it.
+    const std::string& LoadedUrl() const { return loadedUrl_; }
+    // How many pages the browser finished loading.
+    int LoadCount() const { return loadCount_; }
+    bool HasTrayIcon() const { return tray_ != nullptr; }
+    bool TrayAvailable() const { return trayAvailable_; }
+    // On the screen: shown and not minimised.
+    bool OnScreen() const;
+
+    // The browser keeps the place the page controller gives it, instead of filling the window as
+    // a frame's only child would.
+    bool Layout() override { return true; }
+
+    // Tray icon and its menu.
+    void TrayMessage(TrayMouse mouse);
+    void Open1Click();
+    void Chiudi1Click();
+
+  private:
+    class BrowserSideImpl final : public BrowserView {
+      public:
+        explicit BrowserSideImpl(TMain_window& window) : window_(window) {}
+        void LoadFile(const std::string& path) override;
+        bool CanPrint() override;
+        void Print(bool printBackgrounds) override;
+        void SetBounds(const Bounds& bounds) override;
+
+      private:
+        TMain_window& window_;
+    };
+
+    class WindowSideImpl final : public MainWindowView {
+      public:
+        explicit WindowSideImpl(TMain_window& window) : window_(window) {}
+        void SetClientSize(const ClientSize& size) override;
+        void DockToTop() override;
+        void Dock() override;
+        void ConfigureFrame(const MainFrameSettings& settings) override;
+        bool IsShown() override;
+        bool IsMinimized() override;
+        void MinimizeToTray() override;
+        void HideTaskbarEntry() override;
+        void Restore() override;
+        void BringToFront() override;
+        void SetTrayIcon(bool show) override;
+        void Quit() override;
+
+      private:
+        TMain_window& window_;
+    };
+
+    void CreateBrowser(const wxString& url);
+    void WebBrowser1BeforeNavigate2(wxWebViewEvent& event);
+    void WebBrowser1NewWindow(wxWebViewEvent& event);
+    void WebBrowser1DocumentComplete(wxWebViewEvent& event);
+    void FormClose(wxCloseEvent& event);
+
+    TMain_form* form_ = nullptr;
+    BrowserSideImpl browserSide_{*this};
+    WindowSideImpl windowSide_{*this};
+    wxWebView* browser_ = nullptr;  // made with the first page, so no blank page loads first
+    wxRect browserBounds_;
+    TTrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events
+    bool trayAvailable_;
+    std::string loadedUrl_;
+    int loadCount_ = 0;
+};
+
+}  // namespace agendix

@@ -1,0 +1,164 @@
+#include "app/Program.h"
+
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/modalhook.h>
+#include <wx/taskbar.h>
+
+#include "app/MainWindow.h"
+#include "app/Trace.h"
+#include "platform/AppDir.h"
+#include "platform/RegionalSettings.h"
+
+namespace agendix {
+namespace {
+
+constexpr int kInstancePollMilliseconds = 150;
+constexpr int kTraceLinkDelayMilliseconds = 250;
+
+std::vector<std::string> SplitLinks(const char* text) {
+    std::vector<std::string> links;
+    std::string link;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '|') {
+            if (!link.empty()) links.push_back(link);
+            link.clear();
+        } else {
+            link += *c;
+        }
+    }
+    if (!link.empty()) links.push_back(link);
+    return links;
+}
+
+// A text as a JavaScript string literal.
+std::string ScriptString(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'' || c == '\\') quoted += '\\';
+        if (c == '\n' || c == '\r') continue;
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+// The main window becomes the active window again whenever a modal window of the program closes
+// (an editor, the message dialog, a plain message box); the form's activation handler runs then,
+// before the code that opened the window goes on.
+class ReturnToMainHook final : public wxModalDialogHook {
+  public:
+    explicit ReturnToMainHook(std::function<void()> returned) : returned_(std::move(returned)) {}
+
+  protected:
+    int Enter(wxDialog*) override {
+        ++depth_;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        if (depth_ > 0 && --depth_ == 0) returned_();
+    }
+
+  private:
+    std::function<void()> returned_;
+    int depth_ = 0;
+};
+
+AgendixProgram::AgendixProgram(ProgramOptions options) : options_(std::move(options)) {}
+
+AgendixProgram::~AgendixProgram() {
+    traceTimer_.Stop();
+    instanceTimer_.Stop();
+    if (modalHook_) modalHook_->Unregister();
+    if (window_) {
+        if (form_) form_->FormDestroy();
+        window_->Attach(nullptr);
+        window_->OnQuit = nullptr;
+        window_->OnPageLoaded = nullptr;
+        window_->Destroy();
+        window_ = nullptr;
+    }
+    form_.reset();
+}
+
+bool AgendixProgram::Start() {
+    TraceMark("start");
+    appDir_ = ResolveAppDir(options_.argv0);
+
+    skinSetup_ = std::make_unique<ProgramSkinSetup>(appDir_);
+    startup_ = std::make_unique<UnitStartup>(appDir_, *skinSetup_, messageBox_);
+    if (const int status = startup_->Run(); status != 0) {
+        exitStatus_ = status;
+        return false;
+    }
+
+    guard_ = std::make_unique<InstanceGuard>();
+    if (!guard_->Acquire()) {
+        // Another copy runs: it comes forward, this one ends without a window.
+        guard_->NotifyRunningCopy();
+        exitStatus_ = 0;
+        return false;
+    }
+
+    if (wxTheApp) wxTheApp->SetAppDisplayName("Agendix");
+    SetMexdlgProgramFolder(appDir_);
+    days_ = std::make_unique<TEvent_editor>(appDir_);
+    rubrica_ = std::make_unique<TRubrica>(appDir_);
+    generators_ =
+        std::make_unique<ProgramPageGenerators>(DefaultRegional(), days_.get(), rubrica_.get());
+    editors_ = std::make_unique<PendingEditors>(dialog_, *days_);
+    settings_ = std::make_unique<Settings>(SettingsPath(appDir_));
+
+    const bool tray = options_.trayAvailable.value_or(wxTaskBarIcon::IsAvailable());
+    window_ = new TMain_window(tray);
+    window_->OnQuit = options_.quit ? options_.quit : [] {
+        if (wxTheApp) wxTheApp->ExitMainLoop();
+    };
+    form_ = std::make_unique<TMain_form>(
+        MainFormParts{appDir_, options_.arguments, startup_->Templates(), startup_->Page(),
+                      *generators_, window_->BrowserSide(), window_->WindowSide(), dialog_,
+                      messageBox_, *editors_, shell_, *settings_});
+    window_->Attach(form_.get());
+    form_->creazione();
+
+    if (TraceEnabled()) {
+        if (const char* links = std::getenv("AGENDIX_TRACE_LINKS")) traceLinks_ = SplitLinks(links);
+        window_->OnPageLoaded = [this](const std::string& url) { FollowTraceLinks(url); };
+        traceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            wxWebView* browser = window_ ? window_->WebBrowser1() : nullptr;
+            if (!browser || nextTraceLink_ >= traceLinks_.size()) return;
+            const std::string link = traceLinks_[nextTraceLink_++];
+            TraceMark("link", link);
+            browser->RunScriptAsync(
+                "var a=document.createElement('a');a.href=" + ScriptString(link) +
+                ";document.body.appendChild(a);a.click();");
+        });
+    }
+
+    if (wxTheApp) wxTheApp->SetTopWindow(window_);
+    window_->Show();
+    form_->Activated(Activation::FirstShow);
+
+    modalHook_ = std::make_unique<ReturnToMainHook>([this] { ReturnedFromOwnWindow(); });
+    modalHook_->Register();
+
+    instanceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollInstanceSocket(); });
+    if (guard_->IsListening()) instanceTimer_.Start(kInstancePollMilliseconds);
+    return true;
+}
+
+void AgendixProgram::ReturnedFromOwnWindow() {
+    if (window_ && form_ && window_->OnScreen()) form_->Activated(Activation::FromOwnWindow);
+}
+
+void AgendixProgram::PollInstanceSocket() {
+    if (guard_ && guard_->Poll() > 0 && form_) form_->InstanceMessage();
+}
+
+void AgendixProgram::FollowTraceLinks(const std::string&) {
+    if (nextTraceLink_ < traceLinks_.size()) traceTimer_.StartOnce(kTraceLinkDelayMilliseconds);
+}
+
+}  // namespace agendix

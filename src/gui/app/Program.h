@@ -1,0 +1,91 @@
+#pragma once
+// The program as one object: unit start-up, the single-instance guard, the stores and windows, and
+// their teardown in reverse. The toolkit must be running; the application object (App.h) and the
+// GUI tests both drive it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/timer.h>
+
+#include "addressbook/rbrica.h"
+#include "agenda/Edit_event.h"
+#include "app/Defaults.h"
+#include "app/Main.h"
+#include "app/MessageBoxes.h"
+#include "app/Startup.h"
+#include "platform/InstanceGuard.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "ui/mxdlg.h"
+
+namespace agendix {
+
+class TMain_window;
+class ReturnToMainHook;
+
+struct ProgramOptions {
+    std::string argv0;                   // the program's path as started
+    std::vector<std::string> arguments;  // the command line without the program's name
+    // Whether the desktop shows tray icons; unset: ask the toolkit.
+    std::optional<bool> trayAvailable;
+    // Ends the program; unset: leave the toolkit's main loop.
+    std::function<void()> quit;
+};
+
+class AgendixProgram {
+  public:
+    explicit AgendixProgram(ProgramOptions options);
+    ~AgendixProgram();
+    AgendixProgram(const AgendixProgram&) = delete;
+    AgendixProgram& operator=(const AgendixProgram&) = delete;
+
+    // Runs everything up to the first page. True when the main window is up; false when the
+    // program is to end at once with ExitStatus() (a fatal start-up message was shown, or another
+    // copy runs and was asked to come forward).
+    bool Start();
+    int ExitStatus() const { return exitStatus_; }
+
+    const std::string& AppDir() const { return appDir_; }
+    // nullptr before Start() or when it returned false.
+    TMain_window* MainWindow() const { return window_; }
+    TMain_form* Form() const { return form_.get(); }
+    InstanceGuard* Guard() const { return guard_.get(); }
+    TEvent_editor* Days() const { return days_.get(); }
+    TRubrica* AddressBook() const { return rubrica_.get(); }
+
+  private:
+    void ReturnedFromOwnWindow();
+    void PollInstanceSocket();
+    void FollowTraceLinks(const std::string& loadedUrl);
+
+    ProgramOptions options_;
+    std::string appDir_;
+    int exitStatus_ = 0;
+
+    PlainMessageBox messageBox_;
+    std::unique_ptr<ProgramSkinSetup> skinSetup_;
+    std::unique_ptr<UnitStartup> startup_;
+    std::unique_ptr<InstanceGuard> guard_;
+
+    std::unique_ptr<TEvent_editor> days_;
+    std::unique_ptr<TRubrica> rubrica_;
+    std::unique_ptr<ProgramPageGenerators> generators_;
+    SkinnedMexDialog dialog_;
+    std::unique_ptr<PendingEditors> editors_;
+    XdgShell shell_;
+    std::unique_ptr<Settings> settings_;
+
+    TMain_window* window_ = nullptr;  // the toolkit owns it; destroyed by the destructor
+    std::unique_ptr<TMain_form> form_;
+    std::unique_ptr<ReturnToMainHook> modalHook_;
+    wxTimer instanceTimer_;
+
+    std::vector<std::string> traceLinks_;  // AGENDIX_TRACE_LINKS, followed one per loaded page
+    size_t nextTraceLink_ = 0;
+    wxTimer traceTimer_;
+};
+
+}  // namespace agendix

@@ -1,0 +1,49 @@
+#include "app/WebKitTuning.h"
+
+#include <dlfcn.h>
+
+namespace agendix {
+namespace {
+
+using GetDefaultContext = void* (*)();
+using SetCacheModel = void (*)(void* context, int model);
+using GetSettings = void* (*)(void* view);
+using SetProperties = void (*)(void* object, const char* firstName, ...);
+
+constexpr int kCacheModelDocumentViewer = 0;
+
+template <typename Function>
+Function Lookup(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+// The engine's settings object of a web view, or nullptr.
+void* SettingsOf(wxWebView& view) {
+    const auto getSettings = Lookup<GetSettings>("webkit_web_view_get_settings");
+    void* native = view.GetNativeBackend();
+    return getSettings && native ? getSettings(native) : nullptr;
+}
+
+void SetBoolean(wxWebView& view, const char* property, bool on) {
+    const auto set = Lookup<SetProperties>("g_object_set");
+    if (void* settings = SettingsOf(view); settings && set)
+        set(settings, property, on ? 1 : 0, static_cast<const char*>(nullptr));
+}
+
+}  // namespace
+
+void PrepareWebKit() {
+    const auto context = Lookup<GetDefaultContext>("webkit_web_context_get_default");
+    const auto setCacheModel = Lookup<SetCacheModel>("webkit_web_context_set_cache_model");
+    if (context && setCacheModel) setCacheModel(context(), kCacheModelDocumentViewer);
+}
+
+void TuneWebView(wxWebView& view) {
+    SetBoolean(view, "enable-page-cache", false);
+}
+
+void SetPrintBackgrounds(wxWebView& view, bool on) {
+    SetBoolean(view, "print-backgrounds", on);
+}
+
+}  // namespace agendix
