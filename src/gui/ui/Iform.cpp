@@ -460,7 +460,7 @@ template <class TopLevel>
 TIformWindow<TopLevel>::TIformWindow(wxWindow* parent, const std::string& caption,
                                      const wxSize& clientSize, long style)
     : TopLevel(parent, wxID_ANY, Text(caption), wxDefaultPosition, clientSize,
-               style | wxBORDER_NONE) {
+               style | wxBORDER_NONE | wxRESIZE_BORDER) {
     this->SetClientSize(clientSize);
     painter_ = std::make_unique<IformPainter>(this);
     painter_->Form().SetCaption(caption);

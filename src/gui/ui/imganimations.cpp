@@ -1,6 +1,7 @@
 #include "ui/imganimations.h"
 
 #include <wx/bitmap.h>
+#include <wx/image.h>
 #include <wx/module.h>
 
 #include "ui/imganimations.xpm"
@@ -30,11 +31,13 @@ wxIMPLEMENT_DYNAMIC_CLASS(AnimationsModule, wxModule);
 
 wxImageList* ProgramAnimations() {
     if (programAnimations) return programAnimations;
-    const wxBitmap strip(imganimations_xpm);
+    // Cut as images: the toolkit's sub-bitmap copy of a masked bitmap reads past its mask.
+    const wxImage strip(imganimations_xpm);
     auto list = new wxImageList(kAnimationFrameSize, kAnimationFrameSize, true);
     if (strip.IsOk())
         for (int x = 0; x + kAnimationFrameSize <= strip.GetWidth(); x += kAnimationFrameSize)
-            list->Add(strip.GetSubBitmap(wxRect(x, 0, kAnimationFrameSize, kAnimationFrameSize)));
+            list->Add(wxBitmap(
+                strip.GetSubImage(wxRect(x, 0, kAnimationFrameSize, kAnimationFrameSize))));
     programAnimations = list;
     return programAnimations;
 }

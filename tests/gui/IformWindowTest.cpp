@@ -1,0 +1,392 @@
+// The skinned windows on a virtual display: the frame on the screen against the skin's bitmaps,
+// the plain frame without a skin, the load message, the mover on a real window and the message
+// dialog's buttons and results.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <memory>
+
+#include <wx/display.h>
+#include <wx/image.h>
+
+#include "WxTestSupport.h"
+#include "ui/Iform.h"
+#include "ui/imganimations.h"
+#include "ui/moveform.h"
+#include "ui/mxdlg.h"
+
+namespace agendix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GrabClientArea;
+using testing::Pump;
+using testing::PumpUntil;
+
+struct PartSpec {
+    SkinBitmap part;
+    int width, height;
+    unsigned char red;  // each part its own red; green and blue follow x and y
+};
+// Small, odd sizes so that tiling, corners and edges are told apart.
+constexpr PartSpec kParts[] = {
+    {SkinBitmap::TopLeft, 24, 24, 10},     {SkinBitmap::Top, 3, 22, 30},
+    {SkinBitmap::TopRight, 30, 24, 50},    {SkinBitmap::Left, 4, 5, 70},
+    {SkinBitmap::Center, 8, 7, 90},        {SkinBitmap::Right, 5, 3, 110},
+    {SkinBitmap::LowerLeft, 10, 20, 130},  {SkinBitmap::Low, 2, 18, 150},
+    {SkinBitmap::LowerRight, 12, 20, 170}, {SkinBitmap::Buttons, 82, 16, 190},
+};
+
+wxImage PartImage(const PartSpec& spec) {
+    wxImage image(spec.width, spec.height);
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x)
+            image.SetRGB(x, y, spec.red, static_cast<unsigned char>(40 + x * 2),
+                         static_cast<unsigned char>(40 + y * 5));
+    return image;
+}
+
+// A program folder whose current/ holds a test skin.
+class TestSkin {
+  public:
+    TestSkin() {
+        root_ = fs::temp_directory_path() / ("agendix_gui_skin_" + std::to_string(::getpid()) +
+                                             "_" + std::to_string(counter_++));
+        fs::create_directories(Folder());
+        for (const PartSpec& spec : kParts) {
+            images_[spec.part] = PartImage(spec);
+            images_[spec.part].SaveFile(Path(spec.part), wxBITMAP_TYPE_BMP);
+        }
+    }
+    ~TestSkin() { fs::remove_all(root_); }
+
+    std::string AppDir() const { return root_.string() + "/"; }
+    std::string Folder() const { return (root_ / "current").string() + "/"; }
+    std::string Path(SkinBitmap part) const {
+        return Folder() + kSkinBitmapFiles[static_cast<int>(part)];
+    }
+    const wxImage& Image(SkinBitmap part) const { return images_.at(part); }
+    void Remove(SkinBitmap part) const { fs::remove(Path(part)); }
+    void Damage(SkinBitmap part) const {
+        std::ofstream(Path(part), std::ios::trunc) << "BMnot a bitmap";
+    }
+
+  private:
+    static inline int counter_ = 0;
+    fs::path root_;
+    std::map<SkinBitmap, wxImage> images_;
+};
+
+struct Pixel {
+    int r, g, b;
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+        return out << "(" << p.r << "," << p.g << "," << p.b << ")";
+    }
+};
+
+Pixel At(const wxImage& image, int x, int y) {
+    return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+}
+
+constexpr int kWidth = 326;
+constexpr int kHeight = 200;
+
+class SkinnedWindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        for (wxWindow* window : windows_) window->Destroy();
+        Pump(50);
+    }
+
+    TIform* Open(const std::string& skinFolder, TFrameButtons buttons,
+                 std::vector<std::string>* errors = nullptr) {
+        auto* window = new TIform(nullptr, " Prova ", wxSize(kWidth, kHeight));
+        windows_.push_back(window);
+        if (errors)
+            window->Painter().SetLoadErrorHandler(
+                [errors](const std::string& text) { errors->push_back(text); });
+        window->SetFrameButtons(buttons);
+        window->SetSkinpath(skinFolder);
+        window->Move(100, 120);
+        window->Show();
+        EXPECT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
+        Pump(300);
+        window->Refresh();
+        window->Update();
+        Pump(100);
+        return window;
+    }
+
+    std::vector<wxWindow*> windows_;
+};
+
+TEST_F(SkinnedWindowTest, ScreenShowsTheSkinsCornersEdgesAndTitleStrip) {
+    TestSkin skin;
+    TIform* window = Open(skin.Folder(), fbMinimize | fbClose | fbHelp);
+    ASSERT_EQ(window->GetClientSize(), wxSize(kWidth, kHeight));
+    const wxImage screen = GrabClientArea(window);
+    const wxImage rendered = window->Painter().RenderFrame().ConvertToImage();
+
+    const wxImage& tl = skin.Image(SkinBitmap::TopLeft);
+    const wxImage& top = skin.Image(SkinBitmap::Top);
+    const wxImage& tr = skin.Image(SkinBitmap::TopRight);
+    const wxImage& left = skin.Image(SkinBitmap::Left);
+    const wxImage& center = skin.Image(SkinBitmap::Center);
+    const wxImage& ll = skin.Image(SkinBitmap::LowerLeft);
+    const wxImage& low = skin.Image(SkinBitmap::Low);
+    const wxImage& lr = skin.Image(SkinBitmap::LowerRight);
+    const wxImage& buttons = skin.Image(SkinBitmap::Buttons);
+    const TRect close = window->Iform().CloseRect();
+    ASSERT_EQ(close, (TRect{kWidth - 20, 5, kWidth - 4, 21}));
+
+    struct Probe {
+        const char* what;
+        int x, y;
+        Pixel expected;
+    } probes[] = {
+        {"top-left corner", 0, 0, At(tl, 0, 0)},
+        {"top-left corner, far end", 23, 23, At(tl, 23, 23)},
+        {"top-right corner", kWidth - 30, 0, At(tr, 0, 0)},
+        {"top-right corner, far end", kWidth - 1, 23, At(tr, 29, 23)},
+        {"title strip start", 24, 0, At(top, 0, 0)},
+        {"title strip tiled", 28, 10, At(top, 1, 10)},
+        {"title strip, last row", 30, 21, At(top, 0, 21)},
+        {"left edge", 1, 24 + 7, At(left, 1, 2)},
+        {"background", 100, 60, At(center, 100 % 8, 60 % 7)},
+        {"lower-left corner", 0, kHeight - 20, At(ll, 0, 0)},
+        {"lower-left corner, far end", 9, kHeight - 1, At(ll, 9, 19)},
+        {"status bar", 200, kHeight - 1, At(low, 0, 17)},
+        {"lower-right corner", kWidth - 1, kHeight - 1, At(lr, 11, 19)},
+        {"close glyph", close.Left + 1, close.Top + 1, At(buttons, 2 * 16 + 1, 1)},
+        {"bar background", kWidth - 59, 5, At(buttons, 64, 0)},
+    };
+    for (const Probe& p : probes) {
+        EXPECT_EQ(At(rendered, p.x, p.y), p.expected) << "rendered " << p.what;
+        EXPECT_EQ(At(screen, p.x, p.y), p.expected) << "on screen " << p.what;
+    }
+}
+
+TEST_F(SkinnedWindowTest, AnimatedIconSitsInTheTopLeftCorner) {
+    TestSkin skin;
+    TIform* window = Open(skin.Folder(), 0);
+    window->SetAnimatedIcons(ProgramAnimations());
+    ASSERT_GE(ProgramAnimations()->GetImageCount(), 2);
+    const wxImage frame0 = ProgramAnimations()->GetBitmap(0).ConvertToImage();
+    const wxImage shown = window->Painter().RenderFrame().ConvertToImage();
+    // The icon's centre pixel is opaque; (24 - 15) / 2 + 1 = 5 places it.
+    EXPECT_EQ(At(shown, 5 + 7, 5 + 7), At(frame0, 7, 7));
+    EXPECT_EQ(At(shown, 0, 0), At(skin.Image(SkinBitmap::TopLeft), 0, 0));
+}
+
+TEST_F(SkinnedWindowTest, SkinWithoutTopLeftGivesThePlainFrameAndNoMessage) {
+    TestSkin skin;
+    skin.Remove(SkinBitmap::TopLeft);
+    std::vector<std::string> errors;
+    TIform* window = Open(skin.Folder(), fbClose, &errors);
+    EXPECT_TRUE(errors.empty());
+    for (int i = 0; i < kSkinBitmapCount; ++i)
+        EXPECT_FALSE(window->Painter().HasSkinBitmap(static_cast<SkinBitmap>(i)));
+    // The plain frame still draws a close button that works.
+    EXPECT_FALSE(window->Iform().CloseRect().IsEmpty());
+    const wxImage plainTopLeft = window->Painter().PartBitmap(SkinBitmap::TopLeft).ConvertToImage();
+    EXPECT_EQ(At(GrabClientArea(window), 0, 0), At(plainTopLeft, 0, 0));
+}
+
+TEST_F(SkinnedWindowTest, MissingOrDamagedBitmapGivesOneMessageAndKeepsTheOthers) {
+    TestSkin skin;
+    skin.Remove(SkinBitmap::Buttons);
+    std::vector<std::string> errors;
+    TIform* window = Open(skin.Folder(), fbClose, &errors);
+    EXPECT_EQ(errors, std::vector<std::string>{"Problema nel caricare la grafica!"});
+    EXPECT_TRUE(window->Painter().HasSkinBitmap(SkinBitmap::LowerRight));
+    EXPECT_FALSE(window->Painter().HasSkinBitmap(SkinBitmap::Buttons));
+    EXPECT_FALSE(window->Iform().CloseRect().IsEmpty());  // the plain glyphs stand in
+
+    // A damaged bitmap later in a new skin path: one more message, the earlier images stay.
+    TestSkin damaged;
+    damaged.Damage(SkinBitmap::Center);
+    window->SetSkinpath(damaged.Folder());
+    Pump(50);
+    EXPECT_EQ(errors.size(), 2u);
+    const wxImage shown = window->Painter().RenderFrame().ConvertToImage();
+    EXPECT_EQ(At(shown, 100, 60), At(skin.Image(SkinBitmap::Center), 100 % 8, 60 % 7));
+}
+
+TEST_F(SkinnedWindowTest, BlinkingCaptionAlternatesItsColour) {
+    TestSkin skin;
+    TIform* window = Open(skin.Folder(), 0);
+    window->SetBlink(true);
+    EXPECT_TRUE(window->Painter().TimerEnabled(IformTimer::Blink));
+    const bool phase = window->Iform().BlinkPhase();
+    EXPECT_TRUE(PumpUntil([&] { return window->Iform().BlinkPhase() != phase; }, 2000));
+    window->SetBlink(false);
+    EXPECT_FALSE(window->Painter().TimerEnabled(IformTimer::Blink));
+}
+
+TEST_F(SkinnedWindowTest, LiveClockRunsOnlyForAClockText) {
+    TestSkin skin;
+    TIform* window = Open(skin.Folder(), 0);
+    window->SetStatustext("&S");
+    EXPECT_TRUE(window->Painter().TimerEnabled(IformTimer::Clock));
+    window->SetStatustext("&");
+    EXPECT_FALSE(window->Painter().TimerEnabled(IformTimer::Clock));
+}
+
+// Mouse events as the toolkit delivers them to the window.
+void SendMouse(wxWindow* window, wxEventType type, int x, int y, bool leftDown) {
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    event.SetPosition(wxPoint(x, y));
+    event.m_leftDown = leftDown;
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+class MoverWindow : public TIform {
+  public:
+    explicit MoverWindow(bool* closed)
+        : TIform(nullptr, " Mover ", wxSize(kWidth, kHeight)), closed_(closed) {
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            *closed_ = true;
+            event.Skip();
+        });
+    }
+    Tmove move1{this};
+
+  private:
+    bool* closed_;
+};
+
+TEST_F(SkinnedWindowTest, MoverDragsDocksAndClosesARealWindow) {
+    TestSkin skin;
+    bool closed = false;
+    auto* window = new MoverWindow(&closed);
+    windows_.push_back(window);
+    window->SetSkinpath(skin.Folder());
+    window->SetFrameButtons(fbClose);
+    window->Move(300, 300);
+    window->Show();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
+    window->Painter().RenderFrame();
+
+    // Drag the top to 12 pixels under the work area's top: it docks there.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    SendMouse(window, wxEVT_LEFT_DOWN, 100, 100, true);
+    SendMouse(window, wxEVT_MOTION, 100, 100 - (300 - area.GetTop() - 12), true);
+    EXPECT_EQ(window->GetPosition().y, area.GetTop());
+    EXPECT_EQ(window->move1.DockedEdges, deTop);
+    SendMouse(window, wxEVT_LEFT_UP, 100, 100, false);
+    EXPECT_FALSE(window->HasCapture());
+    EXPECT_FALSE(closed);
+
+    // Press on close, release elsewhere: stays; press elsewhere, release on close: closes.
+    const TRect close = window->Iform().CloseRect();
+    SendMouse(window, wxEVT_LEFT_DOWN, close.Left + 2, close.Top + 2, true);
+    SendMouse(window, wxEVT_LEFT_UP, 100, 100, false);
+    EXPECT_FALSE(closed);
+    SendMouse(window, wxEVT_LEFT_DOWN, 100, 100, true);
+    SendMouse(window, wxEVT_LEFT_UP, close.Left + 2, close.Top + 2, false);
+    EXPECT_TRUE(closed);
+    windows_.pop_back();  // the close destroyed it
+}
+
+// Answers the dialog once it is shown.
+void AnswerDialog(const std::function<void(TMexdlgForm&)>& answer,
+                  std::vector<std::string>* labels = nullptr, bool* secondShown = nullptr) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<TMexdlgForm*>(window);
+            if (dialog && dialog->IsModal()) {
+                if (labels)
+                    *labels = {dialog->BitBtn1->GetLabel().utf8_string(),
+                               dialog->BitBtn2->GetLabel().utf8_string()};
+                if (secondShown) *secondShown = dialog->BitBtn2->IsShown();
+                EXPECT_EQ(dialog->BitBtn1->GetPosition(), wxPoint(280, 96));
+                EXPECT_EQ(dialog->BitBtn2->GetPosition(), wxPoint(184, 96));
+                EXPECT_EQ(dialog->GetClientSize(), wxSize(373, 142));
+                EXPECT_TRUE(dialog->Iform().blink());
+                answer(*dialog);
+                return;
+            }
+        }
+        wxTheApp->CallAfter([poll] { (*poll)(); });
+    };
+    wxTheApp->CallAfter([poll] { (*poll)(); });
+}
+
+void Click(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void PressKey(wxWindow* window, int key) {
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+class MexDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SetMexdlgProgramFolder(skin.AppDir()); }
+    TestSkin skin;
+};
+
+TEST_F(MexDialogTest, YesAndNoGiveOneAndTwo) {
+    std::vector<std::string> labels;
+    bool secondShown = false;
+    AnswerDialog([](TMexdlgForm& d) { Click(d.BitBtn1); }, &labels, &secondShown);
+    EXPECT_EQ(MexDialog("Sei sicuro di voler cancellare le note?", "Sì", "No"), 1);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Sì", "No"}));
+    EXPECT_TRUE(secondShown);
+
+    AnswerDialog([](TMexdlgForm& d) { Click(d.BitBtn2); });
+    EXPECT_EQ(MexDialog("Sei sicuro?", "SÌ", "NO"), 2);
+    AnswerDialog([](TMexdlgForm& d) { PressKey(&d, WXK_ESCAPE); });
+    EXPECT_EQ(MexDialog("Sei sicuro?", "Sì", "No"), 2);
+    AnswerDialog([](TMexdlgForm& d) { PressKey(&d, WXK_RETURN); });
+    EXPECT_EQ(MexDialog("Sei sicuro?", "Sì", "No"), 1);
+}
+
+TEST_F(MexDialogTest, WarningWithoutCaptionsHasOneOkButton) {
+    std::vector<std::string> labels;
+    bool secondShown = true;
+    AnswerDialog([](TMexdlgForm& d) { PressKey(&d, WXK_ESCAPE); }, &labels, &secondShown);
+    EXPECT_EQ(MexDialog("Il comando eseguito è errato o supportato\r solo da una versione "
+                        "successiva di Agendix"),
+              2);
+    EXPECT_EQ(labels[0], "Ok");
+    EXPECT_FALSE(secondShown);
+
+    AnswerDialog([](TMexdlgForm& d) { d.Close(); });
+    EXPECT_EQ(MexDialog("Testo"), 2);
+    AnswerDialog([](TMexdlgForm& d) { Click(d.BitBtn1); }, &labels, &secondShown);
+    EXPECT_EQ(MexDialog("Testo", "", "chiudi"), 1);
+    EXPECT_EQ(labels[0], "Chiudi");
+    EXPECT_FALSE(secondShown);
+}
+
+TEST_F(MexDialogTest, MessageLinesAreDrawnInTheBody) {
+    const MexdlgForm form("Prima riga\rSeconda riga", "", "");
+    TMexdlgForm dialog(nullptr, form, skin.Folder());
+    const wxImage shown = dialog.Painter().RenderFrame().ConvertToImage();
+    // Somewhere on the rows of the two-line block the text's black shows over the background.
+    int dark = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = 0; x < shown.GetWidth(); ++x)
+            if (shown.GetRed(x, y) < 40 && shown.GetGreen(x, y) < 40 && shown.GetBlue(x, y) < 40)
+                ++dark;
+    EXPECT_GT(dark, 50);
+}
+
+}  // namespace
+}  // namespace agendix
