@@ -114,15 +114,23 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
     const std::string yearDigits = PadZeros(year, 4);
     const int week = WeekNumber(date);
     const int weekYear = month == 1 && week > 49 ? year - 1 : year;
+    static constexpr std::string_view kDayDigits[2] = {"$DAY1$", "$DAY2$"};
+    static constexpr std::string_view kYearDigits[4] = {"$YEAR1$", "$YEAR2$", "$YEAR3$", "$YEAR4$"};
+    std::string dayImages[2], yearImages[4];
+    for (int n = 0; n < 2; ++n) dayImages[n] = dayDigits.substr(n, 1) + ".gif";
+    for (int n = 0; n < 4; ++n) yearImages[n] = yearDigits.substr(n, 1) + ".gif";
     for (size_t i = 0; i < page.size(); ++i) {
         ReadLineSizeKeys(page[i], size, TemplatePlace{"day.htm", i + 1});
+        // Every placeholder of the page starts with "$" but the markers.
+        if (page[i].find('$') == std::string::npos && page[i].find("<!--") == std::string::npos) {
+            output.push_back(page[i]);
+            continue;
+        }
         MarkedText line(page[i]);
-        for (int n = 1; n <= 2; ++n)
-            ReplaceEvery(line, "$DAY" + Decimal(n) + "$", Match::IgnoreCase,
-                         dayDigits.substr(n - 1, 1) + ".gif");
-        for (int n = 1; n <= 4; ++n)
-            ReplaceEvery(line, "$YEAR" + Decimal(n) + "$", Match::IgnoreCase,
-                         yearDigits.substr(n - 1, 1) + ".gif");
+        for (int n = 0; n < 2; ++n)
+            ReplaceEvery(line, kDayDigits[n], Match::IgnoreCase, dayImages[n]);
+        for (int n = 0; n < 4; ++n)
+            ReplaceEvery(line, kYearDigits[n], Match::IgnoreCase, yearImages[n]);
         ReplaceEvery(line, "$DOW$", Match::IgnoreCase,
                      Capitalise(regional.LongDayName(DayOfWeekMonday(date))));
         ReplaceEvery(line, "$DAY$", Match::IgnoreCase, PageDayText(day, month, year));

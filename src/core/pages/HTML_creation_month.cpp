@@ -162,6 +162,11 @@ void BuildMonthPage(int month, int year, const LineList& page, LineList& output,
     for (size_t i = 0; i < page.size(); ++i) {
         const TemplatePlace place{"month.htm", i + 1};
         ReadLineSizeKeys(page[i], size, place);
+        // Every placeholder of the page starts with "$".
+        if (page[i].find('$') == std::string::npos) {
+            output.push_back(page[i]);
+            continue;
+        }
         MarkedText line(page[i]);
         filler.Fill(line, place);
         output.push_back(line.TakeText());
@@ -170,6 +175,9 @@ void BuildMonthPage(int month, int year, const LineList& page, LineList& output,
 
 void BuildYearPage(int year, const LineList& page, LineList& output, PageSize& size,
                    const RegionalSettings& regional) {
+    static constexpr std::string_view kMonthNames[12] = {
+        "$MONTH1$", "$MONTH2$", "$MONTH3$", "$MONTH4$",  "$MONTH5$",  "$MONTH6$",
+        "$MONTH7$", "$MONTH8$", "$MONTH9$", "$MONTH10$", "$MONTH11$", "$MONTH12$"};
     std::string monthNames[12];
     for (int n = 1; n <= 12; ++n) monthNames[n - 1] = UpperCaseAscii(regional.LongMonthName(n));
     // Neither neighbour link is taken when it starts the line.
@@ -184,10 +192,14 @@ void BuildYearPage(int year, const LineList& page, LineList& output, PageSize& s
     };
     for (size_t i = 0; i < page.size(); ++i) {
         ReadLineSizeKeys(page[i], size, TemplatePlace{"year.htm", i + 1});
+        if (page[i].find('$') == std::string::npos) {
+            output.push_back(page[i]);
+            continue;
+        }
         MarkedText line(page[i]);
         ReplaceFirst(line, "$YEAR$", Match::CaseSensitive, Decimal(year));
         for (int n = 1; n <= 12; ++n)
-            ReplaceFirst(line, "$MONTH" + Decimal(n) + "$", Match::IgnoreCase, monthNames[n - 1]);
+            ReplaceFirst(line, kMonthNames[n - 1], Match::IgnoreCase, monthNames[n - 1]);
         neighbour(line, "$P_YEAR", year - 1);
         neighbour(line, "$N_YEAR", year + 1);
         output.push_back(line.TakeText());

@@ -40,10 +40,6 @@ size_t FindIn(std::string_view hay, std::string_view needle, Match match) {
     return std::string::npos;
 }
 
-bool ContainsIgnoringCase(std::string_view text, std::string_view key) {
-    return FindIn(text, key, Match::IgnoreCase) != std::string::npos;
-}
-
 // The value of a run of decimal digits as a pixel count.
 int32_t PixelCount(std::string_view digits, const TemplatePlace& place, const char* key) {
     long long value = 0;
@@ -174,8 +170,14 @@ LinkSpan FindLinkEnd(const MarkedText& text, size_t pos, size_t nameLength) {
 }
 
 void ReadLineSizeKeys(std::string_view line, PageSize& size, const TemplatePlace& place) {
-    const bool hasWidth = ContainsIgnoringCase(line, "xsize=");
-    const bool hasHeight = ContainsIgnoringCase(line, "ysize=");
+    // Every line of every page passes here: look at the "=" signs only.
+    bool hasWidth = false, hasHeight = false;
+    for (size_t at = line.find('='); at != std::string_view::npos; at = line.find('=', at + 1)) {
+        if (at < 5 || !EqualIgnoringCase(line.data() + at - 4, "size", 4)) continue;
+        const char which = LowerAscii(line[at - 5]);
+        hasWidth |= which == 'x';
+        hasHeight |= which == 'y';
+    }
     if (!hasWidth && !hasHeight) return;
     std::string digits;
     for (char c : line)

@@ -107,14 +107,21 @@ class WeekPage {
             }
         }
         ReplaceEvery(line, "$WEEKNR$", Match::IgnoreCase, Decimal(week_));
+        static constexpr std::string_view kDays[7] = {"$D1", "$D2", "$D3", "$D4",
+                                                      "$D5", "$D6", "$D7"};
+        static constexpr std::string_view kMarkers[7] = {
+            "<!--DAY1-->", "<!--DAY2-->", "<!--DAY3-->", "<!--DAY4-->",
+            "<!--DAY5-->", "<!--DAY6-->", "<!--DAY7-->"};
+        static constexpr std::string_view kDayNames[7] = {"$DW1", "$DW2", "$DW3", "$DW4",
+                                                          "$DW5", "$DW6", "$DW7"};
         for (int n = 1; n <= 7; ++n)
-            Substitute(line, "$D" + Decimal(n), Match::CaseSensitive, 1,
+            Substitute(line, kDays[n - 1], Match::CaseSensitive, 1,
                        [&](std::string_view) { return Decimal(days_[n - 1].day); });
         for (int n = 1; n <= 7; ++n)
-            Substitute(line, "<!--DAY" + Decimal(n) + "-->", Match::CaseSensitive, 0,
+            Substitute(line, kMarkers[n - 1], Match::CaseSensitive, 0,
                        [&](std::string_view) { return ItemsOfDay(days_[n - 1]); });
         for (int n = 1; n <= 7; ++n)
-            Substitute(line, "$DW" + Decimal(n), Match::CaseSensitive, 1,
+            Substitute(line, kDayNames[n - 1], Match::CaseSensitive, 1,
                        [&](std::string_view) { return Capitalise(regional.ShortDayName(n)); });
         RewriteLink(line, "$C_MONTH", [&](MarkedText& link) {
             ReplaceFirst(link, "$MESE1$", Match::CaseSensitive, Decimal(monday.month));
@@ -212,6 +219,12 @@ void BuildWeekPage(int week, int year, const LineList& page, const LineList& eve
     sources.addressBook->load_rubrica();
     for (size_t i = 0; i < page.size(); ++i) {
         ReadLineSizeKeys(page[i], size, TemplatePlace{"week.htm", i + 1});
+        // Every placeholder of the page starts with "$" but the day markers.
+        if (page[i].find('$') == std::string::npos &&
+            page[i].find("<!--DAY") == std::string::npos) {
+            output.push_back(page[i]);
+            continue;
+        }
         MarkedText line(page[i]);
         filler.Fill(line);
         output.push_back(line.TakeText());
