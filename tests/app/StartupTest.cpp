@@ -45,7 +45,7 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, RunsTheStepsInOrder) {
-    UnitStartup startup(appDir, skins, messages);
+    UnitStartup startup(appDir, skins, messages, false, "");
     EXPECT_EQ(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "provision", "activate"}));
     EXPECT_EQ(startup.Templates().day, (LineList{"<day>"}));
@@ -55,7 +55,7 @@ TEST_F(StartupTest, RunsTheStepsInOrder) {
 
 TEST_F(StartupTest, BadOemPackageIsReportedAndStartUpGoesOn) {
     skins.oem = false;
-    UnitStartup startup(appDir, skins, messages);
+    UnitStartup startup(appDir, skins, messages, false, "");
     EXPECT_EQ(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "box error Il file OEM.OEM è errato o mancante", "provision",
                         "activate"}));
@@ -63,7 +63,7 @@ TEST_F(StartupTest, BadOemPackageIsReportedAndStartUpGoesOn) {
 
 TEST_F(StartupTest, ProvisioningFailureEndsTheProgramWithItsMessage) {
     skins.provisionFails = true;
-    UnitStartup startup(appDir, skins, messages);
+    UnitStartup startup(appDir, skins, messages, false, "");
     EXPECT_NE(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "provision", "box error Impossibile trovare almeno uno skin"}));
 }
@@ -71,7 +71,7 @@ TEST_F(StartupTest, ProvisioningFailureEndsTheProgramWithItsMessage) {
 TEST_F(StartupTest, SkinForANewerProgramIsDroppedAndTheProgramEnds) {
     WriteFile(appDir + "current/current.agx", "package");
     skins.skinFits = false;
-    UnitStartup startup(appDir, skins, messages);
+    UnitStartup startup(appDir, skins, messages, false, "");
     EXPECT_NE(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "provision", "activate",
                         "box error Per usare lo skin selezionato è necessario una versione di "
@@ -82,7 +82,7 @@ TEST_F(StartupTest, SkinForANewerProgramIsDroppedAndTheProgramEnds) {
 
 TEST_F(StartupTest, UnreadableSkinEndsTheProgramWithAMessage) {
     skins.activateThrows = true;
-    UnitStartup startup(appDir, skins, messages);
+    UnitStartup startup(appDir, skins, messages, false, "");
     EXPECT_NE(startup.Run(), 0);
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[3].rfind("box error ", 0), 0u);
@@ -91,7 +91,7 @@ TEST_F(StartupTest, UnreadableSkinEndsTheProgramWithAMessage) {
 
 TEST_F(StartupTest, KeptPageFileExistsForTheRunOnly) {
     {
-        UnitStartup startup(appDir, skins, messages, true);
+        UnitStartup startup(appDir, skins, messages, true, "");
         EXPECT_EQ(startup.Run(), 0);
         EXPECT_TRUE(std::filesystem::exists(appDir + "current/TMP.htm"));
     }
@@ -100,7 +100,7 @@ TEST_F(StartupTest, KeptPageFileExistsForTheRunOnly) {
 
 TEST_F(StartupTest, KeptPageFileThatCannotBeCreatedEndsTheProgram) {
     std::filesystem::remove_all(appDir + "current");
-    UnitStartup startup(appDir, skins, messages, true);
+    UnitStartup startup(appDir, skins, messages, true, "");
     EXPECT_NE(startup.Run(), 0);
     EXPECT_EQ(log.back(), "box error Impossibile creare il file HTML temporaneo");
 }

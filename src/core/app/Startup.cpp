@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 namespace agendix {
 namespace {
@@ -14,20 +15,49 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+bool HoldsPackage(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".agx") return true;
+    return false;
+}
+
 }  // namespace
+
+int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (installedSkins.empty() || HoldsPackage(appDir + "skins") ||
+        fs::exists(appDir + "current/current.agx", ec))
+        return 0;
+    if (!fs::is_directory(installedSkins, ec)) return 0;
+    fs::create_directories(appDir + "skins", ec);
+    int copied = 0;
+    for (fs::directory_iterator it(installedSkins, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".agx") continue;
+        std::error_code copyError;
+        if (fs::copy_file(it->path(), appDir + "skins/" + it->path().filename().string(),
+                          fs::copy_options::skip_existing, copyError))
+            ++copied;
+    }
+    return copied;
+}
 
 bool IsSoleArgument(const std::vector<std::string>& arguments, const std::string& word) {
     return arguments.size() == 1 && LowerAscii(arguments[0]) == LowerAscii(word);
 }
 
 UnitStartup::UnitStartup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
-                         bool keepPageFile)
+                         bool keepPageFile, std::string installedSkins)
     : appDir_(std::move(appDir)),
+      installedSkins_(std::move(installedSkins)),
       skins_(skins),
       messages_(messages),
       pageFile_(PageFilePath(appDir_), keepPageFile) {}
 
 int UnitStartup::Run() {
+    CopyInstalledSkins(appDir_, installedSkins_);
     bool oemFine = false;
     try {
         oemFine = skins_.TestOemPackage();

@@ -7,6 +7,7 @@
 #include "app/MainViews.h"
 #include "app/PageFile.h"
 #include "pages/TemplateSet.h"
+#include "platform/AppDir.h"
 #include "skins/SkinActivation.h"
 
 namespace agendix {
@@ -17,11 +18,13 @@ inline constexpr const char* kPageFileMessage = "Impossibile creare il file HTML
 
 class UnitStartup {
   public:
-    // appDir ends in "/"; the page file is kept open for the whole run when keepPageFile is set.
+    // appDir ends in "/"; the page file is kept open for the whole run when keepPageFile is set;
+    // installedSkins: where an installed program keeps its skin packages.
     UnitStartup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
-                bool keepPageFile = !IsNT);
+                bool keepPageFile = !IsNT, std::string installedSkins = InstalledSkinsDir());
 
-    // Runs the steps in order, showing their messages as error boxes. 0 when the program goes on;
+    // A program folder without any skin package first gets the installed ones. Then runs the
+    // steps in order, showing their messages as error boxes. 0 when the program goes on;
     // otherwise the exit status of a program that has to end (the message was shown).
     int Run();
 
@@ -31,11 +34,16 @@ class UnitStartup {
 
   private:
     std::string appDir_;
+    std::string installedSkins_;
     SkinSetup& skins_;
     MessageBoxView& messages_;
     TemplateSet templates_;
     PageFile pageFile_;
 };
+
+// Copies the "*.agx" packages of installedSkins into appDir + "skins/" when appDir holds no skin
+// package at all (neither in "skins/" nor as "current/current.agx"). Returns how many it copied.
+int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins);
 
 // Whether the command line (without the program's name) is exactly one argument equal to word,
 // compared without regard to case.

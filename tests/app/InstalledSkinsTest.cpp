@@ -1,0 +1,53 @@
+// Start-up of a fresh per-user program folder from the installed skin packages.
+#include "AppFakes.h"
+#include "app/Defaults.h"
+#include "app/Startup.h"
+
+namespace agendix::testing {
+namespace {
+
+const std::string kBuiltSkins = std::string(AGENDIX_BINARY_DIR) + "/skins";
+
+TEST(CopyInstalledSkins, OnlyIntoAFolderWithoutAnyPackage) {
+    const std::string appDir = MakeTempFolder();
+    EXPECT_EQ(CopyInstalledSkins(appDir, kBuiltSkins), 2);
+    EXPECT_TRUE(std::filesystem::exists(appDir + "skins/default.agx"));
+    EXPECT_TRUE(std::filesystem::exists(appDir + "skins/midnight.agx"));
+    std::filesystem::remove(appDir + "skins/midnight.agx");
+    EXPECT_EQ(CopyInstalledSkins(appDir, kBuiltSkins), 0);  // it has one already
+    const std::string empty = MakeTempFolder();
+    EXPECT_EQ(CopyInstalledSkins(empty, appDir + "no-such-folder"), 0);
+    EXPECT_EQ(CopyInstalledSkins(empty, ""), 0);
+    std::filesystem::remove_all(empty);
+    std::filesystem::remove_all(appDir);
+}
+
+TEST(UnitStartup, EmptyFolderStartsFromTheInstalledSkins) {
+    const std::string appDir = MakeTempFolder();
+    Log log;
+    FakeMessageBox messages(log);
+    ProgramSkinSetup skins(appDir);
+    UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+    ASSERT_EQ(startup.Run(), 0);
+    EXPECT_EQ(log, (Log{"box error Il file OEM.OEM è errato o mancante"}));
+    EXPECT_TRUE(std::filesystem::exists(appDir + "current/current.agx"));
+    EXPECT_FALSE(startup.Templates().week.empty());
+    EXPECT_FALSE(skins.ActiveSkinInfo().SkinName.empty());
+    std::filesystem::remove_all(appDir);
+}
+
+TEST(UnitStartup, EmptyFolderWithoutInstalledSkinsEndsWithTheProvisioningMessage) {
+    const std::string appDir = MakeTempFolder();
+    Log log;
+    FakeMessageBox messages(log);
+    ProgramSkinSetup skins(appDir);
+    UnitStartup startup(appDir, skins, messages, false, appDir + "nothing-installed");
+    EXPECT_NE(startup.Run(), 0);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1],
+              "box error Mancano le cartelle \"Skins\" e \"Current\". Impossibile continuare");
+    std::filesystem::remove_all(appDir);
+}
+
+}  // namespace
+}  // namespace agendix::testing
