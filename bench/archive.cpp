@@ -82,10 +82,18 @@ void PlainWrite(benchmark::State& state, bool sync) {
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void BM_WriteEntry(benchmark::State& state) { WriteEntry(state, true); }
-void BM_WriteEntryNoSync(benchmark::State& state) { WriteEntry(state, false); }
-void BM_PlainWrite(benchmark::State& state) { PlainWrite(state, false); }
-void BM_PlainWriteSync(benchmark::State& state) { PlainWrite(state, true); }
+void BM_WriteEntry(benchmark::State& state) {
+    WriteEntry(state, true);
+}
+void BM_WriteEntryNoSync(benchmark::State& state) {
+    WriteEntry(state, false);
+}
+void BM_PlainWrite(benchmark::State& state) {
+    PlainWrite(state, false);
+}
+void BM_PlainWriteSync(benchmark::State& state) {
+    PlainWrite(state, true);
+}
 
 void BM_ReadEntry(benchmark::State& state) {
     const std::string data = Bytes(static_cast<std::size_t>(state.range(0)));
@@ -124,8 +132,7 @@ void BM_ListAndReadAll(benchmark::State& state) {
         SetArchiveSync(false);
         TFArchive archive(path);
         for (int i = 0; i < count; ++i)
-            archive.WriteEntryText("contact" + std::to_string(i) + ".txt",
-                                   Bytes(100 + i % 200));
+            archive.WriteEntryText("contact" + std::to_string(i) + ".txt", Bytes(100 + i % 200));
         SetArchiveSync(true);
     }
     std::vector<std::string> names;
