@@ -199,6 +199,16 @@ void BM_WeekPage420EventsAndNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_WeekPage420EventsAndNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The week page's reads alone (seven LoadDay calls, no flush), for telling the page's own share.
+void BM_LoadWeekDaysOnly(benchmark::State& state) {
+    BenchFolder folder;
+    const ArchiveSyncScope sync(false);
+    for (auto _ : state)
+        for (int d = 5; d <= 11; ++d)
+            benchmark::DoNotOptimize(folder.store->LoadDay(DayKey(d, 1, 2004), true, true));
+}
+BENCHMARK(BM_LoadWeekDaysOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_DayPage60Events(benchmark::State& state) {
     TemplateSet templates = BenchTemplates();
     BenchFolder folder;
