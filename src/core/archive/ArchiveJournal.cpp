@@ -160,6 +160,7 @@ void SyncFolderOf(const std::string& path) {
 void ArchiveFile::Close() {
     if (fd >= 0) ::close(fd);
     fd = -1;
+    windowLength_ = 0;
 }
 
 void ArchiveFile::Reset(int newFd) {
@@ -171,12 +172,30 @@ std::size_t ArchiveFile::ReadAt(int64_t offset, void* buffer, std::size_t count)
     return ReadFully(fd, offset, buffer, count);
 }
 
+std::size_t ArchiveFile::ReadSmallAt(int64_t offset, void* buffer, std::size_t count) {
+    constexpr std::size_t kWindow = 16384;
+    const int64_t end = offset + static_cast<int64_t>(count);
+    if (offset < windowStart_ || end > windowStart_ + static_cast<int64_t>(windowLength_)) {
+        if (count > kWindow) return ReadAt(offset, buffer, count);
+        if (!window_) window_ = std::make_unique_for_overwrite<uint8_t[]>(kWindow);
+        windowLength_ = ReadFully(fd, offset, window_.get(), kWindow);
+        windowStart_ = offset;
+    }
+    const int64_t windowEnd = windowStart_ + static_cast<int64_t>(windowLength_);
+    const std::size_t n =
+        static_cast<std::size_t>(std::max<int64_t>(0, std::min(end, windowEnd) - offset));
+    std::memcpy(buffer, window_.get() + (offset - windowStart_), n);
+    return n;
+}
+
 void ArchiveFile::WriteAt(int64_t offset, const void* buffer, std::size_t count) {
+    windowLength_ = 0;
     CallArchiveWriteHook();
     if (!WriteFully(fd, offset, buffer, count)) RaiseIO("Cannot write the archive", path, errno);
 }
 
 void ArchiveFile::Truncate(int64_t size) {
+    windowLength_ = 0;
     CallArchiveWriteHook();
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
         RaiseIO("Cannot cut the archive", path, errno);
@@ -282,7 +301,13 @@ void Transaction::Save(int64_t offset, int64_t length) {
     // Only bytes of the original file need keeping; growth is undone by cutting.
     const int64_t end = std::min(offset + length, size_);
     if (offset < 0 || end <= offset) return;
-    ranges_.emplace_back(offset, end - offset);
+    ranges_.push_back({offset, end - offset, {}});
+}
+
+void Transaction::SaveCopy(int64_t offset, const uint8_t* bytes, std::size_t length) {
+    const int64_t end = std::min(offset + static_cast<int64_t>(length), size_);
+    if (offset < 0 || end <= offset) return;
+    ranges_.push_back({offset, end - offset, std::vector<uint8_t>(bytes, bytes + (end - offset))});
 }
 
 void Transaction::Start() {
@@ -297,11 +322,15 @@ void Transaction::Start() {
         PutLe64(head + 8, static_cast<uint64_t>(size_));
         writer.Put(head, sizeof head);
         std::vector<uint8_t> chunk(kChunk);
-        for (const auto& [offset, length] : ranges_) {
+        for (const auto& [offset, length, copy] : ranges_) {
             uint8_t rangeHead[16];
             PutLe64(rangeHead, static_cast<uint64_t>(offset));
             PutLe64(rangeHead + 8, static_cast<uint64_t>(length));
             writer.Put(rangeHead, sizeof rangeHead);
+            if (!copy.empty()) {
+                writer.Put(copy.data(), copy.size());
+                continue;
+            }
             for (int64_t done = 0; done < length;) {
                 const std::size_t n =
                     static_cast<std::size_t>(std::min<int64_t>(kChunk, length - done));

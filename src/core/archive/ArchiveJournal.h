@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ class ArchiveFile {
     void Reset(int fd);
 
     std::size_t ReadAt(int64_t offset, void* buffer, std::size_t count) const;
+    // For small reads that come in file order (directory records): served from a window of the
+    // file that every change through this object drops.
+    std::size_t ReadSmallAt(int64_t offset, void* buffer, std::size_t count);
     void WriteAt(int64_t offset, const void* buffer, std::size_t count);
     void Truncate(int64_t size);
     void Sync();
@@ -50,6 +54,11 @@ class ArchiveFile {
     // Set when a failed change could not be rolled back: the journal stays for the next opening
     // and this object refuses further work.
     bool needsRecovery = false;
+
+  private:
+    std::unique_ptr<uint8_t[]> window_;
+    std::size_t windowLength_ = 0;
+    int64_t windowStart_ = 0;
 };
 
 // Rolls the file back from a complete journal and removes it; an incomplete journal (the process
@@ -67,13 +76,20 @@ class Transaction {
     Transaction& operator=(const Transaction&) = delete;
 
     void Save(int64_t offset, int64_t length);
+    // The same for bytes the caller has just read from the file at offset.
+    void SaveCopy(int64_t offset, const uint8_t* bytes, std::size_t length);
     void Start();
     void Commit();
 
   private:
     ArchiveFile& file_;
     int64_t size_;
-    std::vector<std::pair<int64_t, int64_t>> ranges_;
+    struct Range {
+        int64_t offset;
+        int64_t length;
+        std::vector<uint8_t> copy;  // empty: read from the file when the journal is written
+    };
+    std::vector<Range> ranges_;
     bool started_ = false;
     bool committed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,8 @@ constexpr std::size_t kMaxDestinationName = 80;
 // Stamps closer together than this share one read and one write when they are flushed.
 constexpr int64_t kStampGap = 4096;
 constexpr int64_t kStampSpan = 1 << 20;
+// Entries up to this size are read through the file window, like the records around them.
+constexpr std::size_t kSmallRead = 4096;
 
 uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -124,6 +127,35 @@ void DecodeBlock(const uint8_t* stored, uint8_t* out, std::size_t count, uint32_
     }
     dataCheck = d;
     storedCheck = s;
+}
+
+// The record key stream, the same for every record.
+const uint8_t* RecordKey() {
+    static const std::array<uint8_t, L::kRecordSealed> key = [] {
+        std::array<uint8_t, L::kRecordSealed> k{};
+        ScrambleKeyStream(k.data(), k.size(), L::kRecordSeed);
+        return k;
+    }();
+    return key.data();
+}
+
+// SealRecord and UnsealRecord with the record seed, without drawing the key stream every time.
+void SealWithRecordKey(uint8_t* record) {
+    std::memset(record + L::kRecordCheck, 0, 4);
+    uint32_t crc = 0;
+    CrcUpdate(record, L::kRecordSealed, crc);
+    Put32(record + L::kRecordCheck, crc);
+    const uint8_t* key = RecordKey();
+    for (std::size_t i = 0; i < L::kRecordSealed; ++i) record[i] = uint8_t(record[i] + key[i]);
+}
+
+// Unseals in place and tells whether the record check matches.
+bool UnsealWithRecordKey(uint8_t* record) {
+    const uint8_t* key = RecordKey();
+    for (std::size_t i = 0; i < L::kRecordSealed; ++i) record[i] = uint8_t(record[i] - key[i]);
+    uint32_t crc = 0;
+    CrcUpdate(record, L::kRecordSealed, crc);
+    return crc == Get32(record + L::kRecordCheck);
 }
 
 uint32_t DataCheckOf(const DirectoryRecord& r) {
@@ -260,7 +292,7 @@ struct TFArchive::Impl {
     void Open(bool stamp);
     void Close();
 
-    bool ReadRecordAt(int64_t position, DirectoryRecord& record) const;
+    bool ReadRecordAt(int64_t position, DirectoryRecord& record);
     void WriteRecord(int64_t position, const DirectoryRecord& record);
     int64_t Walk(int64_t cursor, DirectoryRecord& record);
     int64_t FindEntry(const std::string& name, DirectoryRecord& record);
@@ -354,18 +386,17 @@ void TFArchive::Impl::Close() {
     file.Close();
 }
 
-bool TFArchive::Impl::ReadRecordAt(int64_t position, DirectoryRecord& record) const {
+bool TFArchive::Impl::ReadRecordAt(int64_t position, DirectoryRecord& record) {
     record = DirectoryRecord{};
-    file.ReadAt(position, record.bytes, L::kRecordSize);
-    UnsealRecord(record.bytes, L::kRecordSeed);
-    const bool sound = CheckRecord(record.bytes, L::kRecordSeed, false);
+    file.ReadSmallAt(position, record.bytes, L::kRecordSize);
+    const bool sound = UnsealWithRecordKey(record.bytes);
     record.bytes[L::kRecordSizeByte] = L::kRecordSize;
     return sound;
 }
 
 void TFArchive::Impl::WriteRecord(int64_t position, const DirectoryRecord& record) {
     DirectoryRecord sealed = record;
-    SealRecord(sealed.bytes, L::kRecordSeed);
+    SealWithRecordKey(sealed.bytes);
     file.WriteAt(position, sealed.bytes, L::kRecordSize);
 }
 
@@ -470,23 +501,33 @@ void TFArchive::Impl::FlushStamps() {
         }
     }
     try {
-        Transaction change(file, size);
-        for (const Span& span : spans) change.Save(span.start, span.end - span.start);
-        change.Start();
-        std::vector<uint8_t> bytes;
-        auto next = pendingStamps.begin();
-        for (const Span& span : spans) {
-            bytes.resize(static_cast<std::size_t>(span.end - span.start));
-            if (file.ReadAt(span.start, bytes.data(), bytes.size()) != bytes.size())
+        std::vector<std::vector<uint8_t>> contents(spans.size());
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            contents[i].resize(static_cast<std::size_t>(spans[i].end - spans[i].start));
+            if (file.ReadAt(spans[i].start, contents[i].data(), contents[i].size()) !=
+                contents[i].size())
                 throw EFAIOError("Cannot read the archive " + file.path);
-            for (; next != pendingStamps.end() && next->first < span.end; ++next) {
-                DirectoryRecord sealed = next->second;
-                SealRecord(sealed.bytes, L::kRecordSeed);
-                std::memcpy(bytes.data() + (next->first - span.start), sealed.bytes,
-                            L::kRecordSize);
-            }
-            file.WriteAt(span.start, bytes.data(), bytes.size());
         }
+        // Only the records change; the bytes between them are written back as they were read,
+        // so a write cut short leaves them the same either way.
+        Transaction change(file, size);
+        std::size_t span = 0;
+        for (const auto& stamp : pendingStamps) {
+            while (stamp.first >= spans[span].end) ++span;
+            change.SaveCopy(stamp.first, contents[span].data() + (stamp.first - spans[span].start),
+                            L::kRecordSize);
+        }
+        change.Start();
+        span = 0;
+        for (const auto& [position, record] : pendingStamps) {
+            while (position >= spans[span].end) ++span;
+            DirectoryRecord sealed = record;
+            SealWithRecordKey(sealed.bytes);
+            std::memcpy(contents[span].data() + (position - spans[span].start), sealed.bytes,
+                        L::kRecordSize);
+        }
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            file.WriteAt(spans[i].start, contents[i].data(), contents[i].size());
         change.Commit();
     } catch (...) {
         pendingStamps.clear();
@@ -654,7 +695,9 @@ int TFArchive::Impl::ReadEntryText(const std::string& name, std::string& text, b
         const std::size_t want =
             static_cast<std::size_t>(std::min<uint64_t>(L::kDataBlock, present - done));
         uint8_t* place = reinterpret_cast<uint8_t*>(text.data()) + done;
-        const std::size_t got = file.ReadAt(start + static_cast<int64_t>(done), place, want);
+        const int64_t at = start + static_cast<int64_t>(done);
+        const std::size_t got =
+            want <= kSmallRead ? file.ReadSmallAt(at, place, want) : file.ReadAt(at, place, want);
         DecodeBlock(place, place, got, dataCheck, storedCheck);
         done += got;
         if (got < want) break;
@@ -806,7 +849,7 @@ int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
             DirectoryRecord record;
             ReadRecordAt(position, record);
             DirectoryRecord sealed = record;
-            SealRecord(sealed.bytes, L::kRecordSeed);
+            SealWithRecordKey(sealed.bytes);
             out.WriteAt(at, sealed.bytes, L::kRecordSize);
             at += static_cast<int64_t>(L::kRecordSize);
             uint32_t unusedData = 0, storedCheck = 0;
