@@ -36,6 +36,34 @@ TEST(CrcUpdate, AZeroIndexUsesEntryZeroAndNoBytesChangeNothing) {
     EXPECT_EQ(state, layout::kCrcTableEntry0);
 }
 
+// One byte at a time, straight from the definition.
+uint32_t ReferenceCrc(const std::vector<uint8_t>& bytes, uint32_t state) {
+    for (uint8_t b : bytes) state = CrcTable()[(state ^ b) & 0xFF] ^ (state >> 8);
+    return state;
+}
+
+TEST(CrcUpdate, AgreesWithByteStepsAlsoWhereEntryZeroIsHit) {
+    uint32_t x = 99;
+    auto next = [&x] { return x = x * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> bytes(1 + next() % 700);
+        uint32_t state = next(), reference = state;
+        for (uint8_t& b : bytes) {
+            // Every few bytes choose the byte that makes the step look up entry 0.
+            b = next() % 5 == 0 ? uint8_t(reference) : uint8_t(next() >> 16);
+            reference = CrcTable()[(reference ^ b) & 0xFF] ^ (reference >> 8);
+        }
+        const uint32_t start = state;
+        CrcUpdate(bytes.data(), bytes.size(), state);
+        EXPECT_EQ(state, ReferenceCrc(bytes, start)) << round;
+        EXPECT_EQ(state, reference);
+    }
+    std::vector<uint8_t> zeros(4096, 0);
+    uint32_t state = 0;
+    CrcUpdate(zeros.data(), zeros.size(), state);
+    EXPECT_EQ(state, ReferenceCrc(zeros, 0));
+}
+
 TEST(Scramble, KeyStreamFollowsTheGenerator) {
     // Each draw: state = state * m + 1, value = high half of state * 255.
     uint8_t key[4];

@@ -20,7 +20,25 @@ std::array<uint32_t, 256> BuildTable() {
     return table;
 }
 
+// Slicing tables of the standard (linear) table, whose entry 0 is 0: a word of four bytes in
+// one step, valid whenever none of the four byte steps looks up entry 0.
+std::array<std::array<uint32_t, 256>, 4> BuildSlices() {
+    std::array<std::array<uint32_t, 256>, 4> slices{};
+    slices[0] = BuildTable();
+    slices[0][0] = 0;
+    for (int k = 1; k < 4; ++k) {
+        for (int n = 0; n < 256; ++n)
+            slices[k][n] = (slices[k - 1][n] >> 8) ^ slices[0][slices[k - 1][n] & 0xFF];
+    }
+    return slices;
+}
+
 const std::array<uint32_t, 256> kTable = BuildTable();
+const std::array<std::array<uint32_t, 256>, 4> kSlices = BuildSlices();
+
+inline uint32_t ByteStep(uint32_t s, uint8_t b) {
+    return kTable[(s ^ b) & 0xFF] ^ (s >> 8);
+}
 
 // One draw: advance the state, then the high half of state * 255, a value 0..254.
 inline uint8_t Draw(uint32_t& state) {
@@ -40,8 +58,23 @@ const uint32_t* CrcTable() {
 
 void CrcUpdate(const void* bytes, std::size_t count, uint32_t& state) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    const auto& l0 = kSlices[0];
     uint32_t s = state;
-    for (std::size_t i = 0; i < count; ++i) s = kTable[(s ^ p[i]) & 0xFF] ^ (s >> 8);
+    for (; count >= 4; count -= 4, p += 4) {
+        const uint32_t x = s ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+        // The indices the four byte steps would use; only the fixed entry 0 breaks slicing.
+        const uint32_t y1 = l0[x & 0xFF] ^ (x >> 8);
+        const uint32_t y2 = l0[y1 & 0xFF] ^ (y1 >> 8);
+        const uint32_t y3 = l0[y2 & 0xFF] ^ (y2 >> 8);
+        if (((x & 0xFF) == 0) | ((y1 & 0xFF) == 0) | ((y2 & 0xFF) == 0) | ((y3 & 0xFF) == 0)) {
+            s = ByteStep(ByteStep(ByteStep(ByteStep(s, p[0]), p[1]), p[2]), p[3]);
+            continue;
+        }
+        s = kSlices[3][x & 0xFF] ^ kSlices[2][(x >> 8) & 0xFF] ^ kSlices[1][(x >> 16) & 0xFF] ^
+            l0[x >> 24];
+    }
+    for (; count > 0; --count, ++p) s = ByteStep(s, *p);
     state = s;
 }
 

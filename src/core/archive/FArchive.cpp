@@ -98,35 +98,19 @@ const uint8_t* DataKey() {
 // Scrambles one block (at most kDataBlock bytes) and folds plain and stored bytes into the checks.
 void EncodeBlock(const uint8_t* plain, uint8_t* out, std::size_t count, uint32_t& dataCheck,
                  uint32_t& storedCheck) {
-    const uint32_t* table = CrcTable();
+    CrcUpdate(plain, count, dataCheck);
     const uint8_t* key = DataKey();
-    uint32_t d = dataCheck, s = storedCheck;
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint8_t p = plain[i];
-        const uint8_t c = static_cast<uint8_t>(p + key[i]);
-        d = table[(d ^ p) & 0xFF] ^ (d >> 8);
-        s = table[(s ^ c) & 0xFF] ^ (s >> 8);
-        out[i] = c;
-    }
-    dataCheck = d;
-    storedCheck = s;
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(plain[i] + key[i]);
+    CrcUpdate(out, count, storedCheck);
 }
 
 // The reverse; out may be the input itself.
 void DecodeBlock(const uint8_t* stored, uint8_t* out, std::size_t count, uint32_t& dataCheck,
                  uint32_t& storedCheck) {
-    const uint32_t* table = CrcTable();
+    CrcUpdate(stored, count, storedCheck);
     const uint8_t* key = DataKey();
-    uint32_t d = dataCheck, s = storedCheck;
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint8_t c = stored[i];
-        const uint8_t p = static_cast<uint8_t>(c - key[i]);
-        s = table[(s ^ c) & 0xFF] ^ (s >> 8);
-        d = table[(d ^ p) & 0xFF] ^ (d >> 8);
-        out[i] = p;
-    }
-    dataCheck = d;
-    storedCheck = s;
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(stored[i] - key[i]);
+    CrcUpdate(out, count, dataCheck);
 }
 
 // The record key stream, the same for every record.
