@@ -117,6 +117,52 @@ TEST_F(ArchiveOpen, AnUnfinishedJournalIsDroppedAndAJournalNeverLooksLikeAPackag
         EXPECT_FALSE(JournalPathOf(path).ends_with(extension));
 }
 
+TEST_F(ArchiveOpen, ReadingOnlyNeverWritesAndSharesWithOtherReaders) {
+    const std::string path = MakeArchive("ro.agx", {{"Notes.dat", "n"}});
+    const Bytes before = ReadBytes(path);
+    {
+        TFArchive reader(path, true, ArchiveAccess::ReadOnly);
+        TFArchive other(path, true, ArchiveAccess::ReadOnly);
+        EXPECT_THROW(TFArchive writer(path), EFAIOError);
+        std::vector<std::string> names;
+        reader.ListEntries(names);
+        EXPECT_EQ(names, std::vector<std::string>{"Notes.dat"});
+        std::string text;
+        EXPECT_EQ(reader.ReadEntryText("notes.dat", text), kEntryOk);
+        Tresult damage;
+        EXPECT_TRUE(reader.TestArchive(2, damage));
+        const std::string refusal = "The archive " + path + " is open for reading only";
+        DirectoryRecord record;
+        const std::function<void()> changes[] = {
+            [&] { reader.WriteEntryText("x", "y"); }, [&] { reader.DeleteEntry("notes.dat"); },
+            [&] { reader.PackArchive(); },
+            [&] { reader.UpdateEntryRecord("notes.dat", record, 28); }};
+        for (const auto& change : changes) {
+            try {
+                change();
+                ADD_FAILURE() << "changed";
+            } catch (const EFAIOError& e) {
+                EXPECT_EQ(e.what(), refusal);
+            }
+        }
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    {
+        TFArchive writer(path);
+        EXPECT_THROW(TFArchive reader(path, true, ArchiveAccess::ReadOnly), EFAIOError);
+    }
+
+    EXPECT_THROW(TFArchive(Path("missing.agx"), true, ArchiveAccess::ReadOnly), EFAIOError);
+    EXPECT_FALSE(fs::exists(Path("missing.agx")));
+    WriteBytes(Path("text.agx"), Bytes(40, 'x'));
+    EXPECT_THROW(TFArchive(Path("text.agx"), true, ArchiveAccess::ReadOnly), EFACRCErr);
+    // A change left half done must be rolled back by a writer first.
+    WriteBytes(JournalPathOf(path), Bytes(40, 'j'));
+    EXPECT_THROW(TFArchive(path, true, ArchiveAccess::ReadOnly), EFAIOError);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(fs::exists(JournalPathOf(path)));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Runs work in a child process and hands back whether it ended well.
 

@@ -146,7 +146,7 @@ int RunDelete(const Args& args) {
 int RunList(const Args& args) {
     if (args.size() != 1) return Fail(2, "usage: agx list PACKAGE");
     if (!Exists(args[0])) return Fail(1, "list: " + args[0] + ": no such file");
-    TFArchive archive(args[0], false);
+    TFArchive archive(args[0], false, ArchiveAccess::ReadOnly);
     DirectoryRecord record;
     for (int64_t p = archive.FindFirstEntry(record); p >= 0; p = archive.FindNextEntry(record)) {
         std::printf("%s\t%u\t%s\n", RecordName(record).c_str(), RecordSize(record),
@@ -174,7 +174,7 @@ int RunExtract(const Args& args) {
     fs::create_directories(dir, error);
     if (!fs::is_directory(dir, error)) return Fail(1, "extract: " + dir + ": not a folder");
 
-    TFArchive archive(package, false);
+    TFArchive archive(package, false, ArchiveAccess::ReadOnly);
     if (names.empty()) archive.ListEntries(names);
     int status = 0;
     for (const std::string& name : names) {
@@ -219,7 +219,7 @@ int RunTest(const Args& args) {
             continue;
         }
         try {
-            TFArchive archive(package, false);
+            TFArchive archive(package, false, ArchiveAccess::ReadOnly);
             Tresult damage;
             if (archive.TestArchive(quick ? 0 : 2, damage)) {
                 std::printf("%s: sound\n", package.c_str());

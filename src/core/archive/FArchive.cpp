@@ -248,6 +248,7 @@ struct TFArchive::Impl {
 
     TFArchive& owner;
     ArchiveFile file;
+    bool readOnly = false;
     uint8_t header[L::kHeaderSize] = {};
     int64_t size = 0;  // the file's size; nobody else changes it while we hold the lock
     bool directoryComplete = false;
@@ -273,7 +274,13 @@ struct TFArchive::Impl {
                              "when it is opened again");
     }
 
+    void CheckWritable() const {
+        CheckUsable();
+        if (readOnly) throw EFAIOError("The archive " + file.path + " is open for reading only");
+    }
+
     void Open(bool stamp);
+    void OpenForReading();
     void Close();
 
     bool ReadRecordAt(int64_t position, DirectoryRecord& record);
@@ -353,8 +360,32 @@ void TFArchive::Impl::Open(bool stamp) {
     file.WriteAt(0, header, L::kHeaderSize);
 }
 
+void TFArchive::Impl::OpenForReading() {
+    readOnly = true;
+    const FileHandle fd = OpenFileHandle(file.path, 0, 3, 2, 6, 2);
+    if (fd == kInvalidHandle)
+        throw EFAIOError("Cannot open the archive " + file.path + ": " + Reason(errno));
+    file.Reset(fd);
+    size = file.Size();
+    if (size == 0) return;  // holds nothing, like a new archive
+    if (file.ReadAt(0, header, L::kHeaderSize) != L::kHeaderSize || !IsArchiveHeader(header)) {
+        file.Close();
+        throw EFACRCErr(kNotAnArchive);
+    }
+    if (::access(JournalPathOf(file.path).c_str(), F_OK) == 0) {
+        file.Close();
+        throw EFAIOError("The archive " + file.path +
+                         " was left in the middle of a change; open it for writing once to "
+                         "restore it");
+    }
+}
+
 void TFArchive::Impl::Close() {
     if (file.fd < 0) return;
+    if (readOnly) {
+        file.Close();
+        return;
+    }
     if (!file.needsRecovery) {
         try {
             FlushStamps();
@@ -460,7 +491,7 @@ int TFArchive::Impl::Verdict(bool complete, uint32_t dataCheck, uint32_t storedC
 }
 
 void TFArchive::Impl::Stamp(DirectoryRecord record, int64_t position) {
-    if (damagedRecords.count(position) != 0 ||
+    if (readOnly || damagedRecords.count(position) != 0 ||
         position + static_cast<int64_t>(L::kRecordSize) > size)
         return;
     PutDate(record.bytes + L::kRecordLastUsed, Now());
@@ -542,7 +573,7 @@ void TFArchive::Impl::AfterFailedChange() {
 bool TFArchive::Impl::WriteEntry(const std::string& name, const uint8_t* data, uint64_t count) {
     const std::string bare = DropFolderPart(name);
     if (!IsValidFilePart(bare, L::kMaxStoredName)) throw EFANameError(name + kInvalidName);
-    CheckUsable();
+    CheckWritable();
     if (count > UINT32_MAX)
         throw EFAIOError("Cannot write " + bare + " to the archive " + file.path +
                          ": an entry holds less than 4 GiB");
@@ -606,7 +637,7 @@ bool TFArchive::Impl::WriteEntry(const std::string& name, const uint8_t* data, u
 }
 
 void TFArchive::Impl::DeleteEntry(const std::string& name) {
-    CheckUsable();
+    CheckWritable();
     DirectoryRecord record;
     const int64_t position = FindEntry(name, record);
     if (position < 0) return;
@@ -635,7 +666,7 @@ void TFArchive::Impl::DeleteEntry(const std::string& name) {
 
 bool TFArchive::Impl::UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
                                         int64_t position) {
-    CheckUsable();
+    CheckWritable();
     if (position == -1) {
         DirectoryRecord found;
         position = FindEntry(name, found);
@@ -807,7 +838,7 @@ void TFArchive::Impl::RemoveStalePackFiles() const {
 }
 
 int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
-    CheckUsable();
+    CheckWritable();
     FlushStamps();
     Tresult damage;
     if (!TestArchive(0, damage)) return 1;
@@ -899,6 +930,16 @@ TFArchive::TFArchive(const std::string& fileName, bool stamp)
     : impl_(std::make_unique<Impl>(*this)), fileName_(WithFolder(fileName)) {
     impl_->file.path = fileName_;
     impl_->Open(stamp);
+}
+
+TFArchive::TFArchive(const std::string& fileName, bool stamp, ArchiveAccess access)
+    : impl_(std::make_unique<Impl>(*this)), fileName_(WithFolder(fileName)) {
+    impl_->file.path = fileName_;
+    if (access == ArchiveAccess::ReadOnly) {
+        impl_->OpenForReading();
+    } else {
+        impl_->Open(stamp);
+    }
 }
 
 TFArchive::~TFArchive() {

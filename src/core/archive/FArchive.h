@@ -61,10 +61,18 @@ using Tresult = std::vector<uint8_t>;
 
 class THBuffering;
 
+// How an archive object holds its file.
+enum class ArchiveAccess {
+    ReadWrite,  // exclusively; a missing file becomes a new archive
+    ReadOnly,   // shared with other readers; the file must exist and is never written to
+};
+
 class TFArchive {
   public:
     // OpenArchive: opens (or creates) the file exclusively for the object's whole life.
     explicit TFArchive(const std::string& fileName, bool stamp = true);
+    // ReadOnly: no stamps, and every change raises EFAIOError.
+    TFArchive(const std::string& fileName, bool stamp, ArchiveAccess access);
     ~TFArchive();  // CloseArchive
     TFArchive(const TFArchive&) = delete;
     TFArchive& operator=(const TFArchive&) = delete;
