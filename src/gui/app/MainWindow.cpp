@@ -81,6 +81,18 @@ TMain_window::~TMain_window() {
     if (tray_) tray_->Destroy();
 }
 
+void TMain_window::OnInternalIdle() {
+    TIform::OnInternalIdle();
+    // The toolkit marks the window shown when the display reports the mapping of an earlier
+    // show, even when it was hidden since; it stays in the tray.
+    if (inTray_ && wxFrame::IsShown()) Hide();
+}
+
+void TMain_window::HideToTray() {
+    inTray_ = true;
+    Hide();
+}
+
 bool TMain_window::OnScreen() const {
     return wxFrame::IsShown() && !IsIconized();
 }
@@ -211,17 +223,18 @@ bool TMain_window::WindowSideImpl::IsMinimized() {
 
 void TMain_window::WindowSideImpl::MinimizeToTray() {
     if (window_.trayAvailable_)
-        window_.Hide();
+        window_.HideToTray();
     else
         window_.Iconize(true);
 }
 
 void TMain_window::WindowSideImpl::HideTaskbarEntry() {
     // Without a tray the taskbar entry is the only way back.
-    if (window_.trayAvailable_) window_.Hide();
+    if (window_.trayAvailable_) window_.HideToTray();
 }
 
 void TMain_window::WindowSideImpl::Restore() {
+    window_.inTray_ = false;
     if (!window_.wxFrame::IsShown()) window_.Show();
     if (window_.IsIconized()) window_.Iconize(false);
 }

@@ -67,6 +67,7 @@ class TMain_window final : public TIform {
     // The browser keeps the place the page controller gives it, instead of filling the window as
     // a frame's only child would.
     bool Layout() override { return true; }
+    void OnInternalIdle() override;
 
     // Tray icon and its menu.
     void TrayMessage(TrayMouse mouse);
@@ -111,6 +112,7 @@ class TMain_window final : public TIform {
     void WebBrowser1NewWindow(wxWebViewEvent& event);
     void WebBrowser1DocumentComplete(wxWebViewEvent& event);
     void FormClose(wxCloseEvent& event);
+    void HideToTray();
 
     TMain_form* form_ = nullptr;
     BrowserSideImpl browserSide_{*this};
@@ -119,6 +121,7 @@ class TMain_window final : public TIform {
     wxRect browserBounds_;
     TTrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events
     bool trayAvailable_;
+    bool inTray_ = false;  // hidden to the tray, until brought back
     std::string loadedUrl_;
     int loadCount_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/taskbar.h>
 
@@ -53,17 +54,18 @@ class ReturnToMainHook final : public wxModalDialogHook {
     explicit ReturnToMainHook(std::function<void()> returned) : returned_(std::move(returned)) {}
 
   protected:
-    int Enter(wxDialog*) override {
-        ++depth_;
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {
-        if (depth_ > 0 && --depth_ == 0) returned_();
+    int Enter(wxDialog*) override { return wxID_NONE; }
+    void Exit(wxDialog* closing) override {
+        // Closing a window opened from another modal window returns there, not to the main one.
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog && dialog != closing && dialog->IsModal()) return;
+        }
+        returned_();
     }
 
   private:
     std::function<void()> returned_;
-    int depth_ = 0;
 };
 
 AgendixProgram::AgendixProgram(ProgramOptions options) : options_(std::move(options)) {}
