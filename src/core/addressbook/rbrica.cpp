@@ -185,7 +185,9 @@ void TRubrica::load_rubrica() {
         const int32_t number = ContactNumberOfEntry(name);
         if (number < 0) continue;  // not an entry this store writes
         text.clear();
-        archive->ReadEntryText(name, text, true);
+        // No last-used stamps: nothing reads them, and rewriting ten thousand records for them
+        // would cost more than the whole load.
+        archive->ReadEntryText(name, text, false);
         list.push_back(SummaryFromRecord(number, text));
     }
     archive.reset();
@@ -224,7 +226,7 @@ void TRubrica::sort_rubrica(bool byName) {
         keyed.push_back({std::move(key), std::move(summary)});
     }
     // std::string compares its characters as unsigned bytes, a prefix first.
-    PivotQuicksort(keyed, [](const Keyed& a, const Keyed& b) { return a.key <= b.key; });
+    PivotQuicksortTotal(keyed, [](const Keyed& a, const Keyed& b) { return a.key <= b.key; });
     for (std::size_t k = 0; k < keyed.size(); ++k) Contacts[k] = std::move(keyed[k].summary);
 }
 
