@@ -222,6 +222,21 @@ TEST_F(Integrity, PackingLeavesOnlyTheLiveEntriesWithTheirRecordsAndBytes) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+TEST_F(Integrity, PackingThroughALinkReplacesTheFileNotTheLink) {
+    const std::string real = MakeArchive("real.agx", {{"a", "1"}, {"b", "2"}});
+    fs::create_directories(Path("links"));
+    fs::create_symlink(real, Path("links/link.agx"));
+    {
+        TFArchive archive(Path("links/link.agx"));
+        archive.DeleteEntry("a");
+        EXPECT_EQ(archive.PackArchive(), 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("links/link.agx")));
+    EXPECT_EQ(List(real), std::vector<std::string>{"b"});
+    EXPECT_EQ(fs::file_size(real), 28u + 101);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("links")), fs::directory_iterator()), 1);
+}
+
 TEST_F(Integrity, PackingWithAListKeepsTheNamedEntriesInListOrder) {
     const std::string path =
         MakeArchive("l.agx", {{"Alpha", "a"}, {"beta", "bb"}, {"gamma", "ccc"}});

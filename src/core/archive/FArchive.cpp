@@ -335,6 +335,12 @@ void TFArchive::Impl::Open(bool stamp) {
             throw EFAIOError("Cannot open the archive " + file.path + ": it keeps being replaced");
     }
 
+    // Through a symbolic link, the journal and the compacted copy belong beside the real file.
+    if (char* real = ::realpath(file.path.c_str(), nullptr)) {
+        file.path = real;
+        std::free(real);
+    }
+
     if (file.Size() == 0) {
         // A new archive (or an empty file, which holds nothing to lose). A journal beside it
         // belongs to no archive.
