@@ -47,6 +47,16 @@ std::string IsoDateTime(TDateTime value) {
     return text;
 }
 
+// Names the package when it turns out not to be an archive at all.
+std::unique_ptr<TFArchive> OpenPackage(const std::string& command, const std::string& path,
+                                       ArchiveAccess access) {
+    try {
+        return std::make_unique<TFArchive>(path, false, access);
+    } catch (const EFACRCErr& e) {
+        throw EFACRCErr(command + ": " + path + ": not an archive (" + e.what() + ")");
+    }
+}
+
 const char kNameRule[] =
     "an entry name has 1 to 40 bytes, none of \" * / : < > ? \\ | nor control characters";
 
@@ -112,7 +122,7 @@ int RunPack(const Args& args) {
 
 int RunAdd(const Args& args) {
     if (args.size() < 2) return Fail(2, "usage: agx add PACKAGE FILE...");
-    TFArchive archive(args[0]);
+    const auto archive = OpenPackage("add", args[0], ArchiveAccess::ReadWrite);
     int status = 0;
     std::string content;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -122,7 +132,7 @@ int RunAdd(const Args& args) {
         } else if (!ReadWholeFile(args[i], content) || !fs::is_regular_file(args[i])) {
             status = Fail(1, "add: cannot read " + args[i]);
         } else {
-            archive.WriteEntryText(name, content);
+            archive->WriteEntryText(name, content);
         }
     }
     return status;
@@ -131,14 +141,14 @@ int RunAdd(const Args& args) {
 int RunDelete(const Args& args) {
     if (args.size() < 2) return Fail(2, "usage: agx delete PACKAGE NAME...");
     if (!Exists(args[0])) return Fail(1, "delete: " + args[0] + ": no such file");
-    TFArchive archive(args[0]);
+    const auto archive = OpenPackage("delete", args[0], ArchiveAccess::ReadWrite);
     int status = 0;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (!archive.HasEntry(args[i])) {
+        if (!archive->HasEntry(args[i])) {
             status = Fail(1, "delete: " + args[i] + ": no such entry in " + args[0]);
             continue;
         }
-        archive.DeleteEntry(args[i]);
+        archive->DeleteEntry(args[i]);
     }
     return status;
 }
@@ -146,9 +156,9 @@ int RunDelete(const Args& args) {
 int RunList(const Args& args) {
     if (args.size() != 1) return Fail(2, "usage: agx list PACKAGE");
     if (!Exists(args[0])) return Fail(1, "list: " + args[0] + ": no such file");
-    TFArchive archive(args[0], false, ArchiveAccess::ReadOnly);
+    const auto archive = OpenPackage("list", args[0], ArchiveAccess::ReadOnly);
     DirectoryRecord record;
-    for (int64_t p = archive.FindFirstEntry(record); p >= 0; p = archive.FindNextEntry(record)) {
+    for (int64_t p = archive->FindFirstEntry(record); p >= 0; p = archive->FindNextEntry(record)) {
         std::printf("%s\t%u\t%s\n", RecordName(record).c_str(), RecordSize(record),
                     IsoDateTime(RecordWritten(record)).c_str());
     }
@@ -174,8 +184,8 @@ int RunExtract(const Args& args) {
     fs::create_directories(dir, error);
     if (!fs::is_directory(dir, error)) return Fail(1, "extract: " + dir + ": not a folder");
 
-    TFArchive archive(package, false, ArchiveAccess::ReadOnly);
-    if (names.empty()) archive.ListEntries(names);
+    const auto archive = OpenPackage("extract", package, ArchiveAccess::ReadOnly);
+    if (names.empty()) archive->ListEntries(names);
     int status = 0;
     for (const std::string& name : names) {
         // Stored names come from the file: only a bare, valid name may become a path in DIR.
@@ -186,14 +196,14 @@ int RunExtract(const Args& args) {
         const std::string target = dir + "/" + name;
         // Replace a link rather than write through it to wherever it points.
         if (fs::is_symlink(fs::symlink_status(target, error))) fs::remove(target, error);
-        switch (archive.ExtractEntry(name, target, false)) {
+        switch (archive->ExtractEntry(name, target, false)) {
             case kEntryOk:
                 break;
             case kEntryCheckDiffers:
                 status = Fail(1, "extract: " + name + ": damaged (a check value differs)");
                 break;
             default:
-                status = Fail(1, archive.HasEntry(name)
+                status = Fail(1, archive->HasEntry(name)
                                      ? "extract: " + name + ": cannot write " + target
                                      : "extract: " + name + ": no such entry in " + package);
         }
@@ -243,11 +253,11 @@ int RunTest(const Args& args) {
 int RunCompact(const Args& args) {
     if (args.size() != 1) return Fail(2, "usage: agx compact PACKAGE");
     if (!Exists(args[0])) return Fail(1, "compact: " + args[0] + ": no such file");
-    TFArchive archive(args[0], false);
-    const int before = archive.WastePercent();
-    if (archive.PackArchive() != 0)
+    const auto archive = OpenPackage("compact", args[0], ArchiveAccess::ReadWrite);
+    const int before = archive->WastePercent();
+    if (archive->PackArchive() != 0)
         return Fail(1, "compact: " + args[0] + ": damaged, left as it was (see agx test)");
-    std::printf("%s: waste %d%% -> %d%%\n", args[0].c_str(), before, archive.WastePercent());
+    std::printf("%s: waste %d%% -> %d%%\n", args[0].c_str(), before, archive->WastePercent());
     return 0;
 }
 

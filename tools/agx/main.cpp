@@ -17,26 +17,34 @@ namespace {
 
 struct Command {
     const char* name;
-    const char* usage;
+    const char* synopsis;
+    const char* description;
     int (*run)(const Args&);
 };
 
 const Command kCommands[] = {
-    {"pack", "pack DIR PACKAGE            every regular file of DIR into a new PACKAGE", RunPack},
-    {"add", "add PACKAGE FILE...          add or replace entries", RunAdd},
-    {"delete", "delete PACKAGE NAME...      delete entries", RunDelete},
-    {"list", "list PACKAGE                 live entries: name, size, written", RunList},
-    {"extract", "extract PACKAGE [NAME...] [-C DIR]   entries into DIR (default .)", RunExtract},
-    {"test", "test [--quick] PACKAGE...   integrity test (deep unless --quick)", RunTest},
-    {"compact", "compact PACKAGE             drop deleted entries", RunCompact},
-    {"info", "info PACKAGE                 a skin package's description", RunInfo},
-    {"render", "render [--skin PACKAGE] [--home DIR] [--size] VIEW ARGS   a page as HTML",
+    {"pack", "pack DIR PACKAGE", "every regular file of DIR into a new PACKAGE", RunPack},
+    {"add", "add PACKAGE FILE...", "add or replace entries", RunAdd},
+    {"delete", "delete PACKAGE NAME...", "delete entries", RunDelete},
+    {"list", "list PACKAGE", "live entries: name, size, written (tab-separated)", RunList},
+    {"extract", "extract PACKAGE [NAME...] [-C DIR]", "entries into DIR (default .)", RunExtract},
+    {"test", "test [--quick] PACKAGE...", "integrity test (deep unless --quick)", RunTest},
+    {"compact", "compact PACKAGE", "drop deleted entries", RunCompact},
+    {"info", "info PACKAGE", "a skin package's description", RunInfo},
+    {"render", "render [--skin PACKAGE] [--home DIR] [--size] VIEW ARGS", "a page as HTML",
      RunRender},
 };
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out, "usage: agx COMMAND ARGS\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  agx %s\n", c.usage);
+    for (const Command& c : kCommands) {
+        const std::string synopsis = c.synopsis;
+        if (synopsis.size() <= 36) {
+            std::fprintf(out, "  agx %-36s %s\n", c.synopsis, c.description);
+        } else {
+            std::fprintf(out, "  agx %s\n      %-36s %s\n", c.synopsis, "", c.description);
+        }
+    }
     std::fprintf(out,
                  "\nVIEW for render: month M Y | year Y | week W Y | day D M Y | address\n"
                  "exit status: 0 done, 1 a file damaged or missing, 2 a usage error\n");
