@@ -236,7 +236,10 @@ int RunTest(const Args& args) {
                 continue;
             }
             std::string kinds;
-            for (uint8_t kind : damage) kinds += " " + std::to_string(kind);
+            for (uint8_t kind : damage) {
+                kinds += ' ';
+                kinds += std::to_string(kind);
+            }
             std::printf("%s: damaged%s\n", package.c_str(), kinds.c_str());
             status = 1;
         } catch (const EFACRCErr& e) {

@@ -231,9 +231,10 @@ std::string CreateTempFile(const std::string& folder) {
         dir = std::filesystem::temp_directory_path(error).string();
         if (error) return {};
     }
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');
     if (dir.back() != '/') dir += '/';
-    std::string name = dir + "agx-XXXXXX";
+    std::string name = dir;
+    name += "agx-XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return {};
     ::close(fd);
