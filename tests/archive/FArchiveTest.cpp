@@ -396,3 +396,22 @@ TEST_F(ArchiveTest, FindFirstAndNextWalkLiveEntriesInFileOrder) {
 
 }  // namespace
 }  // namespace agendix::testing
+
+namespace agendix::testing {
+namespace {
+
+TEST_F(ArchiveTest, CreateTempFileMakesUniqueEmptyFiles) {
+    const std::string a = CreateTempFile(dir_), b = CreateTempFile(dir_ + "/");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(std::filesystem::path(a).parent_path(), std::filesystem::path(dir_));
+    EXPECT_EQ(std::filesystem::file_size(a), 0u);
+    const std::string temp = CreateTempFile("@WINDOWS|TMP|PATH@");
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(std::filesystem::path(temp).parent_path(), std::filesystem::temp_directory_path());
+    std::filesystem::remove(temp);
+    EXPECT_EQ(CreateTempFile(dir_ + "/missing"), "");
+}
+
+}  // namespace
+}  // namespace agendix::testing
