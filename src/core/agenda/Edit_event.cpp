@@ -132,15 +132,16 @@ int TEvent_editor::LoadDay(const std::string& dayText, bool withNotes, bool with
         count = std::min(StoredEventCount, kMaxDayEvents);
         if (count > 0) {
             // A day written by this program fits a buffer entry; a longer one (written by
-            // something else) is read whole so that its first 60 events still show.
+            // something else) is read whole so that its first 60 events still show. Reads leave
+            // no last-used stamp: nothing reads it, and every page view would rewrite the file.
             std::vector<uint8_t> buffer;
             uint32_t delivered = 0;
             if (info.size <= kMaxBufferEntry) {
                 buffer.assign(kMaxBufferEntry, 0);
-                archive.ReadEntryBuffer(kEventsEntry, buffer.data(), true, &delivered);
+                archive.ReadEntryBuffer(kEventsEntry, buffer.data(), false, &delivered);
             } else {
                 std::string text;
-                archive.ReadEntryText(kEventsEntry, text, true);
+                archive.ReadEntryText(kEventsEntry, text, false);
                 buffer.assign(text.begin(), text.end());
                 delivered = static_cast<uint32_t>(
                     std::min<std::size_t>(text.size(), std::numeric_limits<uint32_t>::max()));
@@ -152,7 +153,7 @@ int TEvent_editor::LoadDay(const std::string& dayText, bool withNotes, bool with
         }
     }
     if (withNotes && archive.HasEntry(kNotesEntry))
-        archive.ReadEntryText(kNotesEntry, DayNotes, true);
+        archive.ReadEntryText(kNotesEntry, DayNotes, false);
     if (withNotes && withNotesEntry) {
         std::string excerpt = NotesExcerpt(DayNotes);
         if (!excerpt.empty()) {
