@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "agenda/DayNotes.h"
 #include "agenda/Edit_event.h"
 #include "archive/FArchive.h"
 
@@ -258,6 +259,61 @@ TEST_F(DayStore, AnOverlongDayShowsItsFirstSixtyAndIsNeverCutBySaving) {
     editor.DayEvents.pop_back();
     EXPECT_EQ(editor.SaveDayEvents(key_), kDayFull);
     EXPECT_EQ(EventsSize(key_), 62 * 1080u);
+}
+
+TEST_F(DayStore, DeleteDayEventsTakesOnlyDayKeysFromReferences) {
+    // A link could carry any twelve characters; nothing outside the day folder may be touched.
+    const std::string outside = appDir_ + "x.day";
+    {
+        TFArchive archive(outside);
+        archive.WriteEntryText("events.dat", "x");
+    }
+    TEvent_editor editor(appDir_);
+    for (const char* ref : {"xx../x.day", "xx/../x", "xx..\\x.day", "x"}) {
+        EXPECT_EQ(editor.DeleteDayEvents(ref), 0);
+        EXPECT_TRUE(fs::exists(outside)) << ref;
+    }
+    EXPECT_TRUE(IsDayKey("07-03-2003"));
+    EXPECT_FALSE(IsDayKey("07/03/2003"));
+    EXPECT_FALSE(IsDayKey("../03-2003"));
+}
+
+TEST_F(DayStore, NotesAreStoredReadAndRemovedWithTheirArchive) {
+    const std::string path = DayFile(key_);
+    const std::string notes = "Riunione ore 9\r\n";
+    EXPECT_EQ(ReadDayNotes(path), "");
+    WriteDayNotes(path, "");
+    EXPECT_FALSE(fs::exists(path));  // nothing stored, no empty archive left behind
+
+    WriteDayNotes(path, notes);
+    EXPECT_EQ(ReadDayNotes(path), notes);
+    TEvent_editor editor(appDir_);
+    editor.LoadDay(key_, true, true);
+    ASSERT_EQ(editor.DayEvents.size(), 1u);
+    EXPECT_EQ(editor.DayEvents[0].Title.str(), "Riunione ore 9...");
+
+    WriteDayNotes(path, "");  // emptied: the notes go, and with them the file
+    EXPECT_FALSE(fs::exists(path));
+
+    // With events the file stays, in both ways of removing notes.
+    editor.DayEvents = {Event("01" + key_, day_, "a")};
+    editor.SaveDayEvents(key_);
+    WriteDayNotes(path, notes);
+    WriteDayNotes(path, "");
+    EXPECT_TRUE(fs::exists(path));
+    WriteDayNotes(path, notes);
+    EXPECT_TRUE(RemoveDayNotes(path));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(RemoveDayNotes(path));
+    EXPECT_EQ(editor.LoadDay(key_, true, false), 1);
+    EXPECT_EQ(editor.DayNotes, "");
+
+    // Without notes and without events the file goes all the same.
+    editor.DeleteDayEvents("xx" + key_);
+    { TFArchive archive(path); }
+    EXPECT_FALSE(RemoveDayNotes(path));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(RemoveDayNotes(path));
 }
 
 }  // namespace

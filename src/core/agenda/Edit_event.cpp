@@ -209,6 +209,8 @@ int TEvent_editor::NewEventNumber(TDateTime date) {
 }
 
 int TEvent_editor::DeleteDayEvents(const EventRef& ref) {
+    // The reference comes from a link; only a real day key may name a file.
+    if (!IsDayKey(EventRefDayKey(ref))) return 0;
     const std::string path = DayArchivePath(EventRefDayKey(ref));
     // Opening would create the archive only for it to be removed again.
     if (!FileExists(path)) return 0;

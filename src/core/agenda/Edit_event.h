@@ -51,7 +51,7 @@ class TEvent_editor {
     int NewEventNumber(TDateTime date);
 
     // Removes "events.dat" of the day named by characters 3 to 12 of ref, and the archive file when
-    // it holds no notes either. Returns 0.
+    // it holds no notes either; a ref whose day part is not a DayKey does nothing. Returns 0.
     int DeleteDayEvents(const EventRef& ref);
 
     std::vector<EventRecord> DayEvents;

@@ -118,6 +118,15 @@ std::string DayArchivePath(const std::string& dayDir, const std::string& text);
 // The number with at least two digits followed by the DayKey of the date: "0307-03-2003".
 std::string MakeEventId(int number, TDateTime date);
 
+// True for a text shaped like a DayKey: ten digits and "-". Keys taken from links must pass it
+// before they name a file, so that no link reaches outside the day folder.
+inline bool IsDayKey(std::string_view text) {
+    if (text.size() != 10) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
 // The 12 characters by which links, the dispatcher and the alert window name an event ("03"),
 // the notes of a day ("FF") or a whole day ("xx"), followed by the DayKey.
 using EventRef = std::string;
