@@ -452,6 +452,25 @@ TEST_F(AddressBook, OnlyTheFirstLoadOfARunTestsTheFile) {
     EXPECT_GT(archive.WastePercent(), 20);
 }
 
+TEST_F(AddressBook, AFileThatIsNoArchiveIsReportedAndLeftAlone) {
+    const std::string junk = "questo non e' un archivio, ma un file di testo qualunque";
+    {
+        std::ofstream file(BookFile(), std::ios::binary);
+        file << junk;
+    }
+    TRubrica book(appDir_, &window_, clock_, regional_);
+    try {
+        book.load_rubrica();
+        ADD_FAILURE() << "no error reported";
+    } catch (const EFACRCErr& error) {
+        EXPECT_NE(std::string(error.what()).find(BookFile()), std::string::npos) << error.what();
+    }
+    std::ifstream file(BookFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), junk);
+    EXPECT_NO_THROW(book.check_rubrica());  // reported once per run
+    EXPECT_TRUE(book.Contacts.empty());
+}
+
 TEST_F(AddressBook, MissingFolderAndFileGiveAnEmptyBook) {
     fs::remove_all(appDir_ + "rubrica");
     TRubrica book(appDir_, &window_, clock_, regional_);

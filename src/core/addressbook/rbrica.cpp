@@ -163,7 +163,12 @@ void TRubrica::load_rubrica() {
         archive = open();
     } catch (const EFACRCErr&) {
         RepairAddressBook();
-        archive = open();
+        try {
+            archive = open();
+        } catch (const EFACRCErr& error) {
+            // Left as it is for the user to rescue; the report says which file it is.
+            throw EFACRCErr(std::string(error.what()) + ": " + path_);
+        }
     }
     if (CheckOnFirstLoad) {
         Tresult damage;
