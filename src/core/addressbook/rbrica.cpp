@@ -427,7 +427,7 @@ int TRubrica::edit_rubrica(int32_t number) {
             // Only this contact's summary goes; the last one takes its place, then name order.
             for (std::size_t k = 0; k < Contacts.size();) {
                 if (Contacts[k].Number == number) {
-                    Contacts[k] = std::move(Contacts.back());
+                    if (k + 1 < Contacts.size()) Contacts[k] = std::move(Contacts.back());
                     Contacts.pop_back();
                 } else {
                     ++k;

@@ -48,6 +48,12 @@ bool FileExists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+uint64_t FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
 // Whole records an "events.dat" of that many bytes holds; trailing bytes are ignored.
 int RecordsIn(uint32_t bytes) {
     return static_cast<int>(bytes / kEventRecordSize);
@@ -139,7 +145,8 @@ int TEvent_editor::LoadDay(const std::string& dayText, bool withNotes, bool with
             if (info.size <= kMaxBufferEntry) {
                 buffer.assign(kMaxBufferEntry, 0);
                 archive.ReadEntryBuffer(kEventsEntry, buffer.data(), false, &delivered);
-            } else {
+            } else if (info.size <= FileSize(path)) {
+                // (A size beyond the file's own is a damaged record; nothing is read then.)
                 std::string text;
                 archive.ReadEntryText(kEventsEntry, text, false);
                 buffer.assign(text.begin(), text.end());
