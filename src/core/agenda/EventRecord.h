@@ -111,8 +111,8 @@ std::string DayKey(TDateTime date);
 // A date text of any separator with every character that is not a digit replaced by "-".
 std::string DayKeyFromDateText(std::string_view dateText);
 
-// The file of a day archive: text is a bare DayKey, dayDir + DayKey or an absolute path (starting
-// with "/"), with or without ".day".
+// The file of a day archive: text is a bare DayKey (put into dayDir) or a path (any text with a
+// "/", used as it is), with or without ".day"; only the file name is searched for ".day".
 std::string DayArchivePath(const std::string& dayDir, const std::string& text);
 
 // The number with at least two digits followed by the DayKey of the date: "0307-03-2003".
