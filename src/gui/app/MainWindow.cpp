@@ -129,7 +129,7 @@ void TMain_window::WebBrowser1NewWindow(wxWebViewEvent& event) {
 
 void TMain_window::WebBrowser1DocumentComplete(wxWebViewEvent& event) {
     loadedUrl_ = Utf8(event.GetURL());
-    ++loadCount_;
+    if (++loadCount_ == 1) WebKitStarted();
     TraceMark("loaded", loadedUrl_);
     if (OnPageLoaded) OnPageLoaded(loadedUrl_);
 }

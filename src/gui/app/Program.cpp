@@ -16,7 +16,8 @@ namespace agendix {
 namespace {
 
 constexpr int kInstancePollMilliseconds = 150;
-constexpr int kTraceLinkDelayMilliseconds = 250;
+// A user reads a page before clicking; the engine finishes its own work on a first page meanwhile.
+constexpr int kTraceLinkDelayMilliseconds = 1000;
 
 std::vector<std::string> SplitLinks(const char* text) {
     std::vector<std::string> links;

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 namespace agendix {
 namespace {
 
@@ -30,12 +32,28 @@ void SetBoolean(wxWebView& view, const char* property, bool on) {
         set(settings, property, on ? 1 : 0, static_cast<const char*>(nullptr));
 }
 
+constexpr const char* kNoCompositing = "WEBKIT_DISABLE_COMPOSITING_MODE";
+bool setNoCompositing = false;
+
 }  // namespace
 
 void PrepareWebKit() {
+    // The pages are plain documents: drawn without GPU compositing they look the same, and the
+    // web process takes some 60 MB less. The engine reads this when its processes start; a value
+    // of the user's own stays.
+    if (!std::getenv(kNoCompositing)) {
+        setenv(kNoCompositing, "1", 1);
+        setNoCompositing = true;
+    }
     const auto context = Lookup<GetDefaultContext>("webkit_web_context_get_default");
     const auto setCacheModel = Lookup<SetCacheModel>("webkit_web_context_set_cache_model");
     if (context && setCacheModel) setCacheModel(context(), kCacheModelDocumentViewer);
+}
+
+void WebKitStarted() {
+    // Programs that the pages start must not inherit the setting.
+    if (setNoCompositing) unsetenv(kNoCompositing);
+    setNoCompositing = false;
 }
 
 void TuneWebView(wxWebView& view) {

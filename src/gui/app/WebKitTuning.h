@@ -6,8 +6,10 @@
 
 namespace agendix {
 
-// Before the first web view: a cache sized for local documents.
+// Before the first web view: no GPU compositing, a cache sized for local documents.
 void PrepareWebKit();
+// After the first page was loaded: the engine's processes run.
+void WebKitStarted();
 // A new web view: no back-forward page cache (the pages are regenerated anyway).
 void TuneWebView(wxWebView& view);
 // Whether printing includes background colours and images.
