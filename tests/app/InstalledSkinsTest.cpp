@@ -1,4 +1,6 @@
 // Start-up of a fresh per-user program folder from the installed skin packages.
+#include <cstdio>
+
 #include "AppFakes.h"
 #include "app/Defaults.h"
 #include "app/Startup.h"
@@ -13,6 +15,7 @@ TEST(CopyInstalledSkins, OnlyIntoAFolderWithoutAnyPackage) {
     EXPECT_EQ(CopyInstalledSkins(appDir, kBuiltSkins), 2);
     EXPECT_TRUE(std::filesystem::exists(appDir + "skins/default.agx"));
     EXPECT_TRUE(std::filesystem::exists(appDir + "skins/midnight.agx"));
+    EXPECT_EQ(std::filesystem::file_size(appDir + "oem.oem"), 28u);  // an empty archive
     std::filesystem::remove(appDir + "skins/midnight.agx");
     EXPECT_EQ(CopyInstalledSkins(appDir, kBuiltSkins), 0);  // it has one already
     const std::string empty = MakeTempFolder();
@@ -22,17 +25,36 @@ TEST(CopyInstalledSkins, OnlyIntoAFolderWithoutAnyPackage) {
     std::filesystem::remove_all(appDir);
 }
 
-TEST(UnitStartup, EmptyFolderStartsFromTheInstalledSkins) {
+TEST(UnitStartup, EmptyFolderStartsQuietlyFromTheInstalledSkins) {
     const std::string appDir = MakeTempFolder();
     Log log;
     FakeMessageBox messages(log);
     ProgramSkinSetup skins(appDir);
     UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
     ASSERT_EQ(startup.Run(), 0);
-    EXPECT_EQ(log, (Log{"box error Il file OEM.OEM è errato o mancante"}));
+    EXPECT_EQ(log, Log{});
     EXPECT_TRUE(std::filesystem::exists(appDir + "current/current.agx"));
     EXPECT_FALSE(startup.Templates().week.empty());
     EXPECT_FALSE(skins.ActiveSkinInfo().SkinName.empty());
+    std::filesystem::remove_all(appDir);
+}
+
+TEST(UnitStartup, ADamagedExtraPackageIsStillReported) {
+    const std::string appDir = MakeTempFolder();
+    ASSERT_GT(CopyInstalledSkins(appDir, kBuiltSkins), 0);
+    {
+        std::FILE* f = std::fopen((appDir + "oem.oem").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 0, SEEK_END);
+        std::fputs("not an entry", f);  // runs past the end: damage kind 3
+        std::fclose(f);
+    }
+    Log log;
+    FakeMessageBox messages(log);
+    ProgramSkinSetup skins(appDir);
+    UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+    ASSERT_EQ(startup.Run(), 0);
+    EXPECT_EQ(log, (Log{"box error Il file OEM.OEM è errato o mancante"}));
     std::filesystem::remove_all(appDir);
 }
 

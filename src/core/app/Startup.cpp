@@ -4,16 +4,12 @@
 #include <exception>
 #include <filesystem>
 
+#include "archive/FArchive.h"
+
 namespace agendix {
 namespace {
 
 constexpr const char* kSkinFailureText = "Impossibile attivare lo skin corrente:";
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool HoldsPackage(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -40,6 +36,14 @@ int CopyInstalledSkins(const std::string& appDir, const std::string& installedSk
         if (fs::copy_file(it->path(), appDir + "skins/" + it->path().filename().string(),
                           fs::copy_options::skip_existing, copyError))
             ++copied;
+    }
+    // A folder set up here is a fresh install: give it the empty extra package the first start
+    // would otherwise make after warning that it is missing.
+    if (copied > 0 && !fs::exists(appDir + "oem.oem", ec)) {
+        try {
+            TFArchive oem(appDir + "oem.oem");
+        } catch (const EFAError&) {
+        }
     }
     return copied;
 }

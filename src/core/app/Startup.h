@@ -42,7 +42,8 @@ class UnitStartup {
 };
 
 // Copies the "*.agx" packages of installedSkins into appDir + "skins/" when appDir holds no skin
-// package at all (neither in "skins/" nor as "current/current.agx"). Returns how many it copied.
+// package at all (neither in "skins/" nor as "current/current.agx"), and then gives the new folder an
+// empty "oem.oem". Returns how many packages it copied.
 int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins);
 
 // Whether the command line (without the program's name) is exactly one argument equal to word,
