@@ -1,0 +1,106 @@
+#pragma once
+// The reminder alert's form: the list of candidate events, the due check, the timer's cadence and
+// the alert's text. The window (gui) shows the alert and runs the timer the form asks for; the
+// main window opens the accepted event.
+//
+//   TPopupForm form(days, view);
+//   form.FormCreate();        // loads today and tomorrow, starts the 60 s timer
+//   ... on every timer tick:  form.Timer1Timer();
+//   ... after the event editor stored or deleted an event: form.RefreshAlerts();
+#include <string>
+#include <vector>
+
+#include "agenda/Edit_event.h"
+#include "agenda/EventRecord.h"
+#include "platform/Clock.h"
+#include "platform/RegionalSettings.h"
+
+namespace agendix {
+
+inline constexpr const char* kAlertCaption = " Alert Message ";
+// Between the event's heading lines and its description.
+inline constexpr const char* kAlertSeparator =
+    "_________________________________________________________";
+
+inline constexpr int kFirstCheckMilliseconds = 60000;
+inline constexpr int kNextCheckMilliseconds = 5000;
+
+// Notify set, not done, and the start less the advance notice strictly earlier than now.
+bool IsEventDue(const EventRecord& record, TDateTime now);
+
+// The alert's lines: the start as long date and ", ore hh:nn", the advance notice when there is
+// one, the title, and, when the description holds more than blanks, the separator and the
+// description's own lines (its space padding left out).
+std::vector<std::string> AlertLines(const EventRecord& record, const RegionalSettings& regional);
+
+// The event the user accepted, for the main window to open.
+struct AlertTarget {
+    int Day = 0;
+    int Month = 0;
+    int Year = 0;
+    EventRef Ref;  // the event's Id
+};
+
+// What the check asks of the alert window and of the program around it.
+class PopupView {
+  public:
+    virtual ~PopupView() = default;
+    virtual bool AlertVisible() const = 0;
+    // The main window is the program window that has the focus, or had it last; false while an
+    // editor or a dialog of the program is open.
+    virtual bool MainIsActiveForm() const = 0;
+    // Shows the lines modally; true when closed with OK.
+    virtual bool ShowAlert(const std::vector<std::string>& lines) = 0;
+    // Hands the event to the main window; it must run after the check has returned (posted).
+    virtual void RequestOpen(const AlertTarget& target) = 0;
+    // Mirrors the form's timer.
+    virtual void SetTimer(bool enabled, int milliseconds) = 0;
+};
+
+class TPopupForm {
+  public:
+    // days is the program's one event store; its loaded day is replaced by every refresh and by
+    // a check that shows an alert. All three must outlive the form.
+    TPopupForm(TEvent_editor& days, PopupView& view, const Clock& clock = DefaultClock(),
+               const RegionalSettings& regional = DefaultRegional());
+
+    // Loads the pending events and starts the timer (first check after 60 seconds).
+    void FormCreate();
+
+    // Rebuilds PendingEvents from the days that are today and tomorrow now. A day archive that
+    // cannot be read adds nothing.
+    void RefreshAlerts();
+
+    // The Id of the first due event of PendingEvents, or an empty text.
+    std::string FindDueEvent() const;
+
+    // One timer tick.
+    void Timer1Timer();
+
+    const std::vector<EventRecord>& PendingEvents() const { return pendingEvents_; }
+    bool TimerEnabled() const { return timerEnabled_; }
+    int TimerInterval() const { return timerInterval_; }
+
+    // The last accepted alert (read by the main window with the hand-over).
+    int AlertDay = 0;
+    int AlertMonth = 0;
+    int AlertYear = 0;
+    EventRef AlertEventRef;
+
+  private:
+    void SetTimer(bool enabled, int milliseconds);
+    // Loads the day of the due event; false (and the event dropped from PendingEvents) when the
+    // day no longer holds it as a due event.
+    bool LoadDueEvent(const std::string& due, EventRecord& record);
+
+    TEvent_editor& days_;
+    PopupView& view_;
+    const Clock& clock_;
+    const RegionalSettings& regional_;
+    std::vector<EventRecord> pendingEvents_;
+    TDateTime pendingFirstDay_ = 0;  // "today" of the last rebuild
+    bool timerEnabled_ = false;
+    int timerInterval_ = kFirstCheckMilliseconds;
+};
+
+}  // namespace agendix

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agenda/Edit_event.h"
+#include "agenda/popup.h"
+
+namespace agendix {
+namespace {
+
+namespace fs = std::filesystem;
+
+TDateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
+    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second);
+}
+
+EventRecord Event(const std::string& id, TDateTime start, const std::string& title, int advance = 0,
+                  const std::string& description = "") {
+    EventRecord record;
+    record.Id.assign(id);
+    record.Start = start;
+    record.End = start + 1.0 / 24;
+    record.Notify = 1;
+    record.Advance = static_cast<uint16_t>(advance);
+    record.Title.assign(title);
+    record.Description.assign(description);
+    return record;
+}
+
+// The alert window and the main window as the check sees them.
+class ScriptedPopupView final : public PopupView {
+  public:
+    bool AlertVisible() const override { return visible; }
+    bool MainIsActiveForm() const override { return mainActive; }
+    bool ShowAlert(const std::vector<std::string>& lines) override {
+        shown.push_back(lines);
+        timerOnWhileShown.push_back(timerEnabled);
+        return answerOk;
+    }
+    void RequestOpen(const AlertTarget& target) override { requests.push_back(target); }
+    void SetTimer(bool enabled, int milliseconds) override {
+        timerEnabled = enabled;
+        timerInterval = milliseconds;
+    }
+
+    bool visible = false;
+    bool mainActive = true;
+    bool answerOk = false;
+    bool timerEnabled = false;
+    int timerInterval = 0;
+    std::vector<std::vector<std::string>> shown;
+    std::vector<bool> timerOnWhileShown;
+    std::vector<AlertTarget> requests;
+};
+
+// 12 December 2026 (a Saturday), 09:00, with a program folder holding no day yet.
+class ReminderForm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/agendix-popup-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        appDir_ = std::string(pattern) + "/";
+        fs::create_directories(appDir_ + "day");
+        store_ = std::make_unique<TEvent_editor>(appDir_);
+        form_ = std::make_unique<TPopupForm>(*store_, view_, clock_, regional_);
+    }
+    void TearDown() override { fs::remove_all(appDir_); }
+
+    void Store(int day, int month, int year, std::vector<EventRecord> events) {
+        store_->DayEvents = std::move(events);
+        ASSERT_EQ(store_->SaveDayEvents(DayKey(day, month, year)), kDaySaved);
+    }
+
+    std::vector<std::string> ShownTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& lines : view_.shown) {
+            // The title follows the date line and the optional advance line.
+            titles.push_back(lines.size() > 2 && lines[1].starts_with("Preavviso") ? lines[2]
+                                                                                   : lines[1]);
+        }
+        return titles;
+    }
+
+    std::string appDir_;
+    FixedClock clock_{At(2026, 12, 12, 9, 0)};
+    FixedRegionalSettings regional_;
+    ScriptedPopupView view_;
+    std::unique_ptr<TEvent_editor> store_;
+    std::unique_ptr<TPopupForm> form_;
+};
+
+TEST(ReminderRules, DueWhenStartLessAdvanceIsStrictlyEarlier) {
+    struct Case {
+        const char* what;
+        int advance;
+        uint8_t notify, done;
+        TDateTime now;
+        bool due;
+    };
+    const TDateTime start = At(2026, 12, 12, 10, 0);
+    const Case cases[] = {
+        {"15 minutes ahead, just before 09:45", 15, 1, 0, At(2026, 12, 12, 9, 44, 59), false},
+        {"15 minutes ahead, just after 09:45", 15, 1, 0, At(2026, 12, 12, 9, 45, 1), true},
+        {"no advance, just before 10:00", 0, 1, 0, At(2026, 12, 12, 9, 59, 59), false},
+        {"no advance, just after 10:00", 0, 1, 0, At(2026, 12, 12, 10, 0, 1), true},
+        {"long past stays due", 0, 1, 0, At(2026, 12, 13, 22, 0), true},
+        {"Avvisami unticked", 15, 0, 0, At(2026, 12, 12, 11, 0), false},
+        {"Effettuato ticked", 15, 1, 1, At(2026, 12, 12, 11, 0), false},
+        {"a day of advance notice", 1440, 1, 0, At(2026, 12, 11, 10, 0, 1), true},
+    };
+    for (const Case& c : cases) {
+        EventRecord record = Event("0112-12-2026", start, "Riunione", c.advance);
+        record.Notify = c.notify;
+        record.Done = c.done;
+        EXPECT_EQ(IsEventDue(record, c.now), c.due) << c.what;
+    }
+}
+
+TEST(ReminderRules, AlertLinesOfAnEventWithoutDescription) {
+    FixedRegionalSettings regional;
+    const EventRecord record = Event("0112-12-2026", At(2026, 12, 12, 10, 0), "Riunione", 15);
+    EXPECT_EQ(AlertLines(record, regional),
+              (std::vector<std::string>{"sabato 12 dicembre 2026, ore 10:00",
+                                        "Preavviso: 15 minuti", "Riunione"}));
+}
+
+TEST(ReminderRules, AlertLinesWithDescriptionAndNoAdvance) {
+    FixedRegionalSettings regional;
+    const EventRecord record = Event("0213-12-2026", At(2026, 12, 13, 9, 5), "Dentista", 0,
+                                     "Studio Rossi\r\nportare la tessera\r\n\r\nfine\r\n");
+    EXPECT_EQ(AlertLines(record, regional),
+              (std::vector<std::string>{"domenica 13 dicembre 2026, ore 09:05", "Dentista",
+                                        std::string(57, '_'), "Studio Rossi", "portare la tessera",
+                                        "", "fine"}));
+}
+
+TEST(ReminderRules, BlankOrZeroedDescriptionGivesNoSeparator) {
+    FixedRegionalSettings regional;
+    EventRecord record = Event("0112-12-2026", At(2026, 12, 12, 10, 0), "Riunione");
+    record.Description.assign("   ");
+    EXPECT_EQ(AlertLines(record, regional).size(), 2u);
+    record.Description.clear();  // NUL bytes, as a record from another writer may hold
+    EXPECT_EQ(AlertLines(record, regional).size(), 2u);
+}
+
+TEST_F(ReminderForm, CreationLoadsTodayAndTomorrowInDayOrderAndStartsTheSlowTimer) {
+    Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 8, 0), "Domani")});
+    Store(12, 12, 2026,
+          {Event("0212-12-2026", At(2026, 12, 12, 18, 0), "Sera"),
+           Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Mattina")});
+    Store(14, 12, 2026, {Event("0114-12-2026", At(2026, 12, 14, 8, 0), "Dopodomani")});
+
+    form_->FormCreate();
+
+    std::vector<std::string> ids;
+    for (const EventRecord& r : form_->PendingEvents()) ids.push_back(r.Id.str());
+    EXPECT_EQ(ids, (std::vector<std::string>{"0112-12-2026", "0212-12-2026", "0113-12-2026"}));
+    EXPECT_TRUE(view_.timerEnabled);
+    EXPECT_EQ(view_.timerInterval, 60000);
+}
+
+TEST_F(ReminderForm, TimerTurnsFastOnlyAtTheFirstCheckThatFindsTheMainWindowActive) {
+    form_->FormCreate();
+
+    view_.mainActive = false;  // an editor is open
+    form_->Timer1Timer();
+    EXPECT_EQ(view_.timerInterval, 60000);
+
+    view_.mainActive = true;
+    view_.visible = true;
+    form_->Timer1Timer();
+    EXPECT_EQ(view_.timerInterval, 60000);
+
+    view_.visible = false;
+    form_->Timer1Timer();
+    EXPECT_EQ(view_.timerInterval, 5000);
+    EXPECT_TRUE(view_.timerEnabled);
+    EXPECT_TRUE(view_.shown.empty());
+}
+
+TEST_F(ReminderForm, AcceptedAlertHandsTheEventOverWithTheTimerOffWhileShown) {
+    Store(12, 12, 2026, {Event("0312-12-2026", At(2026, 12, 12, 10, 0), "Riunione", 15)});
+    form_->FormCreate();
+
+    clock_.Set(At(2026, 12, 12, 9, 44));
+    form_->Timer1Timer();
+    EXPECT_TRUE(view_.shown.empty());
+
+    clock_.Set(At(2026, 12, 12, 9, 45, 30));
+    view_.answerOk = true;
+    form_->Timer1Timer();
+    ASSERT_EQ(view_.shown.size(), 1u);
+    EXPECT_EQ(view_.shown[0][0], "sabato 12 dicembre 2026, ore 10:00");
+    EXPECT_EQ(view_.timerOnWhileShown, std::vector<bool>{false});
+    ASSERT_EQ(view_.requests.size(), 1u);
+    EXPECT_EQ(view_.requests[0].Day, 12);
+    EXPECT_EQ(view_.requests[0].Month, 12);
+    EXPECT_EQ(view_.requests[0].Year, 2026);
+    EXPECT_EQ(view_.requests[0].Ref, "0312-12-2026");
+    EXPECT_EQ(form_->AlertEventRef, "0312-12-2026");
+    EXPECT_TRUE(view_.timerEnabled);
+    EXPECT_EQ(view_.timerInterval, 5000);
+}
+
+TEST_F(ReminderForm, DismissedAlertComesBackAtTheNextCheckAndStopsOnceDone) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    form_->FormCreate();
+    view_.answerOk = false;
+    form_->Timer1Timer();
+    form_->Timer1Timer();
+    EXPECT_EQ(view_.shown.size(), 2u);
+    EXPECT_TRUE(view_.requests.empty());
+
+    // The event editor stores it done and asks for a rebuild.
+    store_->LoadDay("12-12-2026", false, false);
+    store_->DayEvents[0].Done = 1;
+    ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
+    form_->RefreshAlerts();
+    form_->Timer1Timer();
+    EXPECT_EQ(view_.shown.size(), 2u);
+}
+
+TEST_F(ReminderForm, NoAlertWhileAnotherWindowIsActive) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    form_->FormCreate();
+    view_.mainActive = false;
+    for (int k = 0; k < 3; ++k) form_->Timer1Timer();
+    EXPECT_TRUE(view_.shown.empty());
+}
+
+TEST_F(ReminderForm, TwoDueEventsComeOneAfterTheOtherInDayStartAndTitleOrder) {
+    Store(12, 12, 2026,
+          {Event("0212-12-2026", At(2026, 12, 12, 8, 0), "Zeta"),
+           Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Alfa")});
+    Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Presto", 1000)});
+    form_->FormCreate();
+    EXPECT_EQ(form_->FindDueEvent(), "0112-12-2026");
+    form_->Timer1Timer();
+    form_->Timer1Timer();
+
+    for (const char* done : {"0112-12-2026", "0212-12-2026"}) {
+        store_->LoadDay("12-12-2026", false, false);
+        for (EventRecord& r : store_->DayEvents)
+            if (r.Id.view() == done) r.Done = 1;
+        ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
+        form_->RefreshAlerts();
+        form_->Timer1Timer();
+    }
+    EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"Alfa", "Alfa", "Zeta", "Presto"}));
+}
+
+TEST_F(ReminderForm, TomorrowJustAfterMidnightIsDueLateToday) {
+    Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Treno", 30)});
+    clock_.Set(At(2026, 12, 12, 20, 0));
+    form_->FormCreate();
+    clock_.Set(At(2026, 12, 12, 23, 39, 59));
+    EXPECT_EQ(form_->FindDueEvent(), "");
+    clock_.Set(At(2026, 12, 12, 23, 40, 1));
+    EXPECT_EQ(form_->FindDueEvent(), "0113-12-2026");
+}
+
+TEST_F(ReminderForm, PassingMidnightReadsTheNewTomorrow) {
+    // Made on the 12th: the 14th is not among the pending days yet.
+    form_->FormCreate();
+    Store(14, 12, 2026, {Event("0114-12-2026", At(2026, 12, 14, 0, 10), "Volo", 30)});
+    clock_.Set(At(2026, 12, 13, 23, 41));
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Volo"});
+}
+
+TEST_F(ReminderForm, DayEmptiedFromAPageNeitherAlertsNorHidesLaterAlerts) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Cancellato")});
+    Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Treno", 30)});
+    form_->FormCreate();
+    store_->DeleteDayEvents("xx12-12-2026");  // no rebuild follows a deletion from a page
+
+    clock_.Set(At(2026, 12, 12, 10, 0));
+    form_->Timer1Timer();
+    EXPECT_TRUE(view_.shown.empty());
+
+    clock_.Set(At(2026, 12, 12, 23, 45));
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Treno"});
+}
+
+TEST_F(ReminderForm, EventChangedOnDiskSinceTheRebuildIsNotShown) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    form_->FormCreate();
+    store_->LoadDay("12-12-2026", false, false);
+    store_->DayEvents[0].Notify = 0;
+    ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
+
+    form_->Timer1Timer();
+    EXPECT_TRUE(view_.shown.empty());
+    EXPECT_EQ(form_->FindDueEvent(), "");
+}
+
+TEST_F(ReminderForm, IdThatIsNoDayKeyNeverNamesAFile) {
+    Store(12, 12, 2026,
+          {Event("01../../../x", At(2026, 12, 12, 7, 0), "Strano"),
+           Event("0212-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    form_->FormCreate();
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Riunione"});
+    EXPECT_FALSE(fs::exists(appDir_ + "x.day"));
+}
+
+TEST_F(ReminderForm, DamagedDayArchiveLeavesTheOtherDayAlerting) {
+    Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Treno", 1000)});
+    {
+        std::ofstream damaged(appDir_ + "day/12-12-2026.day", std::ios::binary);
+        damaged << std::string(200, 'z');
+    }
+    ASSERT_NO_THROW(form_->FormCreate());
+    EXPECT_EQ(form_->PendingEvents().size(), 1u);
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Treno"});
+    // The damaged file is left as it was.
+    EXPECT_EQ(fs::file_size(appDir_ + "day/12-12-2026.day"), 200u);
+}
+
+}  // namespace
+}  // namespace agendix
