@@ -1,0 +1,120 @@
+#include "agenda/TimeEntry.h"
+
+#include <algorithm>
+
+namespace agendix {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int Number(std::string_view digits) {
+    int value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    return value;
+}
+
+// Up to maxChars characters (not bytes) of text, each character that is not a digit made one
+// separator.
+std::string DigitsAndSeparators(std::string_view text, std::size_t maxChars, char separator) {
+    std::string s;
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < text.size() && chars < maxChars; ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if ((c & 0xC0) == 0x80) continue;  // rest of a character already counted
+        ++chars;
+        s += IsDigit(static_cast<char>(c)) ? static_cast<char>(c) : separator;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string TimeText(int hour, int minute, char separator) {
+    std::string text;
+    text += static_cast<char>('0' + hour / 10 % 10);
+    text += static_cast<char>('0' + hour % 10);
+    text += separator;
+    text += static_cast<char>('0' + minute / 10 % 10);
+    text += static_cast<char>('0' + minute % 10);
+    return text;
+}
+
+bool ReadTimeText(std::string_view text, ClockTime& time, char separator) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos) return false;
+    const std::string_view h = text.substr(0, at);
+    const std::string_view m = text.substr(at + 1);
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 2 && std::all_of(part.begin(), part.end(), IsDigit);
+    };
+    if (!digits(h) || !digits(m)) return false;
+    const int hour = Number(h), minute = Number(m);
+    if (hour > 23 || minute > 59) return false;
+    time = {hour, minute};
+    return true;
+}
+
+std::string NormaliseTime(std::string_view text, const std::string& fallback, char separator) {
+    std::string s = DigitsAndSeparators(text, 5, separator);
+    while (s.size() > 1 && s.front() == separator) s.erase(s.begin());
+    while (s.size() > 1 && s.back() == separator) s.pop_back();
+    std::string collapsed;
+    for (char c : s)
+        if (!(c == separator && !collapsed.empty() && collapsed.back() == separator))
+            collapsed += c;
+    s = collapsed;
+
+    const std::size_t separators = std::count(s.begin(), s.end(), separator);
+    std::string h, m;
+    if (separators == 0) {
+        switch (s.size()) {
+            case 1:
+            case 2:
+                h = s;
+                m = "0";
+                break;
+            case 3:
+                // "930" is 9:30, but "975" cannot be 9:75: then the hour takes two digits.
+                if (Number(s.substr(1, 2)) >= 60) {
+                    h = s.substr(0, 2);
+                    m = s.substr(2, 1);
+                } else {
+                    h = s.substr(0, 1);
+                    m = s.substr(1, 2);
+                }
+                break;
+            case 4:
+                h = s.substr(0, 2);
+                m = s.substr(2, 2);
+                break;
+            default:
+                return fallback;
+        }
+    } else if (separators == 1) {
+        const std::size_t at = s.find(separator);
+        h = s.substr(0, at);
+        m = s.substr(at + 1);
+    } else {
+        return fallback;
+    }
+    if (h.empty()) return fallback;
+    const int hour = std::min(Number(h), 23);
+    const int minute = m.empty() ? 0 : std::min(Number(m), 59);
+    return TimeText(hour, minute, separator);
+}
+
+std::string DurationText(int minutes) {
+    const int hours = minutes / 60;
+    const int rest = minutes - hours * 60;
+    std::string text;
+    if (hours > 0) text += std::to_string(hours) + (hours == 1 ? " Ora " : " Ore ");
+    if (hours > 0 && rest != 0) text += " e ";
+    if ((hours == 0 && rest > 0) || (hours > 0 && rest != 0))
+        text += std::to_string(rest) + (rest == 1 ? " Minuto " : " Minuti ");
+    return text;
+}
+
+}  // namespace agendix
