@@ -369,6 +369,35 @@ TEST_F(ProgramTest, ClickOnTheStatusBarDateShowsTodayElsewhereNothing) {
     EXPECT_EQ(ClientSize(), WindowFor(TemplateSize("day.htm")));
 }
 
+TEST_F(ProgramTest, FrameButtonsMinimiseToTheTrayShowTheCreditsAndClose) {
+    DialogAnswerer dialogs;
+    Start();
+    dialogs.texts.clear();
+    const IformFrame& frame = Window().Iform();
+    wxUIActionSimulator mouse;
+    auto click = [&](const TRect& button) {
+        ASSERT_FALSE(button.IsEmpty());
+        mouse.MouseMove(Window().ClientToScreen(
+            wxPoint(button.Left + button.Width() / 2, button.Top + button.Height() / 2)));
+        Pump(50);
+        mouse.MouseClick();
+    };
+
+    click(frame.HelpRect());
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    EXPECT_NE(dialogs.texts[0].find("crediti"), std::string::npos) << dialogs.texts[0];
+
+    click(frame.MinimizeRect());
+    ASSERT_TRUE(PumpUntil([&] { return !Window().IsShown(); }, kPageTimeout));
+    EXPECT_TRUE(Window().HasTrayIcon());
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
+
+    EXPECT_FALSE(quitRequested_);
+    click(frame.CloseRect());
+    EXPECT_TRUE(PumpUntil([&] { return quitRequested_; }, kPageTimeout));
+}
+
 TEST_F(ProgramTest, DebugMessagesOnlyWithTheDebugArgument) {
     {
         DialogAnswerer dialogs;
