@@ -157,6 +157,10 @@ TEST_F(SkinManager, SortKeepsTheSelectionOnItsRow) {
     Form().Selected = RowOf("a.agx");
     Form().ListView1ColumnClick(0);
     EXPECT_EQ(Form().Rows[Form().Selected].SubItems[kSubFileName], "a.agx");
+    Form().ListView1ColumnClick(0);
+    Form().FillSkinList();  // every activation rebuilds the list
+    ASSERT_GE(Form().Selected, 0);
+    EXPECT_EQ(Form().Rows[Form().Selected].SubItems[kSubFileName], "a.agx");
 }
 
 TEST_F(SkinManager, PackageTest) {
@@ -274,6 +278,7 @@ TEST_F(SkinManager, RemovalAsksAndKeepsTheLastPackage) {
     Installed("due.agx", Ini(2, "Due", "B"));
     Form().FillSkinList();
     dialog_.texts.clear();
+    Form().Selected = -1;
     Form().BitBtn1Click();  // nothing selected
     EXPECT_TRUE(dialog_.texts.empty());
 

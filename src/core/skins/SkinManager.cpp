@@ -89,6 +89,10 @@ void FoptionsForm::Changed() {
 }
 
 void FoptionsForm::FillSkinList() {
+    // The list is rebuilt at every activation; the selection stays on its package.
+    std::string selectedFile;
+    if (Selected >= 0 && Selected < static_cast<int>(Rows.size()))
+        selectedFile = Rows[Selected].SubItems[kSubFileName];
     Rows.clear();
     Selected = -1;
     const std::string folder = appDir_ + "skins/";
@@ -124,6 +128,7 @@ void FoptionsForm::FillSkinList() {
         row.SubItems[kSubMaxVersion] = FormatSkinVersion(info.MaxVersion);
         row.SubItems[kSubSkinId] = std::to_string(info.SkinId);
         row.SubItems[kSubFileName] = name;
+        if (name == selectedFile) Selected = static_cast<int>(Rows.size());
         Rows.push_back(std::move(row));
     }
     SortColumn = 0;
