@@ -1,0 +1,634 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "agenda/Edit_event.h"
+#include "agenda/Edit_event_form.h"
+#include "agenda/Edit_note.h"
+#include "archive/FArchive.h"
+#include "platform/Clock.h"
+#include "platform/RegionalSettings.h"
+
+namespace agendix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingDialog : public MexDialogView {
+  public:
+    int MexDialog(const std::string& text, const std::string& first,
+                  const std::string& second) override {
+        shown.push_back(text + "|" + first + "|" + second);
+        return kMexFirstButton;
+    }
+    std::vector<std::string> shown;
+};
+
+// Plays the user: each show of the dialog runs the next step, which acts on the form and returns
+// how the dialog closed.
+template <class Form>
+class ScriptedView {
+  public:
+    using Step = std::function<int(Form&)>;
+    std::deque<Step> steps;
+    int shows = 0;
+
+    int Run(Form& form) {
+        ++shows;
+        if (steps.empty()) {
+            ADD_FAILURE() << "the dialog was shown more often than scripted";
+            return kModalCancel;
+        }
+        Step step = steps.front();
+        steps.pop_front();
+        return step(form);
+    }
+};
+
+class ScriptedEventView : public EventEditorView, public ScriptedView<EventEditorForm> {
+  public:
+    int ShowModal(EventEditorForm& form) override { return Run(form); }
+};
+
+class ScriptedMemoView : public MemoEditorView, public ScriptedView<MemoEditorForm> {
+  public:
+    int ShowModal(MemoEditorForm& form) override { return Run(form); }
+};
+
+// OK pressed, as the window does it: the dialog closes only when the form agrees.
+int PressOk(EventEditorForm& form) {
+    return form.BitBtn3Click() ? kModalOk : kModalNone;
+}
+
+void Type(EventEditorForm& form, EventField field, const std::string& text) {
+    form.EnterField(field);
+    form.TypeText(field, text);
+    form.LeaveField(field);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool SameEvents(const std::vector<EventRecord>& a, const std::vector<EventRecord>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::memcmp(&a[k], &b[k], kEventRecordSize) != 0) return false;
+    return true;
+}
+
+long long Minutes(TDateTime value) {
+    return std::llround(value * 1440);
+}
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/agendix-editor-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        appDir_ = std::string(pattern) + "/";
+        fs::create_directories(appDir_ + "day");
+    }
+    void TearDown() override { fs::remove_all(appDir_); }
+
+    std::string DayFile(const std::string& key) const { return appDir_ + "day/" + key + ".day"; }
+
+    EventRecord Event(int number, double startHour, double hours, const std::string& title) {
+        EventRecord r;
+        r.Id.assign(MakeEventId(number, day_));
+        r.Start = day_ + startHour / 24;
+        r.End = r.Start + hours / 24;
+        r.Notify = 1;
+        r.Title.assign(title);
+        r.Description.assign("Portare i documenti\r\n  rientro\r\n");
+        return r;
+    }
+
+    void StoreDay(const std::vector<EventRecord>& events, const std::string& notes = "") {
+        TEvent_editor store(appDir_);
+        store.DayEvents = events;
+        if (!events.empty()) {
+            ASSERT_EQ(store.SaveDayEvents(key_), kDaySaved);
+        }
+        if (!notes.empty()) {
+            TFArchive archive(DayFile(key_));
+            archive.WriteEntryText("notes.dat", notes);
+        }
+    }
+
+    std::vector<EventRecord> StoredEvents() {
+        TEvent_editor store(appDir_);
+        store.LoadDay(key_, false, false);
+        return store.DayEvents;
+    }
+
+    void WriteDamagedDay() {
+        std::ofstream(DayFile(key_), std::ios::binary) << "questo non è un archivio, solo testo";
+    }
+
+    FixedRegionalSettings regional_;
+    FixedClock clock_{EncodeDate(2003, 6, 1)};
+    std::string appDir_;
+    RecordingDialog dialog_;
+    ScriptedEventView view_;
+    const TDateTime day_ = EncodeDate(2003, 3, 7);
+    const std::string key_ = "07-03-2003";
+};
+
+class EventEditorFormTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        store_ = std::make_unique<TEvent_editor>(appDir_);
+        form_ = std::make_unique<EventEditorForm>(*store_, view_, dialog_, regional_, clock_);
+        form_->RefreshAlerts = [this] { ++refreshes_; };
+    }
+    EventEditorForm& Form() { return *form_; }
+    const EventEditorFields& Fields() { return form_->Fields(); }
+
+    std::unique_ptr<TEvent_editor> store_;
+    std::unique_ptr<EventEditorForm> form_;
+    int refreshes_ = 0;
+};
+
+// --- the fields while the user types ----------------------------------------------------------
+
+TEST_F(EventEditorFormTest, NewEventFromADayLinkStartsEmptyAtMidnight) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        const EventEditorFields& f = form.Fields();
+        EXPECT_EQ(f.data_inizio, "07/03/2003");
+        EXPECT_EQ(f.data_termine, "07/03/2003");
+        EXPECT_EQ(f.ora_inizio, "00:00");
+        EXPECT_EQ(f.ora_termine, "00:00");
+        EXPECT_EQ(f.durata, 0);
+        EXPECT_EQ(f.SpinEdit1, 0);
+        EXPECT_FALSE(f.CheckBox1);
+        EXPECT_TRUE(f.CheckBox2);
+        EXPECT_TRUE(f.notifyEnabled);
+        EXPECT_FALSE(f.deleteEnabled);
+        EXPECT_FALSE(f.okEnabled);
+        EXPECT_EQ(f.Edit1, "");
+        EXPECT_EQ(f.Memo1, "");
+        EXPECT_EQ(f.Label6, "");
+        return kModalCancel;
+    });
+    EXPECT_EQ(Form().NewEventForDate(day_), 2);
+    EXPECT_EQ(view_.shows, 1);
+    EXPECT_FALSE(fs::exists(DayFile(key_)));  // cancelled: nothing made
+    EXPECT_EQ(refreshes_, 0);
+}
+
+TEST_F(EventEditorFormTest, DurationMovesTheEndAcrossMidnight) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        EXPECT_EQ(form.Fields().ora_inizio, "23:00");  // the proposed start
+        form.SetDuration(90);
+        EXPECT_EQ(form.Fields().ora_termine, "00:30");
+        EXPECT_EQ(form.Fields().data_termine, "08/03/2003");
+        EXPECT_EQ(form.Fields().Label6, "1 Ora  e 30 Minuti ");
+        form.SetDuration(-20);  // a negative duration is none
+        EXPECT_EQ(form.Fields().durata, 0);
+        EXPECT_EQ(form.Fields().ora_termine, "23:00");
+        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
+        return kModalCancel;
+    });
+    Form().NewEventForDate(day_ + 23.0 / 24);
+}
+
+TEST_F(EventEditorFormTest, TypedEndSetsTheDurationAndNeverPrecedesTheStart) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        Type(form, EventField::StartTime, "930");
+        EXPECT_EQ(form.Fields().ora_inizio, "09:30");
+        EXPECT_EQ(form.Fields().ora_termine, "09:30");  // duration 0 follows the start
+
+        Type(form, EventField::EndTime, "11");
+        EXPECT_EQ(form.Fields().ora_termine, "11:00");
+        EXPECT_EQ(form.Fields().durata, 90);
+        EXPECT_EQ(form.Fields().Label6, "1 Ora  e 30 Minuti ");
+
+        Type(form, EventField::EndDate, "8.3.03");
+        EXPECT_EQ(form.Fields().data_termine, "08/03/2003");
+        EXPECT_EQ(form.Fields().durata, 1440 + 90);
+
+        Type(form, EventField::EndDate, "07032003");
+        Type(form, EventField::EndTime, "8.15");  // before the start
+        EXPECT_EQ(form.Fields().durata, 0);
+        EXPECT_EQ(form.Fields().ora_termine, "09:30");
+        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
+
+        Type(form, EventField::StartTime, "2590");
+        EXPECT_EQ(form.Fields().ora_inizio, "23:59");
+        return kModalCancel;
+    });
+    Form().NewEventForDate(day_);
+}
+
+TEST_F(EventEditorFormTest, UnreadableEndDateStopsTheCouplingSilently) {
+    view_.steps.push_back([this](EventEditorForm& form) {
+        form.SetDuration(30);
+        Type(form, EventField::EndDate, "31/02/2003");
+        EXPECT_EQ(form.Fields().data_termine, "");  // no such day: the field empties
+        EXPECT_EQ(form.Fields().durata, 30);        // and nothing else moved
+        EXPECT_TRUE(dialog_.shown.empty());
+        return kModalCancel;
+    });
+    Form().NewEventForDate(day_);
+}
+
+TEST_F(EventEditorFormTest, AdvanceNoticeIsKeptWithinADay) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.SetAdvance(90);
+        EXPECT_EQ(form.Fields().Label10, "1 Ora  e 30 Minuti ");
+        form.SetAdvance(5000);
+        EXPECT_EQ(form.Fields().SpinEdit1, 1440);
+        form.SetAdvance(-15);
+        EXPECT_EQ(form.Fields().SpinEdit1, 0);
+        return kModalCancel;
+    });
+    Form().NewEventForDate(day_);
+}
+
+TEST_F(EventEditorFormTest, DoneDisablesTheAlertAndCaptionsToggle) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.L_effettuatoClick();
+        EXPECT_TRUE(form.Fields().CheckBox1);
+        EXPECT_FALSE(form.Fields().notifyEnabled);
+        form.Label11Click();  // disabled: no effect
+        EXPECT_TRUE(form.Fields().CheckBox2);
+        form.SetDone(false);
+        EXPECT_TRUE(form.Fields().notifyEnabled);
+        form.Label11Click();
+        EXPECT_FALSE(form.Fields().CheckBox2);
+        return kModalCancel;
+    });
+    Form().NewEventForDate(day_);
+}
+
+TEST_F(EventEditorFormTest, TextLimitsCountBytesWithoutSplittingCharacters) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        const std::string e = "\xC3\xA8";  // "è", two bytes
+        form.TypeText(EventField::Title, std::string(39, 'a') + e);
+        EXPECT_EQ(form.Fields().Edit1, std::string(39, 'a'));
+        form.TypeText(EventField::Title, std::string(38, 'a') + e + "zzz");
+        EXPECT_EQ(form.Fields().Edit1, std::string(38, 'a') + e);
+
+        form.TypeText(EventField::Description, std::string(1500, 'd'));
+        EXPECT_EQ(form.Fields().Memo1, std::string(998, 'd'));  // + CR LF = 1000
+        return kModalCancel;
+    });
+    Form().NewEventForDate(day_);
+}
+
+TEST_F(EventEditorFormTest, TitleOfBlanksKeepsOkDisabled) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.TypeText(EventField::Title, "   ");
+        EXPECT_FALSE(form.Fields().okEnabled);
+        form.TypeText(EventField::Title, " Dentista ");
+        EXPECT_TRUE(form.Fields().okEnabled);
+        return kModalCancel;
+    });
+    Form().NewEventForDate(day_);
+}
+
+// --- storing ----------------------------------------------------------------------------------
+
+TEST_F(EventEditorFormTest, OkStoresTheNewEventWithEveryField) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        Type(form, EventField::StartTime, "9.30");
+        form.SetDuration(45);
+        form.SetAdvance(15);
+        form.SetNotify(false);
+        form.TypeText(EventField::Title, "Dentista");
+        form.TypeText(EventField::Description, "riga uno\nriga due");
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().NewEventForDate(day_), 1);
+    EXPECT_EQ(refreshes_, 1);
+
+    const std::vector<EventRecord> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1u);
+    const EventRecord& r = events[0];
+    EXPECT_EQ(r.Id.str(), "0107-03-2003");
+    EXPECT_EQ(Minutes(r.Start), Minutes(day_) + 9 * 60 + 30);
+    EXPECT_EQ(Minutes(r.End), Minutes(day_) + 10 * 60 + 15);
+    EXPECT_EQ(r.Done, 0);
+    EXPECT_EQ(r.Notify, 0);
+    EXPECT_EQ(r.Advance, 15);
+    EXPECT_EQ(r.Title.str(), "Dentista");
+    const std::string text = "riga uno\r\nriga due\r\n";
+    EXPECT_EQ(std::string(r.Description.view()), text + std::string(1000 - text.size(), ' '));
+    EXPECT_EQ(r.NoteMark, 0);
+}
+
+TEST_F(EventEditorFormTest, OkWithoutShortDescriptionAsksAndKeepsTheDialog) {
+    view_.steps.push_back([this](EventEditorForm& form) {
+        form.TypeText(EventField::Description, "solo la descrizione lunga");
+        EXPECT_FALSE(form.BitBtn3Click());
+        EXPECT_EQ(dialog_.shown, std::vector<std::string>{"Inserire una descrizione breve.|Ok|"});
+        EXPECT_EQ(form.Fields().Memo1, "solo la descrizione lunga");  // nothing lost
+        return kModalCancel;
+    });
+    EXPECT_EQ(Form().NewEventForDate(day_), 2);
+    EXPECT_FALSE(fs::exists(DayFile(key_)));
+}
+
+TEST_F(EventEditorFormTest, OkFinishesTheFieldBeingTypedAndRepairsAnEmptiedEndDate) {
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.SetDuration(60);
+        form.TypeText(EventField::Title, "Riunione");
+        // End date emptied and OK pressed while still in the field.
+        form.EnterField(EventField::EndDate);
+        form.TypeText(EventField::EndDate, "");
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().NewEventForDate(day_ + 0.5), 1);
+    const std::vector<EventRecord> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(Minutes(events[0].Start), Minutes(day_) + 12 * 60);
+    EXPECT_EQ(Minutes(events[0].End), Minutes(day_) + 13 * 60);
+}
+
+TEST_F(EventEditorFormTest, NewEventsTakeTheSmallestFreeNumber) {
+    StoreDay({Event(1, 8, 1, "Uno"), Event(2, 9, 1, "Due"), Event(4, 10, 1, "Quattro")});
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.TypeText(EventField::Title, "Tre");
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().NewEventForDate(day_), 1);
+    std::vector<std::string> ids;
+    for (const EventRecord& r : StoredEvents()) ids.push_back(r.Id.str());
+    EXPECT_EQ(ids, (std::vector<std::string>{"0307-03-2003", "0107-03-2003", "0207-03-2003",
+                                             "0407-03-2003"}));
+}
+
+TEST_F(EventEditorFormTest, FullDayIsRefusedBeforeAnythingIsTyped) {
+    std::vector<EventRecord> full;
+    for (int n = 1; n <= kMaxDayEvents; ++n)
+        full.push_back(Event(n, 8, 1, "E" + std::to_string(n)));
+    StoreDay(full);
+    const std::vector<EventRecord> before = StoredEvents();
+    EXPECT_EQ(Form().NewEventForDate(day_), 0);
+    EXPECT_EQ(view_.shows, 0);
+    EXPECT_EQ(dialog_.shown, std::vector<std::string>{std::string(kDayFullMessage) + "||"});
+    EXPECT_TRUE(SameEvents(StoredEvents(), before));
+}
+
+TEST_F(EventEditorFormTest, EditingWithoutChangesStoresTheSameRecord) {
+    EventRecord original = Event(3, 14.5, 1.25, "Cena con Anna");
+    original.Advance = 30;
+    original.Description.assign("  rientro a capo\r\n\r\nfine  \r\n");
+    StoreDay({original, Event(1, 8, 1, "Colazione")});
+    const std::vector<EventRecord> before = StoredEvents();
+
+    view_.steps.push_back([](EventEditorForm& form) {
+        const EventEditorFields& f = form.Fields();
+        EXPECT_EQ(f.ora_inizio, "14:30");
+        EXPECT_EQ(f.ora_termine, "15:45");
+        EXPECT_EQ(f.durata, 75);
+        EXPECT_EQ(f.SpinEdit1, 30);
+        EXPECT_EQ(f.Edit1, "Cena con Anna");
+        EXPECT_EQ(f.Memo1, "  rientro a capo\n\nfine  ");
+        EXPECT_TRUE(f.deleteEnabled);
+        EXPECT_FALSE(f.CheckBox1);
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().EditEvent("03" + key_, false), -1);
+    EXPECT_EQ(refreshes_, 1);
+    const std::vector<EventRecord> after = StoredEvents();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < after.size(); ++k)
+        EXPECT_EQ(0, std::memcmp(&after[k], &before[k], kEventRecordSize)) << "record " << k;
+}
+
+TEST_F(EventEditorFormTest, ChangesKeepTheIdAndCancelStoresNothing) {
+    StoreDay({Event(2, 10, 1, "Palestra")});
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.TypeText(EventField::Title, "Piscina");
+        return kModalCancel;
+    });
+    const std::vector<EventRecord> before = StoredEvents();
+    EXPECT_EQ(Form().EditEvent("02" + key_, false), -1);
+    EXPECT_TRUE(SameEvents(StoredEvents(), before));
+
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.TypeText(EventField::Title, "Piscina");
+        Type(form, EventField::StartTime, "1815");
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().EditEvent("02" + key_, false), -1);
+    const std::vector<EventRecord> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Id.str(), "0207-03-2003");
+    EXPECT_EQ(events[0].Title.str(), "Piscina");
+    EXPECT_EQ(Minutes(events[0].Start), Minutes(day_) + 18 * 60 + 15);
+    EXPECT_EQ(Minutes(events[0].End), Minutes(day_) + 19 * 60 + 15);  // the duration stays
+}
+
+TEST_F(EventEditorFormTest, OpenedFromAnAlertTheEventIsDone) {
+    StoreDay({Event(1, 10, 1, "Telefonare")});
+    view_.steps.push_back([](EventEditorForm& form) {
+        EXPECT_TRUE(form.Fields().CheckBox1);
+        EXPECT_FALSE(form.Fields().notifyEnabled);
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().EditEvent("01" + key_, true), -1);
+    EXPECT_EQ(StoredEvents().at(0).Done, 1);
+}
+
+TEST_F(EventEditorFormTest, DeletingTheLastEventRemovesTheDayUnlessItHasNotes) {
+    const struct {
+        std::vector<int> numbers;
+        std::string notes;
+        bool fileLeft;
+        std::size_t eventsLeft;
+    } cases[] = {
+        {{1}, "", false, 0},
+        {{1}, "Note del giorno\r\n", true, 0},
+        {{1, 2}, "", true, 1},
+    };
+    for (const auto& c : cases) {
+        fs::remove(DayFile(key_));
+        std::vector<EventRecord> events;
+        for (int n : c.numbers) events.push_back(Event(n, 8 + n, 1, "E" + std::to_string(n)));
+        StoreDay(events, c.notes);
+        view_.steps.push_back([](EventEditorForm&) { return kModalAbort; });
+        EXPECT_EQ(Form().EditEvent("01" + key_, false), -1);
+        EXPECT_EQ(fs::exists(DayFile(key_)), c.fileLeft) << c.numbers.size() << c.notes;
+        EXPECT_EQ(StoredEvents().size(), c.eventsLeft);
+        if (c.eventsLeft) {
+            EXPECT_EQ(StoredEvents()[0].Id.str(), "0207-03-2003");
+        }
+        if (!c.notes.empty()) {
+            TEvent_editor store(appDir_);
+            store.LoadDay(key_, true, false);
+            EXPECT_EQ(store.DayNotes, c.notes);
+        }
+    }
+}
+
+TEST_F(EventEditorFormTest, RefsThatNameNoEventOpenNothing) {
+    StoreDay({Event(1, 8, 1, "Uno")}, "Note\r\n");
+    for (const std::string& ref : {"FF" + key_, "05" + key_, std::string("01../../x.day"),
+                                   std::string("01"), std::string("0107-03-2003x")}) {
+        EXPECT_EQ(Form().EditEvent(ref, false), -1) << ref;
+    }
+    EXPECT_EQ(view_.shows, 0);
+    EXPECT_FALSE(fs::exists(appDir_ + "x.day"));
+}
+
+TEST_F(EventEditorFormTest, DamagedDayIsReportedAndLeftAsItWas) {
+    WriteDamagedDay();
+    const std::string before = FileBytes(DayFile(key_));
+    EXPECT_EQ(Form().NewEventForDate(day_), 0);
+    EXPECT_EQ(Form().EditEvent("01" + key_, false), -1);
+    EXPECT_EQ(view_.shows, 0);
+    ASSERT_EQ(dialog_.shown.size(), 2u);
+    for (const std::string& text : dialog_.shown) {
+        EXPECT_NE(text.find("07-03-2003"), std::string::npos) << text;
+        EXPECT_NE(text.find("non si può leggere"), std::string::npos) << text;
+    }
+    EXPECT_EQ(FileBytes(DayFile(key_)), before);
+}
+
+TEST_F(EventEditorFormTest, FailedStoreShowsTheDialogAgainWithWhatWasTyped) {
+    // A folder where the day archive belongs: the day reads as empty, but cannot be written.
+    fs::create_directories(DayFile(key_));
+    view_.steps.push_back([](EventEditorForm& form) {
+        form.TypeText(EventField::Title, "Dentista");
+        form.TypeText(EventField::Description, "testo lungo");
+        return PressOk(form);
+    });
+    view_.steps.push_back([](EventEditorForm& form) {
+        EXPECT_EQ(form.Fields().Edit1, "Dentista");
+        EXPECT_EQ(form.Fields().Memo1, "testo lungo");
+        return kModalCancel;
+    });
+    EXPECT_EQ(Form().NewEventForDate(day_), 2);
+    EXPECT_EQ(view_.shows, 2);
+    ASSERT_EQ(dialog_.shown.size(), 1u);
+    EXPECT_NE(dialog_.shown[0].find("non si può scrivere"), std::string::npos);
+    EXPECT_EQ(refreshes_, 0);
+}
+
+// --- notes ------------------------------------------------------------------------------------
+
+class MemoEditorFormTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        form_ = std::make_unique<MemoEditorForm>(appDir_, memoView_, dialog_);
+    }
+    std::string StoredNotes() {
+        TEvent_editor store(appDir_);
+        store.LoadDay(key_, true, false);
+        return store.DayNotes;
+    }
+    std::unique_ptr<MemoEditorForm> form_;
+    ScriptedMemoView memoView_;
+};
+
+TEST_F(MemoEditorFormTest, NotesForADayWithoutArchiveMakeIt) {
+    memoView_.steps.push_back([](MemoEditorForm& form) {
+        EXPECT_EQ(form.Memo1, "");
+        form.Memo1 = "Riunione ore 9\nportare i documenti";
+        return kModalOk;
+    });
+    EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
+    EXPECT_EQ(StoredNotes(), "Riunione ore 9\r\nportare i documenti\r\n");
+    TEvent_editor store(appDir_);
+    EXPECT_EQ(store.LoadDay(key_, true, true), 0);
+    ASSERT_EQ(store.DayEvents.size(), 1u);
+    EXPECT_EQ(store.DayEvents[0].Title.str(), "Riunione ore 9...");
+}
+
+TEST_F(MemoEditorFormTest, StoredNotesComeBackUnchanged) {
+    StoreDay({}, "Prima riga\r\n\r\nterza  \r\n");
+    memoView_.steps.push_back([](MemoEditorForm& form) {
+        EXPECT_EQ(form.Memo1, "Prima riga\n\nterza  ");
+        form.Memo1 = "cambiato";
+        return kModalCancel;
+    });
+    EXPECT_TRUE(
+        form_->EditDayNotes("xx" + key_));  // cancelled: the page is shown again all the same
+    EXPECT_EQ(StoredNotes(), "Prima riga\r\n\r\nterza  \r\n");
+
+    memoView_.steps.push_back([](MemoEditorForm&) { return kModalOk; });
+    EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
+    EXPECT_EQ(StoredNotes(), "Prima riga\r\n\r\nterza  \r\n");
+}
+
+TEST_F(MemoEditorFormTest, EmptiedNotesGoAndTheFileWithThemWhenNoEventsAreLeft) {
+    for (bool withEvents : {false, true}) {
+        fs::remove(DayFile(key_));
+        StoreDay(withEvents ? std::vector<EventRecord>{Event(1, 9, 1, "Uno")}
+                            : std::vector<EventRecord>{},
+                 "Da cancellare\r\n");
+        memoView_.steps.push_back([](MemoEditorForm& form) {
+            form.Memo1.clear();
+            return kModalOk;
+        });
+        EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
+        EXPECT_EQ(fs::exists(DayFile(key_)), withEvents);
+        EXPECT_EQ(StoredNotes(), "");
+        EXPECT_EQ(StoredEvents().size(), withEvents ? 1u : 0u);
+    }
+}
+
+TEST_F(MemoEditorFormTest, DeleteDayNotes) {
+    const struct {
+        bool file, events, notes;
+        bool result, fileLeft;
+    } cases[] = {
+        {false, false, false, false, false}, {true, false, true, true, false},
+        {true, true, true, true, true},      {true, true, false, false, true},
+        {true, false, false, false, false},  // an archive with neither goes all the same
+    };
+    for (const auto& c : cases) {
+        fs::remove(DayFile(key_));
+        if (c.file) {
+            StoreDay(c.events ? std::vector<EventRecord>{Event(1, 9, 1, "Uno")}
+                              : std::vector<EventRecord>{},
+                     c.notes ? "Note\r\n" : "");
+            TFArchive touch(DayFile(key_));  // an archive even with no entry
+        }
+        EXPECT_EQ(form_->DeleteDayNotes("xx" + key_), c.result);
+        EXPECT_EQ(fs::exists(DayFile(key_)), c.fileLeft);
+        EXPECT_EQ(StoredNotes(), "");
+        EXPECT_EQ(StoredEvents().size(), c.events ? 1u : 0u);
+    }
+    EXPECT_EQ(memoView_.shows, 0);
+}
+
+TEST_F(MemoEditorFormTest, DamagedDayIsReportedAndLeftAsItWas) {
+    WriteDamagedDay();
+    const std::string before = FileBytes(DayFile(key_));
+    EXPECT_FALSE(form_->EditDayNotes("xx" + key_));
+    EXPECT_FALSE(form_->DeleteDayNotes("xx" + key_));
+    EXPECT_EQ(memoView_.shows, 0);
+    ASSERT_EQ(dialog_.shown.size(), 2u);
+    EXPECT_NE(dialog_.shown[0].find("07-03-2003"), std::string::npos);
+    EXPECT_EQ(FileBytes(DayFile(key_)), before);
+}
+
+TEST_F(MemoEditorFormTest, RefsWithoutADayKeyTouchNoFile) {
+    for (const std::string& ref :
+         {std::string("xx../../etc"), std::string("xx"), std::string("xx07-03-20a3")}) {
+        EXPECT_FALSE(form_->EditDayNotes(ref)) << ref;
+        EXPECT_FALSE(form_->DeleteDayNotes(ref)) << ref;
+    }
+    EXPECT_EQ(memoView_.shows, 0);
+    EXPECT_TRUE(fs::is_empty(appDir_ + "day"));
+}
+
+}  // namespace
+}  // namespace agendix

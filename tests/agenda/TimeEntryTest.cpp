@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "agenda/MemoText.h"
+#include "agenda/TimeEntry.h"
+
+namespace agendix {
+namespace {
+
+TEST(NormaliseTime, LooseShapesGiveHoursAndMinutes) {
+    const struct {
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"9", "09:00"},
+        {"930", "09:30"},
+        {"975", "23:05"},
+        {"1430", "14:30"},
+        {"2590", "23:59"},
+        {"9,5", "09:05"},
+        {"14.30", "14:30"},
+        {" 9:5 ", "09:05"},
+        {"09:30:00", "09:30"},
+        {"9:", "09:00"},
+        {"..7..", "07:00"},
+        {"23:59", "23:59"},
+        {"1.2.3", "fallback"},
+        {"12345", "fallback"},
+        {"", "fallback"},
+        {"ab", "fallback"},
+        {":", "fallback"},
+        {"1:2:3", "fallback"},
+        {"9\xC2\xB7"
+         "30",
+         "09:30"},  // a two-byte character counts as one separator
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormaliseTime(c.typed, "fallback", ':'), c.expected)
+            << "typed '" << c.typed << "'";
+}
+
+TEST(NormaliseTime, WritesTheGivenSeparator) {
+    EXPECT_EQ(NormaliseTime("930", "0.00", '.'), "09.30");
+    EXPECT_EQ(NormaliseTime("9:30", "0.00", '.'), "09.30");
+    EXPECT_EQ(MidnightText('.'), "00.00");
+}
+
+TEST(NormaliseTime, ReadsBackWhatItWrites) {
+    for (int h = 0; h < 24; ++h)
+        for (int m = 0; m < 60; ++m) {
+            const std::string text = TimeText(h, m, ':');
+            ClockTime t;
+            ASSERT_TRUE(ReadTimeText(text, t, ':')) << text;
+            EXPECT_EQ(t.hour, h);
+            EXPECT_EQ(t.minute, m);
+            EXPECT_EQ(NormaliseTime(text, "x", ':'), text);
+        }
+}
+
+TEST(ReadTimeText, RefusesWhatIsNoTime) {
+    ClockTime t;
+    for (const char* text : {"", "9", "24:00", "12:60", "123:00", "12:", ":30", "1a:00", "12.30"})
+        EXPECT_FALSE(ReadTimeText(text, t, ':')) << text;
+}
+
+TEST(DurationText, HoursAndMinutesInWords) {
+    const struct {
+        int minutes;
+        const char* words;
+    } cases[] = {
+        {0, ""},
+        {-5, ""},
+        {-90, ""},
+        {1, "1 Minuto "},
+        {45, "45 Minuti "},
+        {60, "1 Ora "},
+        {90, "1 Ora  e 30 Minuti "},
+        {120, "2 Ore "},
+        {61, "1 Ora  e 1 Minuto "},
+        {1440, "24 Ore "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DurationText(c.minutes), c.words) << c.minutes;
+}
+
+TEST(MemoText, EveryLineEndsWithCrLfAndComesBack) {
+    const struct {
+        const char* memo;
+        const char* stored;
+    } cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"riga uno\nriga due", "riga uno\r\nriga due\r\n"},
+        {"a\n", "a\r\n\r\n"},  // an empty last line is kept
+        {"\n\nx  ", "\r\n\r\nx  \r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MemoToStoredText(c.memo), c.stored);
+        EXPECT_EQ(StoredTextToMemo(c.stored), c.memo);
+    }
+    // Line ends of other systems read as line ends.
+    EXPECT_EQ(MemoToStoredText("a\r\nb\rc"), "a\r\nb\r\nc\r\n");
+    // Text stored by others without a last line end.
+    EXPECT_EQ(StoredTextToMemo("a\r\nb"), "a\nb");
+}
+
+TEST(MemoText, LimitCountsStoredBytesAndKeepsCharactersWhole) {
+    const std::string x998(998, 'x');
+    EXPECT_EQ(LimitMemoText(x998, 1000), x998);  // 998 + CR LF
+    EXPECT_EQ(LimitMemoText(x998 + "y", 1000), x998);
+    // A line break takes two bytes.
+    const std::string lines = std::string(500, 'a') + "\n" + std::string(500, 'b');
+    EXPECT_EQ(LimitMemoText(lines, 1000), std::string(500, 'a') + "\n" + std::string(496, 'b'));
+    // "è" is two bytes: with 997 before it the stored text would be 1001 bytes.
+    const std::string x997(997, 'x');
+    EXPECT_EQ(LimitMemoText(x997 + "\xC3\xA8", 1000), x997);
+    EXPECT_EQ(LimitMemoText(std::string(996, 'x') + "\xC3\xA8", 1000),
+              std::string(996, 'x') + "\xC3\xA8");
+    for (const std::string& memo : {std::string(3000, 'z'), lines + lines})
+        EXPECT_LE(MemoToStoredText(LimitMemoText(memo, 1000)).size(), 1000u);
+}
+
+}  // namespace
+}  // namespace agendix
