@@ -1,0 +1,87 @@
+#pragma once
+// The reminder alert: the always-on-top skinned window that shows a due event, and the object that
+// owns it with its check timer.
+//
+//   reminders_ = std::make_unique<ReminderWindow>(appDir, *days, mainWindow,
+//       [this](const AlertTarget& t) { form_->InstanceMessage();
+//                                      form_->AlertRequest(t.Day, t.Month, t.Year, t.Ref); });
+//   ... after the event editor stored or deleted an event: reminders_->RefreshAlerts();
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/timer.h>
+
+#include "agenda/Edit_event.h"
+#include "agenda/popup.h"
+#include "ui/Iform.h"
+#include "ui/moveform.h"
+
+namespace agendix {
+
+class Tpopupwindow final : public TIformDialog {
+  public:
+    // skinFolder is the program folder's "current/".
+    Tpopupwindow(wxWindow* parent, const std::string& skinFolder);
+
+    // Fills ListBox1 with lines and shows the window modally; true when closed with OK.
+    bool ShowAlert(const std::vector<std::string>& lines);
+
+    wxListBox* ListBox1;
+    wxButton* BitBtn1;  // OK
+    wxButton* BitBtn2;  // Annulla
+    Tmove move1{this};
+
+  private:
+    void FormShow(wxShowEvent& event);
+};
+
+class ReminderWindow final : private PopupView {
+  public:
+    // appDir ends in "/". days is the program's one event store. mainWindow is the main window
+    // (may be nullptr in tests); the alert is not shown while a modal window of the program is
+    // open. openEvent is called with the accepted event once the check has returned, as a posted
+    // message would be: it restores and raises the main window and calls
+    // TMain_form::AlertRequest. The three must outlive this object. Runs FormCreate: the pending
+    // events are loaded now, the first check comes after 60 seconds.
+    ReminderWindow(const std::string& appDir, TEvent_editor& days, wxWindow* mainWindow,
+                   std::function<void(const AlertTarget&)> openEvent,
+                   const Clock& clock = DefaultClock(),
+                   const RegionalSettings& regional = DefaultRegional());
+    ~ReminderWindow() override;
+    ReminderWindow(const ReminderWindow&) = delete;
+    ReminderWindow& operator=(const ReminderWindow&) = delete;
+
+    // To be called after the event editor stored or deleted an event (NewEventForDate, EditEvent),
+    // once the editor is done with the loaded day.
+    void RefreshAlerts() { form_->RefreshAlerts(); }
+
+    // Replaces the test for "the main window is the application's active form" (tests).
+    void SetMainIsActiveForm(std::function<bool()> test) { mainIsActive_ = std::move(test); }
+    // Runs one check now, as a timer tick would (tests).
+    void CheckNow() { form_->Timer1Timer(); }
+
+    TPopupForm& Form() { return *form_; }
+    Tpopupwindow& Window() { return *window_; }
+    const wxTimer& Timer() const { return timer_; }
+
+  private:
+    // PopupView
+    bool AlertVisible() const override;
+    bool MainIsActiveForm() const override;
+    bool ShowAlert(const std::vector<std::string>& lines) override;
+    void RequestOpen(const AlertTarget& target) override;
+    void SetTimer(bool enabled, int milliseconds) override;
+
+    wxWindow* mainWindow_;
+    std::function<void(const AlertTarget&)> openEvent_;
+    std::function<bool()> mainIsActive_;
+    Tpopupwindow* window_;  // the toolkit owns it; destroyed by the destructor
+    wxTimer timer_;
+    std::unique_ptr<TPopupForm> form_;
+};
+
+}  // namespace agendix
