@@ -47,9 +47,9 @@ std::string LeadingDigits(std::string_view text, std::size_t& at) {
 
 ProgramVersionInfo BuiltProgramVersion() {
 #ifdef AGENDIX_VERSION
-    return {AGENDIX_VERSION, "Copyright (C) 2026 the Agendix authors"};
+    return {AGENDIX_VERSION, "© 2026 the Agendix authors"};
 #else
-    return {"", "Copyright (C) 2026 the Agendix authors"};
+    return {"", "© 2026 the Agendix authors"};
 #endif
 }
 
