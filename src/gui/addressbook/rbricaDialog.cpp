@@ -1,0 +1,227 @@
+#include "addressbook/rbricaDialog.h"
+
+#include <wx/settings.h>
+
+#include "ui/imganimations.h"
+
+namespace agendix {
+
+namespace {
+
+// Two columns of label and field inside the frame (20 pixels of title, 6 of border each side).
+constexpr int kRow = 26;
+constexpr int kTop = 26;
+constexpr int kFieldHeight = 23;
+constexpr int kLeftLabel = 12;
+constexpr int kLeftField = 84;
+constexpr int kLeftFieldWidth = 156;
+constexpr int kRightLabel = 252;
+constexpr int kRightField = 326;
+constexpr int kRightEnd = 484;
+
+int RowTop(int row) {
+    return kTop + row * kRow;
+}
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text.c_str());
+}
+
+std::string Text(const wxTextCtrl* control) {
+    return control->GetValue().utf8_string();
+}
+
+}  // namespace
+
+TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
+                               const std::string& skinFolder)
+    : TIformDialog(parent, RubricaWindowForm::kCaption,
+                   wxSize(RubricaWindowForm::kClientWidth, RubricaWindowForm::kClientHeight)),
+      form_(form) {
+    // Creation handler.
+    SetSkinpath(skinFolder);
+    SetBlink(false);
+    SetCaption(RubricaWindowForm::kCaption);
+    SetFrameButtons(fbClose);
+    SetAnimatedIcons(ProgramAnimations());
+    SetAnimated(false);
+
+    SetFont(wxFont(wxFontInfo(9)));
+    auto label = [this](const char* caption, int x, int row) {
+        return new wxStaticText(this, wxID_ANY, Utf8(caption), wxPoint(x, RowTop(row) + 4));
+    };
+    auto clickable = [this](const char* caption, int x, int row) {
+        auto* text =
+            new wxGenericStaticText(this, wxID_ANY, Utf8(caption), wxPoint(x, RowTop(row) + 4));
+        text->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
+        return text;
+    };
+    auto field = [this](int x, int row, int right) {
+        return new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(x, RowTop(row)),
+                              wxSize(right - x, kFieldHeight));
+    };
+
+    label("Nome", kLeftLabel, 0);
+    E_nome = field(kLeftField, 0, kLeftField + kLeftFieldWidth);
+    label("Cognome", kRightLabel, 0);
+    E_cognome = field(kRightField, 0, kRightEnd);
+    label("Indirizzo", kLeftLabel, 1);
+    E_indirizzo = field(kLeftField, 1, kRightEnd);
+    label("Telefono", kLeftLabel, 2);
+    E_telefono = field(kLeftField, 2, kLeftField + kLeftFieldWidth);
+    label("Cellulare", kRightLabel, 2);
+    E_cellulare = field(kRightField, 2, kRightEnd);
+    label("Fax", kLeftLabel, 3);
+    E_fax = field(kLeftField, 3, kLeftField + kLeftFieldWidth);
+    Label6 = clickable("E-Mail", kRightLabel, 3);
+    E_email = field(kRightField, 3, kRightEnd);
+    Label7 = clickable("Web Site", kLeftLabel, 4);
+    E_website = field(kLeftField, 4, kRightEnd);
+    label("Note", kLeftLabel, 5);
+    E_note = field(kLeftField, 5, kRightEnd);
+    Label8 = label("Data nascita", kLeftLabel, 6);
+    E_nascita = field(kLeftField, 6, kLeftField + 92);
+    CheckBox1 =
+        new wxCheckBox(this, wxID_ANY, wxEmptyString, wxPoint(kLeftField + 102, RowTop(6) + 3));
+    Label10 = clickable("Notifica compleanno", kLeftField + 124, 6);
+
+    const int buttonsTop = RowTop(6) - 1;
+    BitBtn3 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(kRightField, buttonsTop),
+                           wxSize(50, kFieldHeight + 2));
+    BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(kRightField + 54, buttonsTop),
+                           wxSize(52, kFieldHeight + 2));
+    BitBtn1 = new wxButton(this, wxID_ANY, "OK", wxPoint(kRightField + 110, buttonsTop),
+                           wxSize(kRightEnd - kRightField - 110, kFieldHeight + 2));
+    BitBtn1->SetDefault();
+
+    // The key filter of both name fields.
+    for (wxTextCtrl* name : {E_nome, E_cognome}) {
+        name->Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
+            if (E_cognomeKeyPress(event.GetKeyCode())) event.Skip();
+        });
+    }
+    // Every change reaches the form at once, so its rules always see the fields as shown.
+    const std::pair<wxTextCtrl*, std::string ContactForm::*> fields[] = {
+        {E_nome, &ContactForm::E_nome},           {E_cognome, &ContactForm::E_cognome},
+        {E_indirizzo, &ContactForm::E_indirizzo}, {E_telefono, &ContactForm::E_telefono},
+        {E_cellulare, &ContactForm::E_cellulare}, {E_fax, &ContactForm::E_fax},
+        {E_email, &ContactForm::E_email},         {E_website, &ContactForm::E_website},
+        {E_nascita, &ContactForm::E_nascita},     {E_note, &ContactForm::E_note}};
+    for (const auto& [control, member] : fields) {
+        control->Bind(wxEVT_TEXT, [this, control, member](wxCommandEvent&) {
+            form_.Fields().*member = Text(control);
+            if (control == E_email) form_.E_emailChange();
+            if (control == E_website) form_.E_websiteChange();
+            MirrorForm();
+        });
+    }
+    auto adjustBirthDate = [this](wxFocusEvent& event) {
+        form_.Fields().E_nascita = Text(E_nascita);
+        form_.Aggiusta_nascita();
+        if (Text(E_nascita) != form_.Fields().E_nascita)
+            E_nascita->ChangeValue(Utf8(form_.Fields().E_nascita));
+        event.Skip();
+    };
+    E_nascita->Bind(wxEVT_SET_FOCUS, adjustBirthDate);
+    E_nascita->Bind(wxEVT_KILL_FOCUS, adjustBirthDate);
+
+    CheckBox1->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        form_.Fields().CheckBox1 = CheckBox1->GetValue();
+        form_.CheckBox1Click();
+        MirrorForm();
+    });
+    Label10->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+        form_.Label10Click();
+        MirrorForm();
+    });
+    Label6->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { form_.Label6Click(); });
+    Label7->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { form_.Label7Click(); });
+
+    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (form_.BitBtn1Click()) Finish(wxID_OK);
+    });
+    BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
+    BitBtn3->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        form_.BitBtn3Click();
+        Finish(wxID_ABORT);
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (IsModal())
+            Finish(wxID_CANCEL);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Finish(wxID_CANCEL);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        // Activation handler: the first name has the focus.
+        if (event.GetActive()) E_nome->SetFocus();
+        event.Skip();
+    });
+}
+
+void TRubricaWindow::FieldsToControls() {
+    const ContactForm& fields = form_.Fields();
+    E_nome->ChangeValue(Utf8(fields.E_nome));
+    E_cognome->ChangeValue(Utf8(fields.E_cognome));
+    E_indirizzo->ChangeValue(Utf8(fields.E_indirizzo));
+    E_telefono->ChangeValue(Utf8(fields.E_telefono));
+    E_cellulare->ChangeValue(Utf8(fields.E_cellulare));
+    E_fax->ChangeValue(Utf8(fields.E_fax));
+    E_email->ChangeValue(Utf8(fields.E_email));
+    E_website->ChangeValue(Utf8(fields.E_website));
+    E_nascita->ChangeValue(Utf8(fields.E_nascita));
+    E_note->ChangeValue(Utf8(fields.E_note));
+    BitBtn3->Show(fields.BitBtn3Visible);
+    form_.Prepare();
+    MirrorForm();
+}
+
+void TRubricaWindow::ShowLabel(wxGenericStaticText* label, const LabelLook& look) {
+    wxFont font = GetFont();
+    font.SetUnderlined(look.Link);
+    label->SetFont(font);
+    label->SetForegroundColour(look.Link ? *wxBLUE
+                                         : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    label->SetCursor(look.Link ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+    label->Refresh();
+}
+
+void TRubricaWindow::MirrorForm() {
+    ShowLabel(Label6, form_.Label6);
+    ShowLabel(Label7, form_.Label7);
+    CheckBox1->SetValue(form_.Fields().CheckBox1);
+    E_nascita->Enable(form_.E_nascitaEnabled);
+    Label8->Enable(form_.E_nascitaEnabled);
+}
+
+ContactOutcome TRubricaWindow::Run() {
+    FieldsToControls();
+    CentreOnScreen();
+    switch (ShowModal()) {
+        case wxID_OK:
+            return ContactOutcome::Ok;
+        case wxID_ABORT:
+            return ContactOutcome::Delete;
+        default:
+            return ContactOutcome::Cancel;
+    }
+}
+
+void TRubricaWindow::Finish(int result) {
+    if (IsModal())
+        EndModal(result);
+    else
+        SetReturnCode(result);
+}
+
+ContactOutcome RubricaWindowView::ShowModal(TRubrica&) {
+    TRubricaWindow window(parent_, form_, skinFolder_);
+    return window.Run();
+}
+
+}  // namespace agendix

@@ -1,0 +1,70 @@
+#pragma once
+// The contact window " Rubrica ": a skinned modal window over the fields of TRubrica. Its rules are
+// in RubricaWindowForm (core); this window draws the controls, forwards their events and mirrors
+// the form's state.
+#include <string>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/generic/stattextg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "addressbook/rbricaWindow.h"
+#include "ui/Iform.h"
+#include "ui/moveform.h"
+
+namespace agendix {
+
+class TRubricaWindow final : public TIformDialog {
+  public:
+    // skinFolder is the program folder's "current/". The form must outlive the window.
+    TRubricaWindow(wxWindow* parent, RubricaWindowForm& form, const std::string& skinFolder);
+
+    // Shows the window modally over the form's fields and tells how it was closed.
+    ContactOutcome Run();
+
+    wxTextCtrl* E_nome;
+    wxTextCtrl* E_cognome;
+    wxTextCtrl* E_indirizzo;
+    wxTextCtrl* E_telefono;
+    wxTextCtrl* E_cellulare;
+    wxTextCtrl* E_fax;
+    wxTextCtrl* E_email;
+    wxTextCtrl* E_website;
+    wxTextCtrl* E_nascita;
+    wxTextCtrl* E_note;
+    wxCheckBox* CheckBox1;
+    wxGenericStaticText* Label6;   // "E-Mail", clickable
+    wxGenericStaticText* Label7;   // "Web Site", clickable
+    wxStaticText* Label8;          // "Data nascita"
+    wxGenericStaticText* Label10;  // "Notifica compleanno", clickable
+    wxButton* BitBtn1;             // OK
+    wxButton* BitBtn2;             // Annulla
+    wxButton* BitBtn3;             // Elimina
+    Tmove move1{this};
+
+  private:
+    void FieldsToControls();
+    void ShowLabel(wxGenericStaticText* label, const LabelLook& look);
+    void MirrorForm();
+    void Finish(int result);
+
+    RubricaWindowForm& form_;
+};
+
+// The view TRubrica shows its window through.
+class RubricaWindowView final : public ContactWindowView {
+  public:
+    // parent may be nullptr; skinFolder is the program folder's "current/".
+    RubricaWindowView(RubricaWindowForm& form, wxWindow* parent, std::string skinFolder)
+        : form_(form), parent_(parent), skinFolder_(std::move(skinFolder)) {}
+    ContactOutcome ShowModal(TRubrica& store) override;
+
+  private:
+    RubricaWindowForm& form_;
+    wxWindow* parent_;
+    std::string skinFolder_;
+};
+
+}  // namespace agendix

@@ -1,0 +1,154 @@
+#include "skins/OptDialog.h"
+
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/stdpaths.h>
+
+#include "ui/imganimations.h"
+
+namespace agendix {
+
+namespace {
+
+wxString Utf8(const std::string& text) {
+    return wxString::FromUTF8(text.c_str());
+}
+
+// Packages dropped on the window go to the form once the drop is over.
+class SkinDropTarget final : public wxFileDropTarget {
+  public:
+    SkinDropTarget(wxWindow* window, FoptionsForm& form) : window_(window), form_(form) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+        std::vector<std::string> paths;
+        for (const wxString& name : names) paths.push_back(name.utf8_string());
+        FoptionsForm* form = &form_;
+        window_->CallAfter([form, paths] { form->DropFiles(paths); });
+        return true;
+    }
+
+  private:
+    wxWindow* window_;
+    FoptionsForm& form_;
+};
+
+}  // namespace
+
+TFoptions::TFoptions(wxWindow* parent, FoptionsForm& form, const std::string& skinFolder)
+    : TIformDialog(parent, FoptionsForm::kCaption,
+                   wxSize(FoptionsForm::kClientWidth, FoptionsForm::kClientHeight)),
+      form_(form) {
+    // Creation handler.
+    SetSkinpath(skinFolder);
+    SetCaption(FoptionsForm::kCaption);
+    SetFrameButtons(fbClose);
+    SetAnimatedIcons(ProgramAnimations());
+    SetAnimated(false);
+    SetFont(wxFont(wxFontInfo(9)));
+    move1.Calamita = true;
+    move1.Ridimensionabile = false;
+
+    ListView1 = new wxListCtrl(this, wxID_ANY, wxPoint(10, 26),
+                               wxSize(FoptionsForm::kClientWidth - 20, 234),
+                               wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
+    for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
+        ListView1->AppendColumn(Utf8(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
+                                kSkinColumns[k].Width);
+
+    const int buttonsTop = 266;
+    add_skin =
+        new wxButton(this, wxID_ANY, "Add new skin", wxPoint(10, buttonsTop), wxSize(120, 26));
+    Set_default =
+        new wxButton(this, wxID_ANY, "Set default",
+                     wxPoint(FoptionsForm::kClientWidth - 250, buttonsTop), wxSize(116, 26));
+    BitBtn1 = new wxButton(this, wxID_ANY, "Remove Skin",
+                           wxPoint(FoptionsForm::kClientWidth - 130, buttonsTop), wxSize(120, 26));
+
+    ListView1->Bind(wxEVT_LIST_COL_CLICK,
+                    [this](wxListEvent& event) { form_.ListView1ColumnClick(event.GetColumn()); });
+    ListView1->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
+        if (!refilling_) form_.Selected = static_cast<int>(event.GetIndex());
+    });
+    ListView1->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) {
+        if (!refilling_) form_.Selected = -1;
+    });
+    ListView1->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
+        form_.Selected = static_cast<int>(event.GetIndex());
+        form_.Set_defaultClick();
+    });
+    add_skin->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.add_skinClick(); });
+    Set_default->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.Set_defaultClick(); });
+    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.BitBtn1Click(); });
+
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        // Activation handler: the list is read again each time.
+        if (event.GetActive()) form_.attivazione();
+        event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (IsModal())
+            EndModal(wxID_CANCEL);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
+            EndModal(wxID_CANCEL);
+        else
+            event.Skip();
+    });
+
+    SetDropTarget(new SkinDropTarget(this, form_));
+    ListView1->SetDropTarget(new SkinDropTarget(this, form_));
+    form_.SetView(this);
+}
+
+TFoptions::~TFoptions() {
+    form_.SetView(nullptr);
+}
+
+int TFoptions::ShowSkinManager() {
+    form_.BeginShowing();
+    form_.attivazione();
+    CentreOnScreen();
+    ShowModal();
+    return form_.Result;
+}
+
+bool TFoptions::ChooseSkinFile(std::string& path) {
+    if (lastFolder_.empty())
+        lastFolder_ = wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string();
+    wxFileDialog dialog(this, "Add new skin", Utf8(lastFolder_), wxEmptyString,
+                        "Agendix Skin|*.agx", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    path = dialog.GetPath().utf8_string();
+    lastFolder_ = dialog.GetDirectory().utf8_string();
+    return true;
+}
+
+void TFoptions::ListChanged() {
+    // The list mirrors the form; its own selection events must not change the form meanwhile.
+    refilling_ = true;
+    ListView1->Freeze();
+    ListView1->DeleteAllItems();
+    const wxFont normal = ListView1->GetFont();
+    const wxFont bold = normal.Bold();
+    for (std::size_t k = 0; k < form_.Rows.size(); ++k) {
+        const SkinRow& row = form_.Rows[k];
+        const long item = ListView1->InsertItem(static_cast<long>(k), Utf8(row.Caption));
+        for (int column = 1; column < static_cast<int>(kSkinColumns.size()); ++column)
+            ListView1->SetItem(item, column, Utf8(row.SubItems[column - 1]));
+        ListView1->SetItemFont(item, form_.IsActiveRow(row) ? bold : normal);
+    }
+    if (form_.Selected >= 0 && form_.Selected < ListView1->GetItemCount()) {
+        ListView1->SetItemState(form_.Selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+    ListView1->Thaw();
+    refilling_ = false;
+}
+
+void TFoptions::CloseWindow() {
+    if (IsModal()) EndModal(wxID_OK);
+}
+
+}  // namespace agendix

@@ -1,0 +1,42 @@
+#pragma once
+// The skin manager window " Options ": a skinned modal window with the list of installed skins
+// and its three buttons. Its rules are in FoptionsForm (core); this window shows the form's rows
+// and forwards its events.
+#include <string>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+
+#include "skins/SkinManager.h"
+#include "ui/Iform.h"
+#include "ui/moveform.h"
+
+namespace agendix {
+
+class TFoptions final : public TIformDialog, private SkinManagerView {
+  public:
+    // skinFolder is the program folder's "current/". The form must outlive the window.
+    TFoptions(wxWindow* parent, FoptionsForm& form, const std::string& skinFolder);
+    ~TFoptions() override;
+
+    // Shows the window modally; -1 when a skin was made current, else 0.
+    int ShowSkinManager();
+
+    wxListCtrl* ListView1;
+    wxButton* add_skin;
+    wxButton* Set_default;
+    wxButton* BitBtn1;  // "Remove Skin"
+    Tmove move1{this};
+
+  private:
+    // SkinManagerView
+    bool ChooseSkinFile(std::string& path) override;
+    void ListChanged() override;
+    void CloseWindow() override;
+
+    FoptionsForm& form_;
+    std::string lastFolder_;
+    bool refilling_ = false;
+};
+
+}  // namespace agendix
