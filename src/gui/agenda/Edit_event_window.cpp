@@ -1,0 +1,190 @@
+#include "agenda/Edit_event_window.h"
+
+#include <wx/artprov.h>
+
+#include "ui/imganimations.h"
+
+namespace agendix {
+
+namespace {
+
+wxString Text(const std::string& text) {
+    return wxString::FromUTF8(text.c_str());
+}
+
+std::string Utf8(const wxString& text) {
+    return text.utf8_string();
+}
+
+void SetGlyph(wxButton* button, const wxArtID& art) {
+    const wxBitmap glyph = wxArtProvider::GetBitmap(art, wxART_BUTTON);
+    if (glyph.IsOk()) button->SetBitmap(glyph);
+}
+
+// Changes a text control only when its text differs, leaving the caret where the user is.
+void MirrorText(wxTextCtrl* control, const std::string& text) {
+    const wxString value = Text(text);
+    if (control->GetValue() == value) return;
+    const long caret = control->GetInsertionPoint();
+    control->ChangeValue(value);
+    control->SetInsertionPoint(std::min<long>(caret, control->GetLastPosition()));
+}
+
+}  // namespace
+
+TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& form,
+                                           const std::string& skinFolder)
+    : TIformDialog(parent, EventEditorForm::kCaption,
+                   wxSize(EventEditorForm::kClientSize.Width, EventEditorForm::kClientSize.Height)),
+      form_(form) {
+    // Creazione
+    SetSkinpath(skinFolder);
+    SetBlink(false);
+    SetCaption(EventEditorForm::kCaption);
+    SetFrameButtons(0);
+    SetAnimatedIcons(ProgramAnimations());
+    SetAnimated(false);
+    SetFont(wxFont(wxFontInfo(8)));
+    SetForegroundColour(*wxBLACK);
+
+    AddLabel("Data di inizio", 16, 24);
+    data_inizio = AddEdit(EventField::StartDate, 8, 40, 97, 21, wxTE_READONLY);
+    AddLabel("Ora di inizio", 112, 24);
+    ora_inizio = AddEdit(EventField::StartTime, 104, 40, 97, 21);
+    AddLabel("Ora di termine", 208, 24);
+    ora_termine = AddEdit(EventField::EndTime, 208, 40, 97, 21);
+    AddLabel("Data di termine", 304, 24);
+    data_termine = AddEdit(EventField::EndDate, 304, 40, 89, 21);
+
+    AddLabel("Durata (minuti)", 208, 64);
+    durata = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(208, 80), wxSize(97, 22), wxSP_ARROW_KEYS,
+                            -99999999, 99999999, 0);
+    Label6 = AddLabel("", 208, 104);
+    AddLabel("Preavviso (minuti)", 304, 64);
+    SpinEdit1 = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(304, 80), wxSize(89, 22),
+                               wxSP_ARROW_KEYS, 0, EventEditorForm::kMaxAdvance, 0);
+    SpinEdit1->SetIncrement(15);
+    Label10 = AddLabel("", 304, 104);
+
+    CheckBox1 = new wxCheckBox(this, wxID_ANY, "Effettuato", wxPoint(8, 66));
+    CheckBox2 = new wxCheckBox(this, wxID_ANY, "Avvisami", wxPoint(8, 84));
+
+    AddLabel("Breve descrizione dell'evento", 8, 104);
+    Edit1 = AddEdit(EventField::Title, 8, 120, 385, 21);
+    AddLabel("Descrizione lunga", 8, 144);
+    Memo1 = AddEdit(EventField::Description, 8, 160, 385, 58, wxTE_MULTILINE | wxVSCROLL);
+
+    BitBtn4 = new wxButton(this, wxID_ANY, "Stampa", wxPoint(40, 224), wxSize(75, 25));
+    BitBtn4->Hide();
+    BitBtn1 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(136, 224), wxSize(75, 25));
+    BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(232, 224), wxSize(75, 25));
+    BitBtn3 = new wxButton(this, wxID_ANY, "OK", wxPoint(320, 224), wxSize(75, 25));
+    SetGlyph(BitBtn1, wxART_DELETE);
+    SetGlyph(BitBtn2, wxART_CROSS_MARK);
+    SetGlyph(BitBtn3, wxART_TICK_MARK);
+
+    durata->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& event) {
+        form_.SetDuration(event.GetPosition());
+        Mirror();
+    });
+    SpinEdit1->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& event) {
+        form_.SetAdvance(event.GetPosition());
+        Mirror();
+    });
+    CheckBox1->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        form_.SetDone(event.IsChecked());
+        Mirror();
+    });
+    CheckBox2->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+        form_.SetNotify(event.IsChecked());
+        Mirror();
+    });
+    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalAbort); });
+    BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
+    BitBtn3->Bind(wxEVT_BUTTON, &TEvent_editor_window::BitBtn3Click, this);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (IsModal())
+            Finish(kModalCancel);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Finish(kModalCancel);
+        else
+            event.Skip();
+    });
+    // FormActivate: the dialog takes the focus.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown()) Edit1->SetFocus();
+        event.Skip();
+    });
+    Mirror();
+}
+
+wxStaticText* TEvent_editor_window::AddLabel(const char* text, int x, int y) {
+    auto* label = new wxStaticText(this, wxID_ANY, Text(text), wxPoint(x, y));
+    label->SetForegroundColour(*wxBLACK);
+    return label;
+}
+
+wxTextCtrl* TEvent_editor_window::AddEdit(EventField field, int x, int y, int width, int height,
+                                          long style) {
+    auto* edit = new wxTextCtrl(this, wxID_ANY, "", wxPoint(x, y), wxSize(width, height), style);
+    edit->Bind(wxEVT_TEXT, [this, edit, field](wxCommandEvent& event) {
+        event.Skip();
+        if (mirroring_) return;
+        form_.TypeText(field, Utf8(edit->GetValue()));
+        // Only the limits of the descriptions change what was typed.
+        if (field == EventField::Title || field == EventField::Description) Mirror();
+    });
+    edit->Bind(wxEVT_SET_FOCUS, [this, field](wxFocusEvent& event) {
+        event.Skip();
+        form_.EnterField(field);
+    });
+    edit->Bind(wxEVT_KILL_FOCUS, [this, field](wxFocusEvent& event) {
+        event.Skip();
+        form_.LeaveField(field);
+        CallAfter([this] { Mirror(); });
+    });
+    return edit;
+}
+
+void TEvent_editor_window::Mirror() {
+    const EventEditorFields& f = form_.Fields();
+    mirroring_ = true;
+    MirrorText(data_inizio, f.data_inizio);
+    MirrorText(ora_inizio, f.ora_inizio);
+    MirrorText(ora_termine, f.ora_termine);
+    MirrorText(data_termine, f.data_termine);
+    if (durata->GetValue() != f.durata) durata->SetValue(f.durata);
+    if (SpinEdit1->GetValue() != f.SpinEdit1) SpinEdit1->SetValue(f.SpinEdit1);
+    if (Label6->GetLabel() != Text(f.Label6)) Label6->SetLabel(Text(f.Label6));
+    if (Label10->GetLabel() != Text(f.Label10)) Label10->SetLabel(Text(f.Label10));
+    CheckBox1->SetValue(f.CheckBox1);
+    CheckBox2->SetValue(f.CheckBox2);
+    CheckBox2->Enable(f.notifyEnabled);
+    MirrorText(Edit1, f.Edit1);
+    MirrorText(Memo1, f.Memo1);
+    BitBtn1->Enable(f.deleteEnabled);
+    BitBtn3->Enable(f.okEnabled);
+    mirroring_ = false;
+}
+
+void TEvent_editor_window::BitBtn3Click(wxCommandEvent&) {
+    // The spin edits report typed values only when left; take them now.
+    if (durata->GetValue() != form_.Fields().durata) form_.SetDuration(durata->GetValue());
+    if (SpinEdit1->GetValue() != form_.Fields().SpinEdit1) form_.SetAdvance(SpinEdit1->GetValue());
+    const bool close = form_.BitBtn3Click();
+    Mirror();
+    if (close) Finish(kModalOk);
+}
+
+void TEvent_editor_window::Finish(int result) {
+    if (IsModal())
+        EndModal(result);
+    else
+        SetReturnCode(result);
+}
+
+}  // namespace agendix

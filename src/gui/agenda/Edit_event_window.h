@@ -1,0 +1,54 @@
+#pragma once
+// The event editor's skinned dialog (" Event Editor "): draws the fields of an EventEditorForm,
+// forwards what the user does to its handlers and mirrors its state after each of them.
+#include <string>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "agenda/Edit_event_form.h"
+#include "ui/Iform.h"
+#include "ui/moveform.h"
+
+namespace agendix {
+
+class TEvent_editor_window final : public TIformDialog {
+  public:
+    // skinFolder is the program folder's "current/". form must outlive the window.
+    TEvent_editor_window(wxWindow* parent, EventEditorForm& form, const std::string& skinFolder);
+
+    // Sets every control from the form's fields.
+    void Mirror();
+
+    wxTextCtrl* data_inizio;
+    wxTextCtrl* ora_inizio;
+    wxTextCtrl* ora_termine;
+    wxTextCtrl* data_termine;
+    wxSpinCtrl* durata;
+    wxStaticText* Label6;  // the duration in words
+    wxSpinCtrl* SpinEdit1;
+    wxStaticText* Label10;  // the advance notice in words
+    wxCheckBox* CheckBox1;  // "Effettuato": its caption toggles it
+    wxCheckBox* CheckBox2;  // "Avvisami"
+    wxTextCtrl* Edit1;
+    wxTextCtrl* Memo1;
+    wxButton* BitBtn4;  // "Stampa", hidden
+    wxButton* BitBtn1;  // "Elimina": kModalAbort
+    wxButton* BitBtn2;  // "Annulla": kModalCancel
+    wxButton* BitBtn3;  // "OK": kModalOk once the form agrees
+    Tmove move1{this};
+
+  private:
+    wxTextCtrl* AddEdit(EventField field, int x, int y, int width, int height, long style = 0);
+    wxStaticText* AddLabel(const char* text, int x, int y);
+    void BitBtn3Click(wxCommandEvent& event);
+    void Finish(int result);
+
+    EventEditorForm& form_;
+    bool mirroring_ = false;
+};
+
+}  // namespace agendix
