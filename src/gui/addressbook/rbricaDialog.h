@@ -6,9 +6,10 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/generic/stattextg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+// After wx/stattext.h, which it needs.
+#include <wx/generic/stattextg.h>
 
 #include "addressbook/rbricaWindow.h"
 #include "ui/Iform.h"
