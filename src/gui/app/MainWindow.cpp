@@ -1,8 +1,8 @@
 #include "app/MainWindow.h"
 
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 
 #include "app/Main_pages.h"
@@ -15,6 +15,9 @@ namespace agendix {
 namespace {
 
 enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand };
+
+constexpr const char* kNoBrowserMessage =
+    "Impossibile avviare il browser interno (WebKitGTK): Agendix non può mostrare le pagine.";
 
 std::string Utf8(const wxString& text) {
     const wxScopedCharBuffer buffer = text.utf8_str();
@@ -102,7 +105,10 @@ void TMain_window::CreateBrowser(const wxString& url) {
     browser_ = wxWebView::New(this, wxID_ANY, url, browserBounds_.GetPosition(),
                               browserBounds_.GetSize(), wxWebViewBackendDefault, wxBORDER_NONE);
     if (!browser_) {
-        wxLogError("The embedded browser cannot be started.");
+        // Nothing can be shown without it: say so once and end.
+        browserFailed_ = true;
+        wxMessageBox(wxString::FromUTF8(kNoBrowserMessage), "Agendix", wxOK | wxICON_ERROR);
+        if (OnQuit) OnQuit();
         return;
     }
     TuneWebView(*browser_);
@@ -157,9 +163,9 @@ void TMain_window::Chiudi1Click() {
 void TMain_window::BrowserSideImpl::LoadFile(const std::string& path) {
     TraceMark("load", path);
     const wxString url = FileUrl(path);
-    if (!window_.browser_)
-        window_.CreateBrowser(url);
-    else
+    if (!window_.browser_) {
+        if (!window_.browserFailed_) window_.CreateBrowser(url);
+    } else
         window_.browser_->LoadURL(url);
 }
 

@@ -118,6 +118,7 @@ class TMain_window final : public TIform {
     BrowserSideImpl browserSide_{*this};
     WindowSideImpl windowSide_{*this};
     wxWebView* browser_ = nullptr;  // made with the first page, so no blank page loads first
+    bool browserFailed_ = false;
     wxRect browserBounds_;
     TTrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events
     bool trayAvailable_;
