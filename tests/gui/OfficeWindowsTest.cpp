@@ -1,0 +1,208 @@
+// The contact window and the skin manager on a virtual display, over a real program folder made
+// from the built skin packages. With AGENDIX_SHOTS set to a folder, each window leaves a picture
+// of itself there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WxTestSupport.h"
+#include "addressbook/OfficeWindows.h"
+#include "archive/FArchive.h"
+#include "skins/OptDialog.h"
+#include "skins/SkinActivation.h"
+#include "ui/mxdlg.h"
+
+namespace agendix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Pump;
+
+class RecordingShell : public Shell {
+  public:
+    bool Open(const std::string& target) override {
+        opened.push_back(target);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Runs fn on the first shown modal window of type W, once it is up.
+template <class W>
+void WhenShown(std::function<void(W&)> fn) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* shown = dynamic_cast<W*>(window);
+            if (shown && shown->IsModal() && shown->IsShownOnScreen()) {
+                Pump(150);  // let it paint
+                fn(*shown);
+                return;
+            }
+        }
+        wxTheApp->CallAfter([poll] { (*poll)(); });
+    };
+    wxTheApp->CallAfter([poll] { (*poll)(); });
+}
+
+void Shot(wxWindow* window, const std::string& name) {
+    const char* folder = std::getenv("AGENDIX_SHOTS");
+    if (!folder) return;
+    const wxRect area(window->GetScreenPosition(), window->GetSize());
+    testing::GrabScreen(area).SaveFile(std::string(folder) + "/" + name + ".png",
+                                       wxBITMAP_TYPE_PNG);
+}
+
+void Click(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+class OfficeWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = (fs::temp_directory_path() / ("agendix_office_" + std::to_string(::getpid())))
+                    .string() +
+                "/";
+        fs::remove_all(home_);
+        fs::create_directories(home_ + "skins");
+        for (const char* name : {"default.agx", "midnight.agx"})
+            fs::copy_file(std::string(AGENDIX_BINARY_DIR) + "/skins/" + name,
+                          home_ + "skins/" + name);
+        RecordingReporter reporter;
+        ASSERT_TRUE(ProvisionFolders(home_, reporter));
+        setup_ = std::make_unique<ProgramSkinSetup>(home_);
+        setup_->ActivateSkin(templates_);
+        SetMexdlgProgramFolder(home_);
+        rubrica_ = std::make_unique<TRubrica>(home_);
+        office_ = std::make_unique<OfficeWindows>(home_, *rubrica_, *setup_, templates_, dialog_,
+                                                  shell_, nullptr);
+    }
+    void TearDown() override {
+        office_.reset();
+        fs::remove_all(home_);
+    }
+
+    class RecordingReporter : public StartupReporter {
+      public:
+        void ShowError(const std::string&) override {}
+    };
+
+    std::string home_;
+    TemplateSet templates_;
+    std::unique_ptr<ProgramSkinSetup> setup_;
+    std::unique_ptr<TRubrica> rubrica_;
+    SkinnedMexDialog dialog_;
+    RecordingShell shell_;
+    std::unique_ptr<OfficeWindows> office_;
+};
+
+TEST_F(OfficeWindowsTest, NewContactIsTypedRefusedWithoutSurnameThenStored) {
+    bool refused = false;
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        EXPECT_EQ(window.GetClientSize(), wxSize(496, 238));
+        EXPECT_FALSE(window.BitBtn3->IsShown());
+        EXPECT_FALSE(window.E_nascita->IsEnabled());
+        window.E_nome->SetValue("Mario");
+        WhenShown<TMexdlgForm>([&](TMexdlgForm& message) {
+            refused = true;
+            Click(message.BitBtn1);
+        });
+        Click(window.BitBtn1);  // no surname yet
+        EXPECT_TRUE(window.IsModal());
+        window.E_cognome->SetValue("Rossi");
+        window.E_telefono->SetValue("06 1234567");
+        window.E_email->SetValue("mario.rossi@example.it");
+        window.E_website->SetValue("www.example.it");
+        window.CheckBox1->SetValue(true);
+        wxCommandEvent check(wxEVT_CHECKBOX, window.CheckBox1->GetId());
+        check.SetInt(1);
+        window.CheckBox1->GetEventHandler()->ProcessEvent(check);
+        window.E_nascita->SetValue("3/4/45");
+        EXPECT_TRUE(window.E_nascita->IsEnabled());
+        EXPECT_TRUE(window.Label6->GetFont().GetUnderlined());
+        EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
+        window.E_note->SetValue("Amico di scuola");
+        Pump(200);
+        Shot(&window, "rubrica");
+        Click(window.BitBtn1);
+    });
+    EXPECT_EQ(office_->new_rubrica(), -1);
+    EXPECT_TRUE(refused);
+
+    std::string record;
+    TFArchive(home_ + "rubrica/rubrica.agd").ReadEntryText("0", record);
+    EXPECT_EQ(record.substr(0, 20), "01_Rossi\r\n02_Mario\r\n");
+    EXPECT_NE(record.find("08_mario.rossi@example.it\r\n"), std::string::npos);
+    EXPECT_NE(record.find("03_" + std::to_string(static_cast<int>(EncodeDate(1945, 4, 3)))),
+              std::string::npos);
+}
+
+TEST_F(OfficeWindowsTest, EditingShowsTheContactAndDeletes) {
+    {
+        TFArchive archive(home_ + "rubrica/rubrica.agd");
+        archive.WriteEntryText("4", "01_Bianchi\r\n02_Anna\r\n03_0\r\n04_X\r\n10_1.2.3\r\n");
+    }
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        EXPECT_EQ(window.E_cognome->GetValue(), "Bianchi");
+        EXPECT_TRUE(window.BitBtn3->IsShown());
+        EXPECT_FALSE(window.Label7->GetFont().GetUnderlined());
+        window.E_website->SetValue("1.2.3.4");
+        EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
+        Click(window.BitBtn3);
+    });
+    EXPECT_EQ(office_->edit_rubrica(4), -1);
+    EXPECT_FALSE(TFArchive(home_ + "rubrica/rubrica.agd").HasEntry("4"));
+}
+
+TEST_F(OfficeWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {
+    WhenShown<TFoptions>([&](TFoptions& window) {
+        EXPECT_EQ(window.GetClientSize(), wxSize(588, 307));
+        ASSERT_EQ(window.ListView1->GetItemCount(), 2);
+        EXPECT_EQ(window.ListView1->GetColumnCount(), 7);
+        // The active skin's row is bold, the other is not.
+        int bold = 0, other = -1;
+        for (long k = 0; k < 2; ++k) {
+            if (window.ListView1->GetItemFont(k).GetWeight() == wxFONTWEIGHT_BOLD)
+                ++bold;
+            else
+                other = static_cast<int>(k);
+        }
+        EXPECT_EQ(bold, 1);
+        ASSERT_GE(other, 0);
+        window.ListView1->SetItemState(other, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        Pump(100);
+        Shot(&window, "options");
+        Click(window.Set_default);
+    });
+    const std::string before = ReadFile(home_ + "current/current.agx");
+    EXPECT_EQ(office_->ShowSkinManager(), -1);
+    const std::string after = ReadFile(home_ + "current/current.agx");
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after == ReadFile(home_ + "skins/default.agx") ||
+                after == ReadFile(home_ + "skins/midnight.agx"));
+    EXPECT_FALSE(templates_.ByName("week.htm")->empty());
+
+    // Shown again and closed: nothing changed this time.
+    WhenShown<TFoptions>([&](TFoptions& window) { window.Close(); });
+    EXPECT_EQ(office_->ShowSkinManager(), 0);
+}
+
+}  // namespace
+}  // namespace agendix
