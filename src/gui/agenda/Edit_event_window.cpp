@@ -1,7 +1,5 @@
 #include "agenda/Edit_event_window.h"
 
-#include <wx/artprov.h>
-
 #include "ui/imganimations.h"
 
 namespace agendix {
@@ -14,11 +12,6 @@ wxString Text(const std::string& text) {
 
 std::string Utf8(const wxString& text) {
     return text.utf8_string();
-}
-
-void SetGlyph(wxButton* button, const wxArtID& art) {
-    const wxBitmap glyph = wxArtProvider::GetBitmap(art, wxART_BUTTON);
-    if (glyph.IsOk()) button->SetBitmap(glyph);
 }
 
 // Changes a text control only when its text differs, leaving the caret where the user is.
@@ -45,6 +38,7 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
     SetFont(wxFont(wxFontInfo(8)));
+    labelFont_ = wxFont(wxFontInfo(7.5));
     SetForegroundColour(*wxBLACK);
 
     AddLabel("Data di inizio", 16, 24);
@@ -57,13 +51,12 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
     data_termine = AddEdit(EventField::EndDate, 304, 40, 89, 21);
 
     AddLabel("Durata (minuti)", 208, 64);
-    durata = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(208, 80), wxSize(97, 22), wxSP_ARROW_KEYS,
-                            -99999999, 99999999, 0);
+    durata = std::make_unique<TSpinEdit>(this, 208, 80, 97, 22, -99999999, 99999999, 1);
     Label6 = AddLabel("", 208, 104);
     AddLabel("Preavviso (minuti)", 304, 64);
-    SpinEdit1 = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(304, 80), wxSize(89, 22),
-                               wxSP_ARROW_KEYS, 0, EventEditorForm::kMaxAdvance, 0);
-    SpinEdit1->SetIncrement(15);
+    SpinEdit1 =
+        std::make_unique<TSpinEdit>(this, 304, 80, 89, 22, 0, EventEditorForm::kMaxAdvance, 15);
+    SpinEdit1->Field()->SetMaxLength(4);
     Label10 = AddLabel("", 304, 104);
 
     CheckBox1 = new wxCheckBox(this, wxID_ANY, "Effettuato", wxPoint(8, 66));
@@ -79,18 +72,17 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
     BitBtn1 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(136, 224), wxSize(75, 25));
     BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(232, 224), wxSize(75, 25));
     BitBtn3 = new wxButton(this, wxID_ANY, "OK", wxPoint(320, 224), wxSize(75, 25));
-    SetGlyph(BitBtn1, wxART_DELETE);
-    SetGlyph(BitBtn2, wxART_CROSS_MARK);
-    SetGlyph(BitBtn3, wxART_TICK_MARK);
 
-    durata->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& event) {
-        form_.SetDuration(event.GetPosition());
+    durata->OnChange = [this](int minutes) {
+        if (mirroring_) return;
+        form_.SetDuration(minutes);
         Mirror();
-    });
-    SpinEdit1->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& event) {
-        form_.SetAdvance(event.GetPosition());
+    };
+    SpinEdit1->OnChange = [this](int minutes) {
+        if (mirroring_) return;
+        form_.SetAdvance(minutes);
         Mirror();
-    });
+    };
     CheckBox1->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
         form_.SetDone(event.IsChecked());
         Mirror();
@@ -125,6 +117,7 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
 wxStaticText* TEvent_editor_window::AddLabel(const char* text, int x, int y) {
     auto* label = new wxStaticText(this, wxID_ANY, Text(text), wxPoint(x, y));
     label->SetForegroundColour(*wxBLACK);
+    label->SetFont(labelFont_);
     return label;
 }
 
@@ -157,8 +150,8 @@ void TEvent_editor_window::Mirror() {
     MirrorText(ora_inizio, f.ora_inizio);
     MirrorText(ora_termine, f.ora_termine);
     MirrorText(data_termine, f.data_termine);
-    if (durata->GetValue() != f.durata) durata->SetValue(f.durata);
-    if (SpinEdit1->GetValue() != f.SpinEdit1) SpinEdit1->SetValue(f.SpinEdit1);
+    if (durata->Value() != f.durata) durata->SetValue(f.durata);
+    if (SpinEdit1->Value() != f.SpinEdit1) SpinEdit1->SetValue(f.SpinEdit1);
     if (Label6->GetLabel() != Text(f.Label6)) Label6->SetLabel(Text(f.Label6));
     if (Label10->GetLabel() != Text(f.Label10)) Label10->SetLabel(Text(f.Label10));
     CheckBox1->SetValue(f.CheckBox1);
@@ -172,9 +165,6 @@ void TEvent_editor_window::Mirror() {
 }
 
 void TEvent_editor_window::BitBtn3Click(wxCommandEvent&) {
-    // The spin edits report typed values only when left; take them now.
-    if (durata->GetValue() != form_.Fields().durata) form_.SetDuration(durata->GetValue());
-    if (SpinEdit1->GetValue() != form_.Fields().SpinEdit1) form_.SetAdvance(SpinEdit1->GetValue());
     const bool close = form_.BitBtn3Click();
     Mirror();
     if (close) Finish(kModalOk);

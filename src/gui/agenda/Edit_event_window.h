@@ -1,15 +1,16 @@
 #pragma once
 // The event editor's skinned dialog (" Event Editor "): draws the fields of an EventEditorForm,
 // forwards what the user does to its handlers and mirrors its state after each of them.
+#include <memory>
 #include <string>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "agenda/Edit_event_form.h"
+#include "agenda/SpinEdit.h"
 #include "ui/Iform.h"
 #include "ui/moveform.h"
 
@@ -27,9 +28,9 @@ class TEvent_editor_window final : public TIformDialog {
     wxTextCtrl* ora_inizio;
     wxTextCtrl* ora_termine;
     wxTextCtrl* data_termine;
-    wxSpinCtrl* durata;
+    std::unique_ptr<TSpinEdit> durata;
     wxStaticText* Label6;  // the duration in words
-    wxSpinCtrl* SpinEdit1;
+    std::unique_ptr<TSpinEdit> SpinEdit1;
     wxStaticText* Label10;  // the advance notice in words
     wxCheckBox* CheckBox1;  // "Effettuato": its caption toggles it
     wxCheckBox* CheckBox2;  // "Avvisami"
@@ -48,6 +49,7 @@ class TEvent_editor_window final : public TIformDialog {
     void Finish(int result);
 
     EventEditorForm& form_;
+    wxFont labelFont_;
     bool mirroring_ = false;
 };
 

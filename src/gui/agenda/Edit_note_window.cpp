@@ -1,20 +1,9 @@
 #include "agenda/Edit_note_window.h"
 
-#include <wx/artprov.h>
-
 #include "agenda/Edit_event_form.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
-
-namespace {
-
-void SetGlyph(wxButton* button, const wxArtID& art) {
-    const wxBitmap glyph = wxArtProvider::GetBitmap(art, wxART_BUTTON);
-    if (glyph.IsOk()) button->SetBitmap(glyph);
-}
-
-}  // namespace
 
 TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::string& skinFolder)
     : TIformDialog(parent, MemoEditorForm::kCaption,
@@ -36,8 +25,6 @@ TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::st
                            wxSize(392, 185), wxTE_MULTILINE | wxVSCROLL);
     BitBtn1 = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
     BitBtn2 = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
-    SetGlyph(BitBtn1, wxART_CROSS_MARK);
-    SetGlyph(BitBtn2, wxART_TICK_MARK);
 
     BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
     BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {

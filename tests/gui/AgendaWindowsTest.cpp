@@ -1,0 +1,192 @@
+// The event editor and the note editor as real windows under the virtual display: what they
+// show, and that their buttons store, delete or leave the day as the forms say.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include "WxTestSupport.h"
+#include "agenda/AgendaWindows.h"
+#include "agenda/DayNotes.h"
+#include "agenda/Edit_event_window.h"
+#include "agenda/Edit_note_window.h"
+#include "pages/TemplateSet.h"
+#include "platform/RegionalSettings.h"
+#include "skins/SkinActivation.h"
+
+namespace agendix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Pump;
+
+class SilentReporter : public StartupReporter {
+  public:
+    void ShowError(const std::string&) override {}
+};
+
+class RecordingDialog : public MexDialogView {
+  public:
+    int MexDialog(const std::string& text, const std::string&, const std::string&) override {
+        shown.push_back(text);
+        return kMexFirstButton;
+    }
+    std::vector<std::string> shown;
+};
+
+void Click(wxButton* button) {
+    ASSERT_TRUE(button->IsEnabled());
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+std::string Value(wxTextCtrl* edit) {
+    return edit->GetValue().utf8_string();
+}
+
+// With AGENDIX_SCREENSHOTS set to a folder, the window as the screen shows it is saved there.
+void Screenshot(wxWindow* window, const std::string& name) {
+    const char* folder = std::getenv("AGENDIX_SCREENSHOTS");
+    if (!folder) return;
+    Pump(300);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const wxImage shot = testing::GrabScreen(window->GetScreenRect());
+    shot.SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+class AgendaWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetDefaultRegional(&regional_);
+        char pattern[] = "/tmp/agendix-agendawin-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        appDir_ = std::string(pattern) + "/";
+        fs::create_directories(appDir_ + "skins");
+        for (const auto& entry : fs::directory_iterator(AGENDIX_BINARY_DIR "/skins"))
+            if (entry.path().extension() == ".agx")
+                fs::copy_file(entry.path(), appDir_ + "skins/" + entry.path().filename().string());
+        SilentReporter reporter;
+        ASSERT_TRUE(ProvisionFolders(appDir_, reporter));
+        TemplateSet templates;
+        Tskin_info info;
+        ActivateSkin(appDir_, templates, info);
+        days_ = std::make_unique<TEvent_editor>(appDir_);
+        windows_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_);
+        windows_->RefreshAlerts = [this] { ++refreshes_; };
+    }
+    void TearDown() override {
+        windows_.reset();
+        fs::remove_all(appDir_);
+        SetDefaultRegional(nullptr);
+    }
+
+    FixedRegionalSettings regional_;
+    std::string appDir_;
+    RecordingDialog dialog_;
+    std::unique_ptr<TEvent_editor> days_;
+    std::unique_ptr<AgendaWindows> windows_;
+    int refreshes_ = 0;
+    const TDateTime day_ = EncodeDate(2003, 3, 7);
+    const std::string key_ = "07-03-2003";
+};
+
+TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
+    bool shown = false;
+    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+        shown = true;
+        EXPECT_EQ(w.GetTitle(), " Event Editor ");
+        EXPECT_EQ(w.GetSize(), wxSize(402, 257));
+        EXPECT_EQ(Value(w.data_inizio), "07/03/2003");
+        EXPECT_EQ(Value(w.ora_inizio), "09:00");
+        EXPECT_EQ(Value(w.data_termine), "07/03/2003");
+        EXPECT_FALSE(w.BitBtn1->IsEnabled());  // nothing to delete yet
+        EXPECT_FALSE(w.BitBtn3->IsEnabled());  // no short description yet
+        EXPECT_FALSE(w.BitBtn4->IsShown());
+        EXPECT_TRUE(w.CheckBox2->GetValue());
+        EXPECT_EQ(Value(w.durata->Field()), "0");
+
+        w.Edit1->SetValue("Dentista");
+        w.Memo1->SetValue("Portare la tessera\nsanitaria");
+        w.durata->Field()->SetValue("90");         // typed
+        EXPECT_EQ(Value(w.ora_termine), "10:30");  // the end follows the duration
+        EXPECT_EQ(w.Label6->GetLabel(), "1 Ora  e 30 Minuti ");
+        Screenshot(&w, "event-editor");
+        Click(w.BitBtn3);
+    };
+    EXPECT_EQ(windows_->NewEventForDate(day_ + 9.0 / 24), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(refreshes_, 1);
+
+    days_->LoadDay(key_, false, false);
+    ASSERT_EQ(days_->DayEvents.size(), 1u);
+    const EventRecord& r = days_->DayEvents[0];
+    EXPECT_EQ(r.Title.str(), "Dentista");
+    EXPECT_EQ(std::llround((r.End - r.Start) * 1440), 90);
+    EXPECT_EQ(std::string(r.Description.view().substr(0, 32)),
+              "Portare la tessera\r\nsanitaria\r\n ");
+}
+
+TEST_F(AgendaWindowsTest, CancelAndEscapeStoreNothing) {
+    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+        w.Edit1->SetValue("Non salvare");
+        Click(w.BitBtn2);
+    };
+    EXPECT_EQ(windows_->NewEventForDate(day_), 2);
+    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+        w.Edit1->SetValue("Non salvare");
+        w.Close();
+    };
+    EXPECT_EQ(windows_->NewEventForDate(day_), 2);
+    EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
+}
+
+TEST_F(AgendaWindowsTest, OpenedEventCanBeDeleted) {
+    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+        w.Edit1->SetValue("Palestra");
+        Click(w.BitBtn3);
+    };
+    ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
+    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+        EXPECT_EQ(Value(w.Edit1), "Palestra");
+        EXPECT_EQ(Value(w.ora_inizio), "18:00");
+        EXPECT_TRUE(w.CheckBox1->GetValue());  // opened from an alert: done
+        EXPECT_FALSE(w.CheckBox2->IsEnabled());
+        Click(w.BitBtn1);
+    };
+    EXPECT_EQ(windows_->EditEvent("01" + key_, true), -1);
+    EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
+}
+
+TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
+    bool shown = false;
+    windows_->MemoWindowShown = [&](TMemo_editor& w) {
+        shown = true;
+        EXPECT_EQ(w.GetTitle(), " Memo Editor ");
+        EXPECT_EQ(Value(w.Memo1), "");
+        w.Memo1->SetValue("Riunione ore 9\nportare i documenti");
+        Screenshot(&w, "memo-editor");
+        Click(w.BitBtn2);
+    };
+    EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ReadDayNotes(appDir_ + "day/" + key_ + ".day"),
+              "Riunione ore 9\r\nportare i documenti\r\n");
+
+    windows_->MemoWindowShown = [](TMemo_editor& w) {
+        EXPECT_EQ(Value(w.Memo1), "Riunione ore 9\nportare i documenti");
+        w.Memo1->SetValue("cambiato");
+        Click(w.BitBtn1);  // Annulla
+    };
+    EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
+    EXPECT_TRUE(windows_->DeleteDayNotes("xx" + key_));
+    EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
+}
+
+}  // namespace
+}  // namespace agendix
