@@ -106,7 +106,8 @@ std::pair<int, int> WeekOf(int year, int month, int day) {
 }
 
 // Answers the program's modal windows as a user would, after they are shown, and keeps their
-// texts. Plain message boxes are answered at once (their native loop is not ours to pump).
+// texts (the caption of windows other than message boxes). Plain message boxes are answered at
+// once (their native loop is not ours to pump); other windows are closed.
 class DialogAnswerer final : public wxModalDialogHook {
   public:
     DialogAnswerer() { Register(); }
@@ -121,13 +122,13 @@ class DialogAnswerer final : public wxModalDialogHook {
             texts.push_back(box->GetMessage().utf8_string());
             return wxID_OK;
         }
-        if (auto* skinned = dynamic_cast<TMexdlgForm*>(dialog)) {
-            texts.push_back(skinned->Iform().MessageText);
-            const int result = answer;
-            skinned->CallAfter([skinned, result] {
-                if (skinned->IsModal()) skinned->EndModal(result);
-            });
-        }
+        // The skinned dialog by its message, any other window by its caption.
+        const auto* skinned = dynamic_cast<TMexdlgForm*>(dialog);
+        texts.push_back(skinned ? skinned->Iform().MessageText : dialog->GetTitle().utf8_string());
+        const int result = skinned ? answer : wxID_CANCEL;
+        dialog->CallAfter([dialog, result] {
+            if (dialog->IsModal()) dialog->EndModal(result);
+        });
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
@@ -385,7 +386,7 @@ TEST_F(ProgramTest, FrameButtonsMinimiseToTheTrayShowTheCreditsAndClose) {
 
     click(frame.HelpRect());
     ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
-    EXPECT_NE(dialogs.texts[0].find("crediti"), std::string::npos) << dialogs.texts[0];
+    EXPECT_EQ(dialogs.texts[0], " Credits ");
 
     click(frame.MinimizeRect());
     ASSERT_TRUE(PumpUntil([&] { return !Window().IsShown(); }, kPageTimeout));

@@ -7,8 +7,13 @@
 #include <wx/modalhook.h>
 #include <wx/taskbar.h>
 
+#include "addressbook/OfficeWindows.h"
+#include "agenda/AgendaWindows.h"
+#include "agenda/popupwindow.h"
 #include "app/MainWindow.h"
+#include "app/ProgramEditors.h"
 #include "app/Trace.h"
+#include "app/creditswindow.h"
 #include "platform/AppDir.h"
 #include "platform/RegionalSettings.h"
 
@@ -80,6 +85,13 @@ AgendixProgram::~AgendixProgram() {
         window_->Attach(nullptr);
         window_->OnQuit = nullptr;
         window_->OnPageLoaded = nullptr;
+    }
+    // The other windows go before the main one, which is their parent.
+    reminders_.reset();
+    office_.reset();
+    agenda_.reset();
+    credits_.reset();
+    if (window_) {
         window_->Destroy();
         window_ = nullptr;
     }
@@ -111,14 +123,31 @@ bool AgendixProgram::Start() {
     rubrica_ = std::make_unique<TRubrica>(appDir_);
     generators_ =
         std::make_unique<ProgramPageGenerators>(DefaultRegional(), days_.get(), rubrica_.get());
-    editors_ = std::make_unique<PendingEditors>(dialog_, *days_);
     settings_ = std::make_unique<Settings>(SettingsPath(appDir_));
 
+    // The windows in their order: the main window, the event editor, the reminder window, the
+    // note editor, the contact window, the credits, the skin manager.
     const bool tray = options_.trayAvailable.value_or(wxTaskBarIcon::IsAvailable());
     window_ = new TMain_window(tray);
     window_->OnQuit = options_.quit ? options_.quit : [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
+    agenda_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_, window_);
+    reminders_ = std::make_unique<ReminderWindow>(
+        appDir_, *days_, window_, [this](const AlertTarget& target) {
+            if (!form_) return;
+            form_->InstanceMessage();
+            form_->AlertRequest(target.Day, target.Month, target.Year, target.Ref);
+        });
+    agenda_->RefreshAlerts = [this] { reminders_->RefreshAlerts(); };
+    agenda_->ShowDebugMessage = [this](const std::string& text) {
+        if (form_) form_->ShowDebugMessage(text);
+    };
+    office_ = std::make_unique<OfficeWindows>(appDir_, *rubrica_, *skinSetup_,
+                                              startup_->Templates(), dialog_, shell_, window_);
+    credits_ = std::make_unique<CreditsWindow>(appDir_, shell_);
+    editors_ = std::make_unique<ProgramEditors>(*agenda_, *office_, *credits_);
+
     form_ = std::make_unique<TMain_form>(
         MainFormParts{appDir_, options_.arguments, startup_->Templates(), startup_->Page(),
                       *generators_, window_->BrowserSide(), window_->WindowSide(), dialog_,

@@ -25,6 +25,10 @@ namespace agendix {
 
 class TMain_window;
 class ReturnToMainHook;
+class AgendaWindows;
+class OfficeWindows;
+class CreditsWindow;
+class ReminderWindow;
 
 struct ProgramOptions {
     std::string argv0;                   // the program's path as started
@@ -55,6 +59,10 @@ class AgendixProgram {
     InstanceGuard* Guard() const { return guard_.get(); }
     TEvent_editor* Days() const { return days_.get(); }
     TRubrica* AddressBook() const { return rubrica_.get(); }
+    AgendaWindows* Agenda() const { return agenda_.get(); }
+    OfficeWindows* Office() const { return office_.get(); }
+    CreditsWindow* Credits() const { return credits_.get(); }
+    ReminderWindow* Reminders() const { return reminders_.get(); }
 
   private:
     void ReturnedFromOwnWindow();
@@ -74,11 +82,15 @@ class AgendixProgram {
     std::unique_ptr<TRubrica> rubrica_;
     std::unique_ptr<ProgramPageGenerators> generators_;
     SkinnedMexDialog dialog_;
-    std::unique_ptr<PendingEditors> editors_;
     XdgShell shell_;
     std::unique_ptr<Settings> settings_;
 
     TMain_window* window_ = nullptr;  // the toolkit owns it; destroyed by the destructor
+    std::unique_ptr<AgendaWindows> agenda_;
+    std::unique_ptr<ReminderWindow> reminders_;
+    std::unique_ptr<OfficeWindows> office_;
+    std::unique_ptr<CreditsWindow> credits_;
+    std::unique_ptr<Editors> editors_;
     std::unique_ptr<TMain_form> form_;
     std::unique_ptr<ReturnToMainHook> modalHook_;
     wxTimer instanceTimer_;
