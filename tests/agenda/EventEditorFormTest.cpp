@@ -434,6 +434,26 @@ TEST_F(EventEditorFormTest, ChangesKeepTheIdAndCancelStoresNothing) {
     EXPECT_EQ(Minutes(events[0].End), Minutes(day_) + 19 * 60 + 15);  // the duration stays
 }
 
+TEST_F(EventEditorFormTest, DamagedTimesOpenOnTheDayAndCanBeMended) {
+    EventRecord broken = Event(1, 10, 1, "Rotto");
+    broken.Start = std::nan("");
+    broken.End = 1e300;
+    StoreDay({broken});
+    view_.steps.push_back([](EventEditorForm& form) {
+        EXPECT_EQ(form.Fields().data_inizio, "07/03/2003");
+        EXPECT_EQ(form.Fields().ora_inizio, "00:00");
+        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
+        EXPECT_EQ(form.Fields().durata, 0);
+        Type(form, EventField::StartTime, "10");
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().EditEvent("01" + key_, false), -1);
+    const std::vector<EventRecord> events = StoredEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(Minutes(events[0].Start), Minutes(day_) + 10 * 60);
+    EXPECT_EQ(events[0].Title.str(), "Rotto");
+}
+
 TEST_F(EventEditorFormTest, OpenedFromAnAlertTheEventIsDone) {
     StoreDay({Event(1, 10, 1, "Telefonare")});
     view_.steps.push_back([](EventEditorForm& form) {

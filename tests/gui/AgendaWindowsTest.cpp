@@ -188,5 +188,15 @@ TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
     EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
 }
 
+TEST_F(AgendaWindowsTest, NotesOfAnOlderEncodingAreShownAndKept) {
+    WriteDayNotes(appDir_ + "day/" + key_ + ".day", "Caff\xE8 con Anna\r\n");  // Latin-1
+    windows_->MemoWindowShown = [](TMemo_editor& w) {
+        EXPECT_EQ(Value(w.Memo1), "Caff\xC3\xA8 con Anna");
+        Click(w.BitBtn2);
+    };
+    EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
+    EXPECT_EQ(ReadDayNotes(appDir_ + "day/" + key_ + ".day"), "Caff\xC3\xA8 con Anna\r\n");
+}
+
 }  // namespace
 }  // namespace agendix

@@ -40,6 +40,14 @@ int ClampToInt(long long value) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// A date-time the editor can show: a finite value from year 1 to 9999, else fallback.
+TDateTime SaneDateTime(TDateTime value, TDateTime fallback) {
+    if (!std::isfinite(value) || value < EncodeDate(1, 1, 1) ||
+        value >= EncodeDate(9999, 12, 31) + 1)
+        return fallback;
+    return value;
+}
+
 std::string TimeTextOf(TDateTime value, char separator) {
     const TimeParts t = DecodeTime(value);
     return TimeText(t.hour, t.minute, separator);
@@ -242,7 +250,11 @@ bool EventEditorForm::Form_to_record(EventRecord& record) const {
     return true;
 }
 
-void EventEditorForm::Record_to_form(const EventRecord& record) {
+void EventEditorForm::Record_to_form(const EventRecord& stored) {
+    // A damaged record still opens, so that it can be mended or deleted.
+    EventRecord record = stored;
+    record.Start = SaneDateTime(record.Start, 0);
+    record.End = SaneDateTime(record.End, record.Start);
     fields_.data_inizio = ShortDateText(record.Start, DateSeparator());
     fields_.data_termine = ShortDateText(record.End, DateSeparator());
     fields_.ora_termine = TimeTextOf(record.End, TimeSeparator());
@@ -357,7 +369,10 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     const int index = FindLoadedEvent(EventRefPrefix(ref), false);
     if (index < 0) return -1;
     const std::string id = days_.DayEvents[index].Id.str();
-    Record_to_form(days_.DayEvents[index]);
+    EventRecord shown = days_.DayEvents[index];
+    TDateTime day = 0;
+    if (ReadShortDate(key, day, '-')) shown.Start = SaneDateTime(shown.Start, day);
+    Record_to_form(shown);
     fields_.deleteEnabled = true;
     if (fromAlert) SetDone(true);
     editing_ = false;

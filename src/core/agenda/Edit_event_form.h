@@ -86,7 +86,7 @@ class EventEditorForm {
     // The record the fields describe: false (record untouched) when a date or time field cannot
     // be read.
     bool Form_to_record(EventRecord& record) const;
-    void Record_to_form(const EventRecord& record);
+    void Record_to_form(const EventRecord& stored);
 
     const EventEditorFields& Fields() const { return fields_; }
 

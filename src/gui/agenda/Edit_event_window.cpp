@@ -6,8 +6,11 @@ namespace agendix {
 
 namespace {
 
+// Texts are UTF-8; a stored text that is not (written by an older program) shows as Latin-1.
 wxString Text(const std::string& text) {
-    return wxString::FromUTF8(text.c_str());
+    const wxString utf8 = wxString::FromUTF8(text.data(), text.size());
+    if (utf8.empty() && !text.empty()) return wxString(text.data(), wxConvISO8859_1, text.size());
+    return utf8;
 }
 
 std::string Utf8(const wxString& text) {

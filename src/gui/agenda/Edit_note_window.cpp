@@ -5,6 +5,18 @@
 
 namespace agendix {
 
+namespace {
+
+// Texts are UTF-8; notes that are not (written by an older program) show as Latin-1, so that OK
+// does not store an empty memo over them.
+wxString Text(const std::string& text) {
+    const wxString utf8 = wxString::FromUTF8(text.data(), text.size());
+    if (utf8.empty() && !text.empty()) return wxString(text.data(), wxConvISO8859_1, text.size());
+    return utf8;
+}
+
+}  // namespace
+
 TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::string& skinFolder)
     : TIformDialog(parent, MemoEditorForm::kCaption,
                    wxSize(MemoEditorForm::kClientSize.Width, MemoEditorForm::kClientSize.Height)),
@@ -21,8 +33,8 @@ TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::st
     SetMinSize(wxSize(MemoEditorForm::kMinimumSize.Width, MemoEditorForm::kMinimumSize.Height));
     SetPosition(wxPoint(MemoEditorForm::kPosition.X, MemoEditorForm::kPosition.Y));
 
-    Memo1 = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(form_.Memo1.c_str()), wxPoint(8, 24),
-                           wxSize(392, 185), wxTE_MULTILINE | wxVSCROLL);
+    Memo1 = new wxTextCtrl(this, wxID_ANY, Text(form_.Memo1), wxPoint(8, 24), wxSize(392, 185),
+                           wxTE_MULTILINE | wxVSCROLL);
     BitBtn1 = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
     BitBtn2 = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
 
