@@ -132,6 +132,22 @@ TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
               "Portare la tessera\r\nsanitaria\r\n ");
 }
 
+TEST_F(AgendaWindowsTest, LeavingTheEndTimeSetsTheDuration) {
+    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+        // The virtual display has no window manager to move the focus: the field is told.
+        wxFocusEvent enter(wxEVT_SET_FOCUS, w.ora_termine->GetId());
+        w.ora_termine->ProcessWindowEvent(enter);
+        w.ora_termine->SetValue("1130");
+        wxFocusEvent leave(wxEVT_KILL_FOCUS, w.ora_termine->GetId());
+        w.ora_termine->ProcessWindowEvent(leave);
+        testing::PumpUntil([&] { return Value(w.ora_termine) == "11:30"; }, 2000);
+        EXPECT_EQ(Value(w.ora_termine), "11:30");
+        EXPECT_EQ(Value(w.durata->Field()), "150");
+        Click(w.BitBtn2);
+    };
+    EXPECT_EQ(windows_->NewEventForDate(day_ + 9.0 / 24), 2);
+}
+
 TEST_F(AgendaWindowsTest, CancelAndEscapeStoreNothing) {
     windows_->EventWindowShown = [](TEvent_editor_window& w) {
         w.Edit1->SetValue("Non salvare");

@@ -141,7 +141,7 @@ wxTextCtrl* TEvent_editor_window::AddEdit(EventField field, int x, int y, int wi
     edit->Bind(wxEVT_KILL_FOCUS, [this, field](wxFocusEvent& event) {
         event.Skip();
         form_.LeaveField(field);
-        CallAfter([this] { Mirror(); });
+        Mirror();
     });
     return edit;
 }
