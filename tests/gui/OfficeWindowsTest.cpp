@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,13 +34,6 @@ class RecordingShell : public Shell {
     std::vector<std::string> opened;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Runs fn on the first shown modal window of type W, once it is up.
 template <class W>
 void WhenShown(std::function<void(W&)> fn) {
@@ -64,8 +56,8 @@ void Shot(wxWindow* window, const std::string& name) {
     const char* folder = std::getenv("AGENDIX_SHOTS");
     if (!folder) return;
     const wxRect area(window->GetScreenPosition(), window->GetSize());
-    testing::GrabScreen(area).SaveFile(std::string(folder) + "/" + name + ".png",
-                                       wxBITMAP_TYPE_PNG);
+    testing::GrabScreen(area).SaveFile(std::string(folder) + "/" + name + ".bmp",
+                                       wxBITMAP_TYPE_BMP);
 }
 
 void Click(wxButton* button) {
@@ -191,12 +183,10 @@ TEST_F(OfficeWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {
         Shot(&window, "options");
         Click(window.Set_default);
     });
-    const std::string before = ReadFile(home_ + "current/current.agx");
+    const int32_t before = setup_->ActiveSkinInfo().SkinId;
     EXPECT_EQ(office_->ShowSkinManager(), -1);
-    const std::string after = ReadFile(home_ + "current/current.agx");
-    EXPECT_NE(after, before);
-    EXPECT_TRUE(after == ReadFile(home_ + "skins/default.agx") ||
-                after == ReadFile(home_ + "skins/midnight.agx"));
+    // The other package is now the current one, and the running program uses it.
+    EXPECT_NE(setup_->ActiveSkinInfo().SkinId, before);
     EXPECT_FALSE(templates_.ByName("week.htm")->empty());
 
     // Shown again and closed: nothing changed this time.

@@ -13,8 +13,8 @@ constexpr int kRow = 26;
 constexpr int kTop = 26;
 constexpr int kFieldHeight = 23;
 constexpr int kLeftLabel = 12;
-constexpr int kLeftField = 84;
-constexpr int kLeftFieldWidth = 156;
+constexpr int kLeftField = 92;
+constexpr int kLeftFieldWidth = 148;
 constexpr int kRightLabel = 252;
 constexpr int kRightField = 326;
 constexpr int kRightEnd = 484;
@@ -50,12 +50,7 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
     auto label = [this](const char* caption, int x, int row) {
         return new wxStaticText(this, wxID_ANY, Utf8(caption), wxPoint(x, RowTop(row) + 4));
     };
-    auto clickable = [this](const char* caption, int x, int row) {
-        auto* text =
-            new wxGenericStaticText(this, wxID_ANY, Utf8(caption), wxPoint(x, RowTop(row) + 4));
-        text->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
-        return text;
-    };
+    auto clickable = label;
     auto field = [this](int x, int row, int right) {
         return new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(x, RowTop(row)),
                               wxSize(right - x, kFieldHeight));
@@ -130,12 +125,26 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
         form_.CheckBox1Click();
         MirrorForm();
     });
-    Label10->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
-        form_.Label10Click();
-        MirrorForm();
+    // Bound after the mover's handlers, so these run first and pass on what is not theirs.
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        wxStaticText* label = LabelAt(event.GetPosition());
+        if (label == Label10) {
+            form_.Label10Click();
+            MirrorForm();
+        } else if (label == Label6) {
+            form_.Label6Click();
+        } else if (label == Label7) {
+            form_.Label7Click();
+        }
+        event.Skip();
     });
-    Label6->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { form_.Label6Click(); });
-    Label7->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { form_.Label7Click(); });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        wxStaticText* label = LabelAt(event.GetPosition());
+        const bool link =
+            (label == Label6 && form_.Label6.Link) || (label == Label7 && form_.Label7.Link);
+        SetCursor(link ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+        event.Skip();
+    });
 
     BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (form_.BitBtn1Click()) Finish(wxID_OK);
@@ -181,14 +190,19 @@ void TRubricaWindow::FieldsToControls() {
     MirrorForm();
 }
 
-void TRubricaWindow::ShowLabel(wxGenericStaticText* label, const LabelLook& look) {
+void TRubricaWindow::ShowLabel(wxStaticText* label, const LabelLook& look) {
     wxFont font = GetFont();
     font.SetUnderlined(look.Link);
     label->SetFont(font);
     label->SetForegroundColour(look.Link ? *wxBLUE
                                          : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
-    label->SetCursor(look.Link ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
     label->Refresh();
+}
+
+wxStaticText* TRubricaWindow::LabelAt(const wxPoint& point) const {
+    for (wxStaticText* label : {Label6, Label7, Label10})
+        if (label->GetRect().Contains(point)) return label;
+    return nullptr;
 }
 
 void TRubricaWindow::MirrorForm() {

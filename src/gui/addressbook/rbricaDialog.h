@@ -8,8 +8,6 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-// After wx/stattext.h, which it needs.
-#include <wx/generic/stattextg.h>
 
 #include "addressbook/rbricaWindow.h"
 #include "ui/Iform.h"
@@ -36,19 +34,21 @@ class TRubricaWindow final : public TIformDialog {
     wxTextCtrl* E_nascita;
     wxTextCtrl* E_note;
     wxCheckBox* CheckBox1;
-    wxGenericStaticText* Label6;   // "E-Mail", clickable
-    wxGenericStaticText* Label7;   // "Web Site", clickable
-    wxStaticText* Label8;          // "Data nascita"
-    wxGenericStaticText* Label10;  // "Notifica compleanno", clickable
-    wxButton* BitBtn1;             // OK
-    wxButton* BitBtn2;             // Annulla
-    wxButton* BitBtn3;             // Elimina
+    wxStaticText* Label6;   // "E-Mail", clickable
+    wxStaticText* Label7;   // "Web Site", clickable
+    wxStaticText* Label8;   // "Data nascita"
+    wxStaticText* Label10;  // "Notifica compleanno", clickable
+    wxButton* BitBtn1;      // OK
+    wxButton* BitBtn2;      // Annulla
+    wxButton* BitBtn3;      // Elimina
     Tmove move1{this};
 
   private:
     void FieldsToControls();
-    void ShowLabel(wxGenericStaticText* label, const LabelLook& look);
+    void ShowLabel(wxStaticText* label, const LabelLook& look);
     void MirrorForm();
+    // The clickable labels draw no window of their own: their clicks reach the window itself.
+    wxStaticText* LabelAt(const wxPoint& point) const;
     void Finish(int result);
 
     RubricaWindowForm& form_;

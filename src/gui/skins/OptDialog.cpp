@@ -48,13 +48,13 @@ TFoptions::TFoptions(wxWindow* parent, FoptionsForm& form, const std::string& sk
     move1.Ridimensionabile = false;
 
     ListView1 = new wxListCtrl(this, wxID_ANY, wxPoint(10, 26),
-                               wxSize(FoptionsForm::kClientWidth - 20, 234),
+                               wxSize(FoptionsForm::kClientWidth - 20, 226),
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
     for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
         ListView1->AppendColumn(Utf8(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
                                 kSkinColumns[k].Width);
 
-    const int buttonsTop = 266;
+    const int buttonsTop = 258;
     add_skin =
         new wxButton(this, wxID_ANY, "Add new skin", wxPoint(10, buttonsTop), wxSize(120, 26));
     Set_default =
