@@ -157,6 +157,8 @@ TEST_F(OfficeWindowsTest, EditingShowsTheContactAndDeletes) {
         EXPECT_FALSE(window.Label7->GetFont().GetUnderlined());
         window.E_website->SetValue("1.2.3.4");
         EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
+        Pump(100);
+        Shot(&window, "rubrica-edit");
         Click(window.BitBtn3);
     });
     EXPECT_EQ(office_->edit_rubrica(4), -1);

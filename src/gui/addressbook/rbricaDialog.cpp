@@ -75,18 +75,18 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
     label("Note", kLeftLabel, 5);
     E_note = field(kLeftField, 5, kRightEnd);
     Label8 = label("Data nascita", kLeftLabel, 6);
-    E_nascita = field(kLeftField, 6, kLeftField + 92);
+    E_nascita = field(kLeftField, 6, kLeftField + 82);
     CheckBox1 =
-        new wxCheckBox(this, wxID_ANY, wxEmptyString, wxPoint(kLeftField + 102, RowTop(6) + 3));
-    Label10 = clickable("Notifica compleanno", kLeftField + 124, 6);
+        new wxCheckBox(this, wxID_ANY, wxEmptyString, wxPoint(kLeftField + 88, RowTop(6) + 3));
+    Label10 = clickable("Notifica compleanno", kLeftField + 108, 6);
 
     const int buttonsTop = RowTop(6) - 1;
-    BitBtn3 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(kRightField, buttonsTop),
+    BitBtn3 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(334, buttonsTop),
+                           wxSize(48, kFieldHeight + 2));
+    BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(386, buttonsTop),
                            wxSize(50, kFieldHeight + 2));
-    BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(kRightField + 54, buttonsTop),
-                           wxSize(52, kFieldHeight + 2));
-    BitBtn1 = new wxButton(this, wxID_ANY, "OK", wxPoint(kRightField + 110, buttonsTop),
-                           wxSize(kRightEnd - kRightField - 110, kFieldHeight + 2));
+    BitBtn1 = new wxButton(this, wxID_ANY, "OK", wxPoint(440, buttonsTop),
+                           wxSize(kRightEnd - 440, kFieldHeight + 2));
     BitBtn1->SetDefault();
 
     // The key filter of both name fields.
