@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <wx/app.h>
@@ -202,6 +204,16 @@ TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
     EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
     EXPECT_TRUE(windows_->DeleteDayNotes("xx" + key_));
     EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
+}
+
+TEST_F(AgendaWindowsTest, DeletingTheEventsOfADamagedDaySaysSoAndKeepsTheFile) {
+    const std::string path = appDir_ + "day/" + key_ + ".day";
+    { std::ofstream(path, std::ios::binary) << "nessun archivio"; }
+    EXPECT_EQ(windows_->DeleteDayEvents("xx" + key_), 0);
+    ASSERT_EQ(dialog_.shown.size(), 1u);
+    EXPECT_NE(dialog_.shown[0].find(key_), std::string::npos);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "nessun archivio");
 }
 
 TEST_F(AgendaWindowsTest, NotesOfAnOlderEncodingAreShownAndKept) {
