@@ -192,7 +192,10 @@ TEST_F(OfficeWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {
     EXPECT_FALSE(templates_.ByName("week.htm")->empty());
 
     // Shown again and closed: nothing changed this time.
-    WhenShown<TFoptions>([&](TFoptions& window) { window.Close(); });
+    WhenShown<TFoptions>([&](TFoptions& window) {
+        Shot(&window, "options-after");
+        window.Close();
+    });
     EXPECT_EQ(office_->ShowSkinManager(), 0);
 }
 
