@@ -1,7 +1,6 @@
 #include "agenda/popupwindow.h"
 
 #include <wx/app.h>
-#include <wx/artprov.h>
 #include <wx/dialog.h>
 
 #include "app/ProgramIcon.h"
@@ -14,11 +13,6 @@ namespace {
 constexpr int kWidth = 360;
 constexpr int kHeight = 171;
 const wxPoint kScreenPosition(224, 146);
-
-void SetGlyph(wxButton* button, const wxArtID& art) {
-    const wxBitmap glyph = wxArtProvider::GetBitmap(art, wxART_BUTTON);
-    if (glyph.IsOk()) button->SetBitmap(glyph);
-}
 
 // True while a modal window of the program (an editor, a dialog) is open.
 bool AnyModalWindow() {
@@ -44,16 +38,16 @@ Tpopupwindow::Tpopupwindow(wxWindow* parent, const std::string& skinFolder)
     SetPosition(kScreenPosition);
 
     ListBox1 = new wxListBox(this, wxID_ANY, wxPoint(8, 24), wxSize(344, 105));
-    // Display only: it takes neither the focus nor a selection.
-    ListBox1->Disable();
+    // Display only: it takes neither the focus nor a selection (a disabled list would grey the
+    // text out).
+    ListBox1->DisableFocusFromKeyboard();
+    ListBox1->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ListBox1->SetSelection(wxNOT_FOUND); });
     wxFont font(wxFontInfo().FaceName("Arial"));
     font.SetPixelSize(wxSize(0, 15));
     ListBox1->SetFont(font);
 
     BitBtn1 = new wxButton(this, wxID_OK, "OK", wxPoint(64, 136), wxSize(75, 25));
     BitBtn2 = new wxButton(this, wxID_CANCEL, "Annulla", wxPoint(208, 136), wxSize(75, 25));
-    SetGlyph(BitBtn1, wxART_TICK_MARK);
-    SetGlyph(BitBtn2, wxART_CROSS_MARK);
     BitBtn1->SetDefault();
     SetEscapeId(wxID_CANCEL);
 

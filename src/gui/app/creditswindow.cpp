@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/graphics.h>
+#include <wx/statline.h>
 #include <wx/utils.h>
 
 #include "app/ProgramIcon.h"
@@ -74,6 +75,17 @@ wxBitmap Dog() {
     });
 }
 
+// A frame of thin lines around an area, as a bevel draws it; the labels inside stay on the
+// window's own background.
+void Bevel(wxWindow* parent, const wxRect& r) {
+    new wxStaticLine(parent, wxID_ANY, r.GetTopLeft(), wxSize(r.width, 1), wxLI_HORIZONTAL);
+    new wxStaticLine(parent, wxID_ANY, wxPoint(r.x, r.GetBottom()), wxSize(r.width, 1),
+                     wxLI_HORIZONTAL);
+    new wxStaticLine(parent, wxID_ANY, r.GetTopLeft(), wxSize(1, r.height), wxLI_VERTICAL);
+    new wxStaticLine(parent, wxID_ANY, wxPoint(r.GetRight(), r.y), wxSize(1, r.height),
+                     wxLI_VERTICAL);
+}
+
 }  // namespace
 
 TFcredits::TFcredits(wxWindow* parent, TFcreditsForm& form, Shell& shell,
@@ -93,7 +105,7 @@ TFcredits::TFcredits(wxWindow* parent, TFcreditsForm& form, Shell& shell,
     Image2 = new wxStaticBitmap(this, wxID_ANY, Dog(), kImage2At, wxSize(75, 75));
     Image2->Hide();
 
-    Bevel1 = new wxStaticBox(this, wxID_ANY, wxString(), wxPoint(16, 96), wxSize(345, 25));
+    Bevel(this, wxRect(16, 96, 345, 25));
     Label1 = new wxStaticText(this, wxID_ANY, Utf8(form.CopyrightLine()), wxPoint(24, 100),
                               wxSize(200, 17), wxST_NO_AUTORESIZE);
     Label2 = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(213, 100), wxSize(140, 17),
@@ -102,9 +114,14 @@ TFcredits::TFcredits(wxWindow* parent, TFcreditsForm& form, Shell& shell,
     Memo1 = new wxTextCtrl(this, wxID_ANY, Utf8(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxVSCROLL);
     Memo1->SetBackgroundColour(wxColour(234, 234, 234));
+    wxFont memoFont = Memo1->GetFont();
+    memoFont.SetPixelSize(wxSize(0, 12));
+    Memo1->SetFont(memoFont);
+    Memo1->SetInsertionPoint(0);
+    Memo1->ShowPosition(0);
     Memo1->DisableFocusFromKeyboard();
 
-    Bevel2 = new wxStaticBox(this, wxID_ANY, wxString(), wxPoint(16, 216), wxSize(345, 49));
+    Bevel(this, wxRect(16, 216, 345, 49));
     Label4 = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 224), wxSize(329, 17),
                               wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     Label5 = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 242), wxSize(329, 17),

@@ -9,7 +9,6 @@
 
 #include <wx/hyperlink.h>
 #include <wx/statbmp.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -29,11 +28,9 @@ class TFcredits final : public TIformDialog {
     Tmove move1{this};
     wxStaticBitmap* Image1;
     wxStaticBitmap* Image2;
-    wxStaticBox* Bevel1;
     wxStaticText* Label1;  // copyright
     wxStaticText* Label2;  // version
     wxTextCtrl* Memo1;
-    wxStaticBox* Bevel2;
     wxStaticText* Label4;  // system
     wxStaticText* Label5;  // distribution
     wxGenericHyperlinkCtrl* Label3;
