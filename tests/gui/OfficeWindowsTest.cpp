@@ -127,6 +127,8 @@ TEST_F(OfficeWindowsTest, NewContactIsTypedRefusedWithoutSurnameThenStored) {
         check.SetInt(1);
         window.CheckBox1->GetEventHandler()->ProcessEvent(check);
         window.E_nascita->SetValue("3/4/45");
+        EXPECT_TRUE(office_->ContactForm().Fields().CheckBox1);
+        EXPECT_TRUE(office_->ContactForm().E_nascitaEnabled);
         EXPECT_TRUE(window.E_nascita->IsEnabled());
         EXPECT_TRUE(window.Label6->GetFont().GetUnderlined());
         EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
@@ -159,6 +161,20 @@ TEST_F(OfficeWindowsTest, EditingShowsTheContactAndDeletes) {
         EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
         Pump(100);
         Shot(&window, "rubrica-edit");
+        // Clicks on the labels reach the window itself, at the label's place.
+        for (wxStaticText* label : {window.Label7, window.Label10}) {
+            wxMouseEvent up(wxEVT_LEFT_UP);
+            const wxRect area = label->GetRect();
+            up.SetPosition(wxPoint(area.GetLeft() + area.GetWidth() / 2,
+                                   area.GetTop() + area.GetHeight() / 2));
+            up.SetEventObject(&window);
+            window.GetEventHandler()->ProcessEvent(up);
+        }
+        EXPECT_EQ(shell_.opened, (std::vector<std::string>{"http://1.2.3.4"}));
+        EXPECT_TRUE(window.CheckBox1->GetValue());
+        EXPECT_TRUE(office_->ContactForm().Fields().CheckBox1);
+        EXPECT_TRUE(office_->ContactForm().E_nascitaEnabled);
+        EXPECT_TRUE(window.E_nascita->IsEnabled());
         Click(window.BitBtn3);
     });
     EXPECT_EQ(office_->edit_rubrica(4), -1);
