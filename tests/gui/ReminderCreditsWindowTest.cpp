@@ -157,6 +157,35 @@ TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterThe
     EXPECT_EQ(reminders.Timer().GetInterval(), 5000);
 }
 
+TEST(ReminderWindowOnScreen, NoAlertWhileAnotherWindowOfTheProgramIsModal) {
+    ProgramFolder folder;
+    TEvent_editor days(folder.AppDir());
+    EventRecord event;
+    event.Id.assign("0112-12-2026");
+    event.Start = EncodeDate(2026, 12, 12) + EncodeTime(8, 0, 0);
+    event.Notify = 1;
+    event.Title.assign("Colazione");
+    days.DayEvents = {event};
+    ASSERT_EQ(days.SaveDayEvents("12-12-2026"), kDaySaved);
+    FixedClock clock(EncodeDate(2026, 12, 12) + EncodeTime(9, 0, 0));
+    FixedRegionalSettings regional;
+    ReminderWindow reminders(
+        folder.AppDir(), days, nullptr, [](const AlertTarget&) {}, clock, regional);
+
+    // An editor stands in: a modal dialog of the program.
+    wxDialog editor(nullptr, wxID_ANY, "editor");
+    bool alertShown = true;
+    WhenShown<wxDialog> during([&](wxDialog* dialog) {
+        reminders.CheckNow();
+        alertShown = reminders.Window().IsShown();
+        dialog->EndModal(wxID_CANCEL);
+    });
+    editor.ShowModal();
+    EXPECT_TRUE(during.Done());
+    EXPECT_FALSE(alertShown);
+    EXPECT_EQ(reminders.Timer().GetInterval(), 60000);  // no check got that far
+}
+
 class RecordingShell final : public Shell {
   public:
     bool Open(const std::string& target) override {

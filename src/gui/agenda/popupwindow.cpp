@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/modalhook.h>
 
 #include "app/ProgramIcon.h"
 #include "ui/imganimations.h"
@@ -24,6 +25,28 @@ bool AnyModalWindow() {
 }
 
 }  // namespace
+
+// Counts the modal windows open now, plain message boxes and file dialogs included, which do not
+// all show among the toolkit's top-level windows.
+class ReminderWindow::ModalCount final : public wxModalDialogHook {
+  public:
+    explicit ModalCount(const wxDialog* own) : own_(own) { Register(); }
+    ~ModalCount() override { Unregister(); }
+    int Open() const { return open_; }
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        if (dialog != own_) ++open_;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dialog != own_ && open_ > 0) --open_;
+    }
+
+  private:
+    const wxDialog* own_;
+    int open_ = 0;
+};
 
 Tpopupwindow::Tpopupwindow(wxWindow* parent, const std::string& skinFolder)
     : TIformDialog(parent, kAlertCaption, wxSize(kWidth, kHeight), wxSTAY_ON_TOP) {
@@ -71,9 +94,9 @@ void Tpopupwindow::FormShow(wxShowEvent& event) {
 ReminderWindow::ReminderWindow(const std::string& appDir, TEvent_editor& days, wxWindow* mainWindow,
                                std::function<void(const AlertTarget&)> openEvent,
                                const Clock& clock, const RegionalSettings& regional)
-    : mainWindow_(mainWindow),
-      openEvent_(std::move(openEvent)),
+    : openEvent_(std::move(openEvent)),
       window_(new Tpopupwindow(mainWindow, appDir + "current/")),
+      modalCount_(std::make_unique<ModalCount>(window_)),
       form_(std::make_unique<TPopupForm>(days, static_cast<PopupView&>(*this), clock, regional)) {
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { form_->Timer1Timer(); });
     form_->FormCreate();
@@ -90,7 +113,7 @@ bool ReminderWindow::AlertVisible() const {
 
 bool ReminderWindow::MainIsActiveForm() const {
     if (mainIsActive_) return mainIsActive_();
-    return !AnyModalWindow();
+    return modalCount_->Open() == 0 && !AnyModalWindow();
 }
 
 bool ReminderWindow::ShowAlert(const std::vector<std::string>& lines) {

@@ -76,11 +76,13 @@ class ReminderWindow final : private PopupView {
     void RequestOpen(const AlertTarget& target) override;
     void SetTimer(bool enabled, int milliseconds) override;
 
-    wxWindow* mainWindow_;
+    class ModalCount;
+
     std::function<void(const AlertTarget&)> openEvent_;
     std::function<bool()> mainIsActive_;
     Tpopupwindow* window_;  // the toolkit owns it; destroyed by the destructor
     wxTimer timer_;
+    std::unique_ptr<ModalCount> modalCount_;
     std::unique_ptr<TPopupForm> form_;
 };
 
