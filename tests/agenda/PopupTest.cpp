@@ -225,6 +225,16 @@ TEST_F(ReminderForm, DismissedAlertComesBackAtTheNextCheckAndStopsOnceDone) {
     EXPECT_EQ(view_.shown.size(), 2u);
 }
 
+TEST_F(ReminderForm, CheckWithoutDueEventLeavesTheLoadedDayAlone) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 18, 0), "Sera")});
+    form_->FormCreate();
+    // The editor's loaded day stands for "no file was read".
+    store_->DayEvents = {Event("0920-01-2027", At(2027, 1, 20, 9, 0), "Caricato")};
+    for (int k = 0; k < 3; ++k) form_->Timer1Timer();
+    ASSERT_EQ(store_->DayEvents.size(), 1u);
+    EXPECT_EQ(store_->DayEvents[0].Title.str(), "Caricato");
+}
+
 TEST_F(ReminderForm, NoAlertWhileAnotherWindowIsActive) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
     form_->FormCreate();
