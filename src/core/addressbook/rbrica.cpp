@@ -1,4 +1,5 @@
 #include "addressbook/rbrica.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,13 +23,6 @@ constexpr int64_t kLastDayCount = 2958465;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return lower;
 }
 
 // Calls fn(line) for each line of text; lines end at CR LF, CR or LF.
@@ -227,7 +221,7 @@ void TRubrica::sort_rubrica(bool byName) {
     std::vector<Keyed> keyed;
     keyed.reserve(Contacts.size());
     for (ContactSummary& summary : Contacts) {
-        std::string key = byName ? AsciiLower(summary.Name) : summary.BirthdayKey;
+        std::string key = byName ? LowerAscii(summary.Name) : summary.BirthdayKey;
         keyed.push_back({std::move(key), std::move(summary)});
     }
     // std::string compares its characters as unsigned bytes, a prefix first.
@@ -459,7 +453,7 @@ bool TRubrica::getrubrica_list(std::vector<std::string>* list) {
     for (const ContactSummary& summary : Contacts)
         list->push_back(summary.Name + '\x14' + std::to_string(summary.Number));
     std::stable_sort(list->begin(), list->end(), [](const std::string& a, const std::string& b) {
-        return AsciiLower(a) < AsciiLower(b);
+        return LowerAscii(a) < LowerAscii(b);
     });
     return true;
 }

@@ -1,4 +1,5 @@
 #include "addressbook/rbricaWindow.h"
+#include "platform/AsciiCase.h"
 
 #include <cstdio>
 
@@ -8,13 +9,6 @@
 namespace agendix {
 
 namespace {
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return lower;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -65,7 +59,7 @@ bool LooksLikeIpAddress(std::string_view text) {
 }
 
 bool LooksLikeWebSite(std::string_view text) {
-    const std::string lower = AsciiLower(text);
+    const std::string lower = LowerAscii(text);
     if (lower.find("..") == std::string::npos && lower.find("http://") != std::string::npos &&
         lower != "http://")
         return true;
@@ -92,7 +86,7 @@ std::string WebSiteTarget(std::string_view text) {
     if (text.empty()) return {};
     const std::string_view scheme = SchemeOf(text);
     if (!scheme.empty()) {
-        const std::string lower = AsciiLower(scheme);
+        const std::string lower = LowerAscii(scheme);
         return lower == "http" || lower == "https" ? std::string(text) : std::string();
     }
     // Local paths and anything a program could read as one of its options.

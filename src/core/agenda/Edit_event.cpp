@@ -1,4 +1,5 @@
 #include "agenda/Edit_event.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -23,15 +24,11 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 std::size_t FindNoCase(std::string_view text, std::string_view what) {
     if (what.size() > text.size()) return std::string_view::npos;
     for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
         std::size_t k = 0;
-        while (k < what.size() && AsciiLower(text[i + k]) == what[k]) ++k;
+        while (k < what.size() && LowerAscii(text[i + k]) == what[k]) ++k;
         if (k == what.size()) return i;
     }
     return std::string_view::npos;

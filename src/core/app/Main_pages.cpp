@@ -1,4 +1,5 @@
 #include "app/Main_pages.h"
+#include "platform/AsciiCase.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,12 +8,6 @@
 
 namespace agendix {
 namespace {
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 bool IsFile(const std::string& path) {
     std::error_code ec;

@@ -188,13 +188,6 @@ std::string DropFolderPart(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 bool IsValidEntryName(const std::string& name) {
     return IsValidFilePart(DropFolderPart(name), L::kMaxStoredName);
 }

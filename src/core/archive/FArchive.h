@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/DateTime.h"
 
 namespace agendix {
@@ -130,8 +131,6 @@ bool IsValidEntryName(const std::string& name);
 bool IsPlainEntryName(const std::string& name);
 // The name without anything up to its last "/", "\" or ":".
 std::string DropFolderPart(const std::string& name);
-// Only the letters A to Z change.
-std::string LowerAscii(std::string text);
 
 // Creates a uniquely named empty file in folder ("@WINDOWS|TMP|PATH@" for the temp folder) and
 // returns its path, or an empty text when it cannot.

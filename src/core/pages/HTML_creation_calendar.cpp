@@ -1,4 +1,5 @@
 #include "HTML_creation.h"
+#include "platform/AsciiCase.h"
 
 namespace agendix {
 namespace {
@@ -47,9 +48,7 @@ std::string Capitalise(std::string text) {
 }
 
 std::string UpperCaseAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
+    return UpperAscii(text);
 }
 
 std::string PageDayText(int day, int month, int year) {

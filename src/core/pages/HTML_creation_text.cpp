@@ -1,17 +1,11 @@
 #include "HTML_creation_text.h"
+#include "platform/AsciiCase.h"
 
 #include <climits>
 #include <cstring>
 
 namespace agendix::html {
 namespace {
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool EqualIgnoringCase(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i)

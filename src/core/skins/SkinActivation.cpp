@@ -1,4 +1,5 @@
 #include "SkinActivation.h"
+#include "platform/AsciiCase.h"
 
 #include <filesystem>
 #include <system_error>
@@ -27,12 +28,6 @@ void CopyIfMissing(const std::string& from, const std::string& to) {
     std::error_code ec;
     if (fs::exists(to, ec)) return;
     fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // A name that stays inside the folder it is unpacked into.

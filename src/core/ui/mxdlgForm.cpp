@@ -1,17 +1,9 @@
 #include "ui/mxdlgForm.h"
+#include "platform/AsciiCase.h"
 
 namespace agendix {
 
-namespace {
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string NormaliseButtonCaption(const std::string& caption) {
     std::string text = caption;
