@@ -1,5 +1,7 @@
 #include "agenda/DateEntry.h"
 
+#include "agenda/LooseEntry.h"
+
 #include <array>
 
 namespace agendix {
@@ -21,16 +23,6 @@ constexpr int kLastScanYear = 2099;
 std::string Digits2(int value) {
     return std::string{static_cast<char>('0' + value / 10 % 10),
                        static_cast<char>('0' + value % 10)};
-}
-
-// Up to maxChars characters (not bytes) of text.
-std::string_view FirstCharacters(std::string_view text, std::size_t maxChars) {
-    std::size_t at = 0;
-    for (std::size_t n = 0; at < text.size() && n < maxChars; ++n) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return text.substr(0, at);
 }
 
 // A part of a reading: digits are taken while the value read so far is below 1000.
@@ -69,21 +61,7 @@ std::string Convert(const Reading& reading, int window, const Clock& clock, char
 
 std::string NormaliseDate(std::string_view text, DateEntryVariant variant, int window,
                           const Clock& clock, char separator) {
-    // Every character that is not a digit becomes one separator.
-    std::string s;
-    std::string_view head = FirstCharacters(text, 10);
-    for (std::size_t at = 0; at < head.size(); ++at) {
-        const unsigned char c = static_cast<unsigned char>(head[at]);
-        if ((c & 0xC0) == 0x80) continue;  // rest of a character already replaced
-        s += IsDigit(static_cast<char>(c)) ? static_cast<char>(c) : separator;
-    }
-    while (s.size() > 1 && s.front() == separator) s.erase(s.begin());
-    while (s.size() > 1 && s.back() == separator) s.pop_back();
-    std::string collapsed;
-    for (char c : s)
-        if (!(c == separator && !collapsed.empty() && collapsed.back() == separator))
-            collapsed += c;
-    s = collapsed;
+    std::string s = SimplifyLooseEntry(text, 10, separator);
 
     int separators = 0;
     for (char c : s) separators += c == separator;

@@ -1,5 +1,7 @@
 #include "agenda/TimeEntry.h"
 
+#include "agenda/LooseEntry.h"
+
 #include <algorithm>
 
 namespace agendix {
@@ -18,18 +20,6 @@ int Number(std::string_view digits) {
 
 // Up to maxChars characters (not bytes) of text, each character that is not a digit made one
 // separator.
-std::string DigitsAndSeparators(std::string_view text, std::size_t maxChars, char separator) {
-    std::string s;
-    std::size_t chars = 0;
-    for (std::size_t at = 0; at < text.size() && chars < maxChars; ++at) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if ((c & 0xC0) == 0x80) continue;  // rest of a character already counted
-        ++chars;
-        s += IsDigit(static_cast<char>(c)) ? static_cast<char>(c) : separator;
-    }
-    return s;
-}
-
 }  // namespace
 
 std::string TimeText(int hour, int minute, char separator) {
@@ -58,14 +48,7 @@ bool ReadTimeText(std::string_view text, ClockTime& time, char separator) {
 }
 
 std::string NormaliseTime(std::string_view text, const std::string& fallback, char separator) {
-    std::string s = DigitsAndSeparators(text, 5, separator);
-    while (s.size() > 1 && s.front() == separator) s.erase(s.begin());
-    while (s.size() > 1 && s.back() == separator) s.pop_back();
-    std::string collapsed;
-    for (char c : s)
-        if (!(c == separator && !collapsed.empty() && collapsed.back() == separator))
-            collapsed += c;
-    s = collapsed;
+    const std::string s = SimplifyLooseEntry(text, 5, separator);
 
     const std::size_t separators = std::count(s.begin(), s.end(), separator);
     std::string h, m;
