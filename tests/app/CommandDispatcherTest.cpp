@@ -118,6 +118,9 @@ const LinkCase kLinks[] = {
     {"contact number not a number", "$C_EDIT_ADDR,1a", {}, true, {kLinkError}},
 };
 
+// ctest names each case after what gtest prints of it: the case's own name, not its bytes.
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 bool Matches(const Log& actual, const Log& expected) {
     if (actual.size() != expected.size()) return false;
     for (size_t i = 0; i < actual.size(); ++i) {

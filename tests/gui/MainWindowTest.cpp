@@ -30,6 +30,8 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/ProgramIcon.h"
+#include "pages/HTML_creation.h"
+#include "platform/DateTime.h"
 #include "platform/InstanceGuard.h"
 #include "ui/mxdlg.h"
 
@@ -82,27 +84,17 @@ Today TodayDate() {
     return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
 
-// Week 1 begins on the first Monday of January; earlier days belong to the last week of the
-// year before. Returns {week, year}.
-std::pair<int, int> WeekOf(int year, int month, int day) {
-    auto dayNumber = [](int y, int m, int d) {  // days since 1 March 0, proleptic Gregorian
-        y -= m <= 2;
-        const int era = y / 400, yoe = y - era * 400;
-        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    };
-    auto firstMonday = [&](int y) {
-        int n = dayNumber(y, 1, 1);
-        while ((n + 3) % 7 != 0) ++n;  // day number 0 (1 March 0) was a Wednesday
-        return n;
-    };
-    const int n = dayNumber(year, month, day);
-    int start = firstMonday(year);
-    if (n < start) {
-        --year;
-        start = firstMonday(year);
+// This week as the core's week helper numbers it; the year is the one whose week of that number
+// holds today (early January days belong to the last week of the year before).
+std::pair<int, int> ThisWeek(const Today& today) {
+    const TDateTime date = EncodeDate(today.year, today.month, today.day);
+    const int week = WeekNumber(date);
+    for (const int year : {today.year, today.year - 1}) {
+        const TDateTime monday = WeekMonday(week, year);
+        if (monday <= date && date < monday + 7) return {week, year};
     }
-    return {(n - start) / 7 + 1, year};
+    ADD_FAILURE() << "no year holds week " << week << " around today";
+    return {week, today.year};
 }
 
 // Answers the program's modal windows as a user would, after they are shown, and keeps their
@@ -208,7 +200,7 @@ TEST_F(ProgramTest, FreshFolderWarnsOfTheExtraPackageThenShowsThisWeekDockedToTh
     EXPECT_EQ(dialogs.texts[0], "Il file OEM.OEM è errato o mancante");
 
     const Today today = TodayDate();
-    const auto [week, year] = WeekOf(today.year, today.month, today.day);
+    const auto [week, year] = ThisWeek(today);
     EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Week);
     EXPECT_EQ(Form().Pages().LastPage().week, week);
     EXPECT_EQ(Form().Pages().LastPage().year, year);

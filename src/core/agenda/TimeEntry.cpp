@@ -57,7 +57,7 @@ std::string NormaliseTime(std::string_view text, const std::string& fallback, ch
             case 1:
             case 2:
                 h = s;
-                m = "0";
+                m.assign(1, '0');
                 break;
             case 3:
                 // "930" is 9:30, but "975" cannot be 9:75: then the hour takes two digits.

@@ -7,6 +7,14 @@ using namespace html;
 
 namespace {
 
+// "$" and the row number: built by appending, since GCC 12 warns falsely (-Wrestrict) on a
+// literal added to a temporary string.
+std::string DollarName(int row) {
+    std::string name = "$";
+    name += Decimal(row);
+    return name;
+}
+
 std::string DescribeChar(std::string_view after) {
     return after.empty() ? std::string("the end of the line") : Quoted(after.substr(0, 1));
 }
@@ -36,7 +44,7 @@ class MonthPage {
             return Capitalise(regional_.LongMonthName(month_)) + " " + Decimal(year_);
         });
         for (int r = 1; r <= 9; ++r) {
-            const std::string name = "$" + Decimal(r);
+            const std::string name = DollarName(r);
             Substitute(line, name, Match::CaseSensitive, 2,
                        [&](std::string_view after) { return GridValue(r, after, place); });
         }
@@ -77,7 +85,7 @@ class MonthPage {
 
     // "$" r c: column 0 is the row's week number, 1 to 7 its days (bold in the shown month).
     std::string GridValue(int r, std::string_view after, const TemplatePlace& place) const {
-        const std::string name = "$" + Decimal(r);
+        const std::string name = DollarName(r);
         const int c = after.empty() ? -1 : DigitValue(after[0]);
         if (c < 0)
             ThrowTemplateError(place, Quoted(name) + " is followed by " + DescribeChar(after) +

@@ -89,7 +89,7 @@ class WeekPage {
             month1 = Capitalise(regional.LongMonthName(monday.month)) + " " + Decimal(monday.year);
         } else {
             month1 = Capitalise(regional.ShortMonthName(monday.month));
-            if (monday.year != sunday.year) month1 += " " + Decimal(monday.year);
+            if (monday.year != sunday.year) month1.append(" ").append(Decimal(monday.year));
         }
         // Tagged, so that a "$MONTH2$" that goes away can find the name it follows.
         ReplaceEvery(line, "$MONTH1$", Match::IgnoreCase, month1, kMonth1Tag);
