@@ -119,7 +119,9 @@ const LinkCase kLinks[] = {
 };
 
 // ctest names each case after what gtest prints of it: the case's own name, not its bytes.
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 bool Matches(const Log& actual, const Log& expected) {
     if (actual.size() != expected.size()) return false;
