@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -492,6 +496,54 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceAndTheFirstComesForwardFromTheTray) {
     EXPECT_EQ(second.errors.find(" load"), std::string::npos) << second.errors;
 
     EXPECT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
+}
+
+// A connection to the program's instance socket that sends nothing, made without blocking while
+// the program's queue is full (its event loop is pumped meanwhile); -1 when none could be made.
+int IdleConnection(const std::string& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        close(fd);
+        if (errno != EAGAIN) return -1;
+        Pump(10);
+    }
+    return -1;
+}
+
+TEST_F(ProgramTest, IdleConnectionsToTheInstanceSocketKeepNoSecondCopyOut) {
+    DialogAnswerer dialogs;
+    Start();
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_FALSE(Window().IsShown());
+
+    // Another program of the user holds 20 connections open and sends nothing.
+    std::vector<int> idle;
+    for (int k = 0; k < 20; ++k) {
+        idle.push_back(IdleConnection(program_->Guard()->SocketPath()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    const ProgramRun second = RunProgram({}, true, [] {
+        Pump(10);
+        return true;
+    });
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
+
+    // The program closes them after a short while.
+    auto allClosed = [&] {
+        for (int fd : idle) {
+            pollfd ready{fd, POLLIN, 0};
+            char byte;
+            if (poll(&ready, 1, 0) <= 0 || recv(fd, &byte, 1, MSG_DONTWAIT) != 0) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(PumpUntil(allClosed, 10000));
+    for (int fd : idle) close(fd);
 }
 
 TEST_F(ProgramTest, AnswersTheHandshakeQuery) {
