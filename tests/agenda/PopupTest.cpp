@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +36,65 @@ EventRecord Event(const std::string& id, TDateTime start, const std::string& tit
     record.Description.assign(description);
     return record;
 }
+
+// Another program holding a file as `flock -x FILE` does: a child process with the exclusive
+// lock, until Release.
+class LockingProcess {
+  public:
+    explicit LockingProcess(const std::string& path) {
+        int locked[2], release[2];
+        if (pipe(locked) != 0 || pipe(release) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(locked[0]);
+            close(release[1]);
+            const int fd = open(path.c_str(), O_RDWR);
+            char ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? '1' : '0';
+            if (write(locked[1], &ok, 1) != 1) _exit(1);
+            char any;
+            while (read(release[0], &any, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(locked[1]);
+        close(release[0]);
+        release_ = release[1];
+        char ok = '0';
+        held_ = read(locked[0], &ok, 1) == 1 && ok == '1';
+        close(locked[0]);
+    }
+    ~LockingProcess() { Release(); }
+    bool Held() const { return held_; }
+    void Release() {
+        if (release_ >= 0) close(release_);
+        release_ = -1;
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        held_ = false;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// The same in this process: an exclusive lock on an open file description of its own.
+class LockedFile {
+  public:
+    explicit LockedFile(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) Release();
+    }
+    ~LockedFile() { Release(); }
+    bool Held() const { return fd_ >= 0; }
+    void Release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
 
 // The alert window and the main window as the check sees them.
 class ScriptedPopupView final : public PopupView {
@@ -74,6 +138,14 @@ class ReminderForm : public ::testing::Test {
     void Store(int day, int month, int year, std::vector<EventRecord> events) {
         store_->DayEvents = std::move(events);
         ASSERT_EQ(store_->SaveDayEvents(DayKey(day, month, year)), kDaySaved);
+    }
+
+    std::string DayPath(const std::string& key) const { return appDir_ + "day/" + key + ".day"; }
+
+    std::vector<std::string> PendingIds() const {
+        std::vector<std::string> ids;
+        for (const EventRecord& r : form_->PendingEvents()) ids.push_back(r.Id.str());
+        return ids;
     }
 
     std::vector<std::string> ShownTitles() const {
@@ -332,6 +404,108 @@ TEST_F(ReminderForm, DamagedDayArchiveLeavesTheOtherDayAlerting) {
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Treno"});
     // The damaged file is left as it was.
     EXPECT_EQ(fs::file_size(appDir_ + "day/12-12-2026.day"), 200u);
+}
+
+TEST_F(ReminderForm, DueEventOfADayLockedByAnotherProgramWaitsForTheLockAndIsShownThen) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    form_->FormCreate();
+    LockingProcess other(DayPath("12-12-2026"));
+    ASSERT_TRUE(other.Held());
+
+    for (int k = 0; k < 3; ++k) form_->Timer1Timer();
+    EXPECT_TRUE(view_.shown.empty());
+    EXPECT_EQ(PendingIds(), std::vector<std::string>{"0112-12-2026"});
+
+    other.Release();
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Riunione"});
+}
+
+TEST_F(ReminderForm, LockedDayHoldsUpNoOtherDayAndAlertsOnceFree) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Treno", 1000)});
+    form_->FormCreate();
+    LockedFile today(DayPath("12-12-2026"));
+    ASSERT_TRUE(today.Held());
+
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Treno"});
+    today.Release();
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"Treno", "Riunione"}));
+}
+
+TEST_F(ReminderForm, DayLockedWhileTheListIsBuiltIsReadAtALaterCheck) {
+    struct Case {
+        const char* what;
+        bool lockedAtCreation;  // else locked at a later rebuild (the editor stored another day)
+        std::vector<std::string> pendingWhileLocked;
+    };
+    const Case cases[] = {
+        {"locked at start-up", true, {}},
+        {"locked at a rebuild", false, {"0112-12-2026"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        view_ = ScriptedPopupView();
+        Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+        if (!c.lockedAtCreation) form_->FormCreate();
+        LockedFile today(DayPath("12-12-2026"));
+        ASSERT_TRUE(today.Held());
+        if (c.lockedAtCreation)
+            form_->FormCreate();
+        else
+            form_->RefreshAlerts();
+        EXPECT_EQ(PendingIds(), c.pendingWhileLocked);
+        form_->Timer1Timer();
+        EXPECT_TRUE(view_.shown.empty());
+
+        today.Release();
+        form_->Timer1Timer();
+        EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Riunione"});
+        EXPECT_EQ(PendingIds(), std::vector<std::string>{"0112-12-2026"});
+    }
+}
+
+TEST_F(ReminderForm, AlertNotSeenThroughBeforeMidnightStillComesAfterIt) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 23, 50), "Tardi")});
+    clock_.Set(At(2026, 12, 12, 23, 0));
+    form_->FormCreate();
+    clock_.Set(At(2026, 12, 12, 23, 55));
+    view_.mainActive = false;  // an editor stays open across midnight
+    form_->Timer1Timer();
+    clock_.Set(At(2026, 12, 13, 0, 5));
+    view_.mainActive = true;
+    form_->RefreshAlerts();  // the editor stored an event of another day
+    form_->Timer1Timer();
+    EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Tardi"});
+
+    // Once done it goes for good.
+    store_->LoadDay("12-12-2026", false, false);
+    store_->DayEvents[0].Done = 1;
+    ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
+    form_->RefreshAlerts();
+    form_->Timer1Timer();
+    form_->Timer1Timer();
+    EXPECT_EQ(view_.shown.size(), 1u);
+}
+
+TEST_F(ReminderForm, EventMovedLaterOnDiskAlertsAtItsNewTime) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    form_->FormCreate();
+    // Another program moves it to 11:00; no rebuild follows.
+    store_->LoadDay("12-12-2026", false, false);
+    store_->DayEvents[0].Start = At(2026, 12, 12, 11, 0);
+    ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
+
+    form_->Timer1Timer();
+    EXPECT_TRUE(view_.shown.empty());
+    clock_.Set(At(2026, 12, 12, 11, 0, 30));
+    form_->Timer1Timer();
+    ASSERT_EQ(view_.shown.size(), 1u);
+    EXPECT_EQ(view_.shown[0][0], "sabato 12 dicembre 2026, ore 11:00");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/InstanceGuard.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,8 +12,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "AppFakes.h"
 
@@ -34,6 +37,40 @@ class InstanceGuardTest : public ::testing::Test {
             if (received < expected) std::this_thread::sleep_for(5ms);
         }
         return received;
+    }
+
+    // The running copy's event loop: waits on the guard's one descriptor and polls it when it is
+    // readable, as the program's main loop does, until done() holds or limit passed. Returns the
+    // instance messages that arrived.
+    static int Serve(InstanceGuard& guard, const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = 5000ms) {
+        int received = 0;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{guard.EventFd(), POLLIN, 0};
+            if (poll(&ready, 1, 10) > 0) received += guard.Poll();
+        }
+        return received;
+    }
+
+    // A connection that sends nothing; -1 when it could not be made.
+    static int IdleConnection(const std::string& socketPath) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socketPath.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // True once the other end closed fd.
+    static bool ClosedByPeer(int fd) {
+        pollfd ready{fd, POLLIN, 0};
+        char byte;
+        return poll(&ready, 1, 0) > 0 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
     }
 
     std::string folder;
@@ -70,6 +107,48 @@ TEST_F(InstanceGuardTest, ACopyInAnotherProcessIsTurnedAway) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(PollFor(first, 1), 1);
+}
+
+TEST_F(InstanceGuardTest, IdleConnectionsNeitherKeepASecondStartOutNorStayOpen) {
+    InstanceGuard first(folder);
+    ASSERT_TRUE(first.Acquire());
+    ASSERT_GE(first.EventFd(), 0);
+
+    // Another program of the user opens 24 connections and sends nothing; then a second start
+    // hands over and a program asks the handshake.
+    struct Outcome {
+        std::vector<int> idle;
+        bool handedOver = false;
+        bool answered = false;
+    };
+    auto others = std::async(std::launch::async, [&] {
+        Outcome outcome;
+        for (int k = 0; k < 24; ++k) outcome.idle.push_back(IdleConnection(first.SocketPath()));
+        InstanceGuard second(folder);
+        if (!second.Acquire()) outcome.handedOver = second.NotifyRunningCopy();
+        outcome.answered = QueryRunningCopy(folder, 2000ms);
+        return outcome;
+    });
+    const int received =
+        Serve(first, [&] { return others.wait_for(0ms) == std::future_status::ready; });
+    ASSERT_EQ(others.wait_for(0ms), std::future_status::ready);
+    Outcome outcome = others.get();
+    for (int fd : outcome.idle) ASSERT_GE(fd, 0);
+    EXPECT_TRUE(outcome.handedOver);
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_EQ(received, 1);
+    EXPECT_LE(first.OpenConnections(), InstanceGuard::kMaxConnections);
+
+    // The idle ones are closed from the running copy's side, none left open.
+    auto allClosed = [&] {
+        for (int fd : outcome.idle)
+            if (!ClosedByPeer(fd)) return false;
+        return true;
+    };
+    EXPECT_EQ(Serve(first, allClosed), 0);
+    EXPECT_TRUE(allClosed());
+    EXPECT_EQ(first.OpenConnections(), 0u);
+    for (int fd : outcome.idle) close(fd);
 }
 
 TEST_F(InstanceGuardTest, HandshakeQueryGetsTheReply) {

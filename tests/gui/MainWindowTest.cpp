@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +25,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <wx/display.h>
@@ -27,10 +34,14 @@
 #include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
+#include "agenda/AgendaWindows.h"
+#include "agenda/Edit_event_window.h"
+#include "agenda/popupwindow.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/ProgramIcon.h"
 #include "pages/HTML_creation.h"
+#include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/InstanceGuard.h"
 #include "ui/mxdlg.h"
@@ -486,6 +497,54 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceAndTheFirstComesForwardFromTheTray) {
     EXPECT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
 }
 
+// A connection to the program's instance socket that sends nothing, made without blocking while
+// the program's queue is full (its event loop is pumped meanwhile); -1 when none could be made.
+int IdleConnection(const std::string& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        close(fd);
+        if (errno != EAGAIN) return -1;
+        Pump(10);
+    }
+    return -1;
+}
+
+TEST_F(ProgramTest, IdleConnectionsToTheInstanceSocketKeepNoSecondCopyOut) {
+    DialogAnswerer dialogs;
+    Start();
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_FALSE(Window().IsShown());
+
+    // Another program of the user holds 20 connections open and sends nothing.
+    std::vector<int> idle;
+    for (int k = 0; k < 20; ++k) {
+        idle.push_back(IdleConnection(program_->Guard()->SocketPath()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    const ProgramRun second = RunProgram({}, true, [] {
+        Pump(10);
+        return true;
+    });
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
+
+    // The program closes them after a short while.
+    auto allClosed = [&] {
+        for (int fd : idle) {
+            pollfd ready{fd, POLLIN, 0};
+            char byte;
+            if (poll(&ready, 1, 0) <= 0 || recv(fd, &byte, 1, MSG_DONTWAIT) != 0) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(PumpUntil(allClosed, 10000));
+    for (int fd : idle) close(fd);
+}
+
 TEST_F(ProgramTest, AnswersTheHandshakeQuery) {
     DialogAnswerer dialogs;
     Start();
@@ -502,6 +561,185 @@ TEST_F(ProgramTest, WithoutADisplayStartupMessagesGoToStandardErrorAndTheProgram
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.errors.find("Il file OEM.OEM è errato o mancante"), std::string::npos)
         << run.errors;
+}
+
+// Another program holding a file as `flock -x FILE` does, here through an open file description
+// of its own; an empty path holds nothing.
+class HeldFile {
+  public:
+    explicit HeldFile(const fs::path& path)
+        : fd_(path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~HeldFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+// Answers the program's modal windows other than the alert and the event editor, keeping their
+// texts.
+class OtherWindowsAnswerer final : public wxModalDialogHook {
+  public:
+    OtherWindowsAnswerer() { Register(); }
+    ~OtherWindowsAnswerer() override { Unregister(); }
+    std::vector<std::string> texts;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        if (dynamic_cast<Tpopupwindow*>(dialog) || dynamic_cast<TEvent_editor_window*>(dialog))
+            return wxID_NONE;
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            texts.push_back(box->GetMessage().utf8_string());
+            return wxID_OK;
+        }
+        const auto* skinned = dynamic_cast<TMexdlgForm*>(dialog);
+        texts.push_back(skinned ? skinned->Iform().MessageText : dialog->GetTitle().utf8_string());
+        const int result = skinned ? kMexFirstButton : wxID_CANCEL;
+        dialog->CallAfter([dialog, result] {
+            if (dialog->IsModal()) dialog->EndModal(result);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// A long run: an event due every minute from 23:50 to 00:09, a check every 30 seconds of the
+// program's clock, the day archives held by another program now and then (across midnight too).
+// Every alert is accepted with a click, and the editor it opens confirmed: each event alerts
+// exactly once and ends done.
+TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidnight) {
+    const TDateTime day12 = EncodeDate(2026, 12, 12), day13 = EncodeDate(2026, 12, 13);
+    FixedClock clock(day12 + EncodeTime(23, 40, 0));
+    SetDefaultClock(&clock);
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } restore{[&] {
+        program_.reset();
+        SetDefaultClock(nullptr);
+    }};
+    const fs::path dayFolder = home_ / "day";
+    std::vector<std::string> expected;
+    {
+        TEvent_editor days(home_.string() + "/");
+        for (const auto& [date, firstHour, key] :
+             {std::tuple{day12, 23, "12-12-2026"}, std::tuple{day13, 0, "13-12-2026"}}) {
+            days.DayEvents.clear();
+            for (int k = 0; k < 10; ++k) {
+                const int minute = firstHour == 23 ? 50 + k : k;
+                EventRecord event;
+                event.Id.assign((k < 9 ? "0" : "") + std::to_string(k + 1) + key);
+                event.Start = date + EncodeTime(firstHour, minute, 0);
+                event.End = event.Start + 1.0 / 24 / 60;
+                event.Notify = 1;
+                const std::string title = std::string("Promemoria ") +
+                                          (firstHour == 23 ? "23:" : "00:") +
+                                          (minute < 10 ? "0" : "") + std::to_string(minute);
+                event.Title.assign(title);
+                days.DayEvents.push_back(event);
+                expected.push_back(title);
+            }
+            ASSERT_EQ(days.SaveDayEvents(key), kDaySaved);
+        }
+    }
+
+    OtherWindowsAnswerer others;
+    Start();
+    ReminderWindow& reminders = *program_->Reminders();
+    Tpopupwindow& alert = reminders.Window();
+
+    // The alert is answered with a real click on its OK button once it is on the screen.
+    std::vector<std::string> alerted;
+    wxUIActionSimulator mouse;
+    int shownTicks = 0;
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!alert.IsShown() || !alert.IsModal()) {
+            shownTicks = 0;
+            return;
+        }
+        ++shownTicks;
+        if (shownTicks == 10) alerted.push_back(alert.ListBox1->GetString(1).utf8_string());
+        if (shownTicks % 50 == 10) {
+            mouse.MouseMove(alert.BitBtn1->GetScreenRect().GetPosition() + wxPoint(20, 12));
+            mouse.MouseClick();
+        }
+        if (shownTicks > 1000) {
+            ADD_FAILURE() << "the alert's OK button did not take the click";
+            alert.EndModal(wxID_CANCEL);
+        }
+    });
+    answer.Start(20);
+    // The accepted event opens in the editor with "Effettuato" ticked; OK stores it done.
+    int confirmed = 0;
+    program_->Agenda()->EventWindowShown = [&](TEvent_editor_window& editor) {
+        EXPECT_TRUE(editor.CheckBox1->GetValue());
+        wxCommandEvent ok(wxEVT_BUTTON, editor.BitBtn3->GetId());
+        ok.SetEventObject(editor.BitBtn3);
+        editor.BitBtn3->ProcessWindowEvent(ok);
+        ++confirmed;
+    };
+
+    struct Held {
+        int fromStep, toStep;  // checks 30 s apart from 23:49:30
+        bool day12, day13;
+    };
+    const Held held[] = {{2, 5, true, false},    // 23:50:30 to 23:52:00
+                         {19, 23, true, false},  // 23:59:00 to 00:01:00, midnight inside
+                         {24, 27, false, true},  // 00:01:30 to 00:03:00
+                         {28, 28, true, true},
+                         {30, 31, false, true}};
+    const TDateTime first = day12 + EncodeTime(23, 49, 30);
+    for (int step = 0; step <= 60; ++step) {
+        clock.Set(first + step * 30.0 / 86400);
+        bool hold12 = false, hold13 = false;
+        for (const Held& h : held) {
+            if (step < h.fromStep || step > h.toStep) continue;
+            hold12 = hold12 || h.day12;
+            hold13 = hold13 || h.day13;
+        }
+        {
+            HeldFile lock12(hold12 ? dayFolder / "12-12-2026.day" : fs::path());
+            HeldFile lock13(hold13 ? dayFolder / "13-12-2026.day" : fs::path());
+            ASSERT_EQ(lock12.Held(), hold12);
+            ASSERT_EQ(lock13.Held(), hold13);
+            reminders.CheckNow();
+        }
+        // The accepted alert's event is opened once the check returned, and stored done.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                wxTheApp->ProcessPendingEvents();  // what was posted, as the main loop runs it
+                return confirmed == static_cast<int>(alerted.size());
+            },
+            kPageTimeout))
+            << "the accepted alert opened no editor at step " << step << "; alerted "
+            << ::testing::PrintToString(alerted) << "; other windows "
+            << ::testing::PrintToString(others.texts) << "; last alert "
+            << reminders.Form().AlertEventRef;
+        Pump(20);
+    }
+    answer.Stop();
+
+    std::vector<std::string> sorted = alerted;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(alerted.size(), 20u);
+    TEvent_editor days(home_.string() + "/");
+    for (const char* key : {"12-12-2026", "13-12-2026"}) {
+        days.LoadDay(key, false, false);
+        for (const EventRecord& event : days.DayEvents)
+            EXPECT_EQ(event.Done, 1) << event.Title.str();
+    }
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {

@@ -89,28 +89,71 @@ void TPopupForm::FormCreate() {
     SetTimer(true, kFirstCheckMilliseconds);
 }
 
-void TPopupForm::RefreshAlerts() {
-    pendingEvents_.clear();
-    pendingFirstDay_ = DateOf(clock_.Now());
-    for (TDateTime day : {pendingFirstDay_, pendingFirstDay_ + 1}) {
-        int count = 0;
-        try {
-            count = days_.LoadDay(DayKey(day), false, false);
-        } catch (const EFAError&) {
-            // A damaged day cannot alert; its page reports the damage when it is opened.
-            continue;
-        }
-        count = std::min<int>(count, static_cast<int>(days_.DayEvents.size()));
-        pendingEvents_.insert(pendingEvents_.end(), days_.DayEvents.begin(),
-                              days_.DayEvents.begin() + count);
+bool TPopupForm::ReadDay(PendingDay& day) {
+    int count = 0;
+    try {
+        count = days_.LoadDay(DayKey(day.date), false, false);
+    } catch (const EFAError&) {
+        // In use by another program, or damaged: what was read before stays, and the day is read
+        // again at the next check. Its page reports a damage when it is opened.
+        day.read = false;
+        return false;
     }
+    count = std::min<int>(count, static_cast<int>(days_.DayEvents.size()));
+    day.events.assign(days_.DayEvents.begin(), days_.DayEvents.begin() + count);
+    day.read = true;
+    return true;
+}
+
+void TPopupForm::ReadUnreadDays() {
+    bool changed = false;
+    for (PendingDay& day : pendingDays_)
+        if (!day.read && ReadDay(day)) changed = true;
+    if (changed) Flatten();
+}
+
+void TPopupForm::Flatten() {
+    pendingEvents_.clear();
+    for (const PendingDay& day : pendingDays_)
+        pendingEvents_.insert(pendingEvents_.end(), day.events.begin(), day.events.end());
+}
+
+void TPopupForm::RefreshAlerts() {
+    const TDateTime now = clock_.Now();
+    pendingFirstDay_ = DateOf(now);
+    std::vector<PendingDay> next;
+    // An alert not yet seen through (dismissed, held back by an open window, its day in use)
+    // must not vanish because midnight passed or another day was edited.
+    for (PendingDay& day : pendingDays_) {
+        if (day.date >= pendingFirstDay_) continue;
+        std::erase_if(day.events, [&](const EventRecord& r) { return !IsEventDue(r, now); });
+        if (!day.read || !day.events.empty()) next.push_back(std::move(day));
+    }
+    for (TDateTime date : {pendingFirstDay_, pendingFirstDay_ + 1}) {
+        PendingDay day;
+        day.date = date;
+        for (PendingDay& old : pendingDays_)
+            if (old.date == date) day.events = std::move(old.events);
+        ReadDay(day);
+        next.push_back(std::move(day));
+    }
+    pendingDays_ = std::move(next);
+    Flatten();
 }
 
 std::string TPopupForm::FindDueEvent() const {
+    return FindDueEvent({});
+}
+
+std::string TPopupForm::FindDueEvent(const std::vector<std::string>& skippedDays) const {
     const TDateTime now = clock_.Now();
-    for (const EventRecord& record : pendingEvents_)
-        if (IsEventDue(record, now) && !DayKeyOfId(record.Id.view()).empty())
+    for (const EventRecord& record : pendingEvents_) {
+        if (!IsEventDue(record, now)) continue;
+        const std::string key = DayKeyOfId(record.Id.view());
+        if (!key.empty() &&
+            std::find(skippedDays.begin(), skippedDays.end(), key) == skippedDays.end())
             return record.Id.str();
+    }
     return {};
 }
 
@@ -120,26 +163,34 @@ void TPopupForm::SetTimer(bool enabled, int milliseconds) {
     view_.SetTimer(enabled, milliseconds);
 }
 
-bool TPopupForm::LoadDueEvent(const std::string& due, EventRecord& record) {
-    bool found = false;
+TPopupForm::DueState TPopupForm::LoadDueEvent(const std::string& due, EventRecord& record) {
     try {
         days_.LoadDay(DayKeyOfId(due), false, false);
-        for (const EventRecord& stored : days_.DayEvents) {
-            if (stored.Id.view() == due) {
-                record = stored;
-                found = IsEventDue(stored, clock_.Now());
-                break;
-            }
-        }
     } catch (const EFAError&) {
-        found = false;
+        return DueState::Unreadable;
     }
-    if (!found) {
-        // Its day was emptied from a page, or it changed since the list was made: left in the
-        // list it would hide every later alert.
-        std::erase_if(pendingEvents_, [&](const EventRecord& r) { return r.Id.view() == due; });
+    const EventRecord* stored = nullptr;
+    for (const EventRecord& r : days_.DayEvents) {
+        if (r.Id.view() == due) {
+            stored = &r;
+            break;
+        }
     }
-    return found;
+    // The pending copy follows the day: dropped when the day no longer holds the event (emptied
+    // from a page), else replaced, so that a start moved later still alerts at its new time and
+    // a stale copy hides no later alert.
+    for (PendingDay& day : pendingDays_) {
+        if (stored) {
+            for (EventRecord& r : day.events)
+                if (r.Id.view() == due) r = *stored;
+        } else {
+            std::erase_if(day.events, [&](const EventRecord& r) { return r.Id.view() == due; });
+        }
+    }
+    Flatten();
+    if (!stored || !IsEventDue(*stored, clock_.Now())) return DueState::NotDue;
+    record = *stored;
+    return DueState::Due;
 }
 
 void TPopupForm::Timer1Timer() {
@@ -147,14 +198,24 @@ void TPopupForm::Timer1Timer() {
     if (!view_.MainIsActiveForm()) return;
     // The two days follow the calendar: after midnight, tomorrow's events are today's and the
     // new tomorrow is read.
-    if (DateOf(clock_.Now()) != pendingFirstDay_) RefreshAlerts();
-
-    std::string due = FindDueEvent();
+    if (DateOf(clock_.Now()) != pendingFirstDay_)
+        RefreshAlerts();
+    else
+        ReadUnreadDays();
     SetTimer(timerEnabled_, kNextCheckMilliseconds);
 
+    // A due event whose day is in use elsewhere waits for a later check; the events of other
+    // days are not held up by it.
+    std::vector<std::string> skippedDays;
+    std::string due;
     EventRecord record;
-    while (!due.empty() && !LoadDueEvent(due, record)) due = FindDueEvent();
-    if (due.empty()) return;
+    for (;;) {
+        due = FindDueEvent(skippedDays);
+        if (due.empty()) return;
+        const DueState state = LoadDueEvent(due, record);
+        if (state == DueState::Due) break;
+        if (state == DueState::Unreadable) skippedDays.push_back(DayKeyOfId(due));
+    }
 
     const std::vector<std::string> lines = AlertLines(record, regional_);
     SetTimer(false, kNextCheckMilliseconds);

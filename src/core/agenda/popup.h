@@ -67,8 +67,10 @@ class TPopupForm {
     // Loads the pending events and starts the timer (first check after 60 seconds).
     void FormCreate();
 
-    // Rebuilds PendingEvents from the days that are today and tomorrow now. A day archive that
-    // cannot be read adds nothing.
+    // Rebuilds PendingEvents from the days that are today and tomorrow now. Events of earlier
+    // days that are still due stay. A day archive that cannot be read now (in use by another
+    // program, damaged) keeps the events last read from it and is read again at every check
+    // until it can be.
     void RefreshAlerts();
 
     // The Id of the first due event of PendingEvents, or an empty text.
@@ -88,17 +90,33 @@ class TPopupForm {
     EventRef AlertEventRef;
 
   private:
+    // The pending events of one day, as last read from its archive.
+    struct PendingDay {
+        TDateTime date = 0;
+        bool read = false;  // false: the last attempt failed; read again at the next check
+        std::vector<EventRecord> events;
+    };
+    enum class DueState { Due, NotDue, Unreadable };
+
     void SetTimer(bool enabled, int milliseconds);
-    // Loads the day of the due event; false (and the event dropped from PendingEvents) when the
-    // day no longer holds it as a due event.
-    bool LoadDueEvent(const std::string& due, EventRecord& record);
+    // Reads the day's archive into day; false (day left as it was) when it cannot be read.
+    bool ReadDay(PendingDay& day);
+    void ReadUnreadDays();
+    void Flatten();
+    // The first due event whose DayKey is not among skippedDays.
+    std::string FindDueEvent(const std::vector<std::string>& skippedDays) const;
+    // Reads the due event afresh from its day. Due: record holds it. NotDue: the day no longer
+    // holds it as a due event (its pending copy is updated or dropped). Unreadable: the day
+    // cannot be read now; the event stays pending as it is.
+    DueState LoadDueEvent(const std::string& due, EventRecord& record);
 
     TEvent_editor& days_;
     PopupView& view_;
     const Clock& clock_;
     const RegionalSettings& regional_;
-    std::vector<EventRecord> pendingEvents_;
-    TDateTime pendingFirstDay_ = 0;  // "today" of the last rebuild
+    std::vector<PendingDay> pendingDays_;     // in day order
+    std::vector<EventRecord> pendingEvents_;  // their events, flattened
+    TDateTime pendingFirstDay_ = 0;           // "today" of the last rebuild
     bool timerEnabled_ = false;
     int timerInterval_ = kFirstCheckMilliseconds;
 };

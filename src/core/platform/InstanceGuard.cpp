@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,9 +19,10 @@
 namespace agendix {
 namespace {
 
-constexpr size_t kMaxConnections = 16;
 constexpr size_t kMaxLine = 256;
-constexpr auto kConnectionLifetime = std::chrono::seconds(5);
+// Accepted in one Poll; more wait for the next (the event descriptor stays readable), so that a
+// flood of connections cannot hold the event loop.
+constexpr int kMaxAcceptsPerPoll = 64;
 
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -34,38 +37,64 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// Sends all of text; false on any failure. Never raises SIGPIPE.
-bool SendAll(int fd, const std::string& text, int flags = 0) {
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Sends all of text on a non-blocking socket, waiting for room until deadline; false on any
+// failure. Never raises SIGPIPE.
+bool SendAll(int fd, const std::string& text, Clock::time_point deadline) {
     size_t sent = 0;
     while (sent < text.size()) {
-        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | flags);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += static_cast<size_t>(n);
+            continue;
         }
-        sent += static_cast<size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) return false;
+        pollfd room{fd, POLLOUT, 0};
+        if (poll(&room, 1, left) < 0 && errno != EINTR) return false;
     }
     return true;
 }
 
-// A connected socket to the copy listening at path, or -1.
+// A connected non-blocking socket to the copy listening at path, or -1 with error set (EAGAIN
+// when its queue of waiting connections is full).
 int ConnectTo(const std::string& path, int& error) {
     sockaddr_un address;
     if (!FillAddress(path, address)) {
         error = ENAMETOOLONG;
         return -1;
     }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = errno;
         return -1;
     }
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    int result;
+    do {
+        result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
         error = errno;
         close(fd);
         return -1;
     }
     return fd;
+}
+
+bool Watch(int epollFd, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    return epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
 std::string SocketPathIn(const std::string& folder) {
@@ -101,6 +130,8 @@ InstanceGuard::InstanceGuard(std::string folder) {
 
 InstanceGuard::~InstanceGuard() {
     CloseConnections();
+    if (eventFd_ >= 0) close(eventFd_);
+    if (idleTimerFd_ >= 0) close(idleTimerFd_);
     if (listenFd_ >= 0) {
         close(listenFd_);
         unlink(socketPath_.c_str());
@@ -128,36 +159,70 @@ bool InstanceGuard::Acquire() {
     unlink(socketPath_.c_str());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return true;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(socketPath_.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
+    const int events = epoll_create1(EPOLL_CLOEXEC);
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    // A long queue: connections wait there only until the event loop comes round.
+    if (events < 0 || timer < 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(socketPath_.c_str(), 0600) != 0 || listen(fd, SOMAXCONN) != 0 || !Watch(events, fd) ||
+        !Watch(events, timer)) {
         close(fd);
+        if (events >= 0) close(events);
+        if (timer >= 0) close(timer);
         unlink(socketPath_.c_str());
         return true;
     }
     listenFd_ = fd;
+    eventFd_ = events;
+    idleTimerFd_ = timer;
     return true;
 }
 
 bool InstanceGuard::NotifyRunningCopy(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = Clock::now() + timeout;
     for (;;) {
         int error = 0;
         const int fd = ConnectTo(socketPath_, error);
         if (fd >= 0) {
-            const bool sent = SendAll(fd, kInstanceMessage);
+            const bool sent = SendAll(fd, kInstanceMessage, deadline);
             close(fd);
             return sent;
         }
-        // The running copy may hold the lock but not listen yet.
+        // The running copy may hold the lock but not listen yet, or its queue may be full.
         const bool worthRetry = error == ENOENT || error == ECONNREFUSED || error == EAGAIN;
-        if (!worthRetry || std::chrono::steady_clock::now() >= deadline) return false;
+        if (!worthRetry || Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
 }
 
 int InstanceGuard::Poll() {
     if (listenFd_ < 0) return 0;
-    for (;;) {
+    uint64_t expirations = 0;
+    while (read(idleTimerFd_, &expirations, sizeof expirations) > 0) {
+    }
+
+    int instanceMessages = 0;
+    for (size_t i = 0; i < connections_.size();) {
+        if (ReadFrom(connections_[i], instanceMessages))
+            Drop(i);
+        else
+            ++i;
+    }
+    Accept(instanceMessages);
+
+    const auto now = Clock::now();
+    for (size_t i = 0; i < connections_.size();) {
+        if (now - connections_[i].lastLine >= kIdleLimit)
+            Drop(i);
+        else
+            ++i;
+    }
+    ArmIdleTimer();
+    return instanceMessages;
+}
+
+void InstanceGuard::Accept(int& instanceMessages) {
+    for (int accepted = 0; accepted < kMaxAcceptsPerPoll; ++accepted) {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
@@ -167,26 +232,51 @@ int InstanceGuard::Poll() {
         socklen_t length = sizeof peer;
         const bool sameUser =
             getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
-        if (!sameUser || connections_.size() >= kMaxConnections) {
+        if (!sameUser) {
             close(fd);
             continue;
         }
-        connections_.push_back({fd, {}, std::chrono::steady_clock::now()});
-    }
-
-    int instanceMessages = 0;
-    const auto now = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < connections_.size();) {
-        Connection& connection = connections_[i];
-        if (ReadFrom(connection, instanceMessages) ||
-            now - connection.opened > kConnectionLifetime) {
-            close(connection.fd);
-            connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
+        // A later copy sends its line as soon as it connects: read before anything else, so
+        // that idle connections can never crowd it out.
+        Connection connection{fd, {}, Clock::now()};
+        if (ReadFrom(connection, instanceMessages)) {
+            close(fd);
+            continue;
         }
+        if (connections_.size() >= kMaxConnections) {
+            size_t longestIdle = 0;
+            for (size_t i = 1; i < connections_.size(); ++i)
+                if (connections_[i].lastLine < connections_[longestIdle].lastLine) longestIdle = i;
+            Drop(longestIdle);
+        }
+        if (!Watch(eventFd_, fd)) {
+            close(fd);
+            continue;
+        }
+        connections_.push_back(std::move(connection));
     }
-    return instanceMessages;
+}
+
+void InstanceGuard::Drop(size_t index) {
+    const int fd = connections_[index].fd;
+    epoll_ctl(eventFd_, EPOLL_CTL_DEL, fd, nullptr);
+    close(fd);
+    connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void InstanceGuard::ArmIdleTimer() {
+    itimerspec when{};  // zero: disarmed
+    if (!connections_.empty()) {
+        auto oldest = connections_.front().lastLine;
+        for (const Connection& connection : connections_)
+            oldest = std::min(oldest, connection.lastLine);
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(oldest + kIdleLimit -
+                                                                         Clock::now());
+        left = std::max(left, std::chrono::nanoseconds(std::chrono::milliseconds(1)));
+        when.it_value.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(left.count() % 1000000000);
+    }
+    timerfd_settime(idleTimerFd_, 0, &when, nullptr);
 }
 
 bool InstanceGuard::ReadFrom(Connection& connection, int& instanceMessages) {
@@ -203,10 +293,12 @@ bool InstanceGuard::ReadFrom(Connection& connection, int& instanceMessages) {
         while ((end = connection.received.find('\n')) != std::string::npos) {
             const std::string line = connection.received.substr(0, end + 1);
             connection.received.erase(0, end + 1);
+            connection.lastLine = Clock::now();
             if (line == kInstanceMessage) {
                 ++instanceMessages;
             } else if (line == kHandshakeQuery) {
-                if (!SendAll(connection.fd, kHandshakeReply, MSG_DONTWAIT)) return true;
+                // The reply is short and the socket fresh: it fits at once or never.
+                if (!SendAll(connection.fd, kHandshakeReply, Clock::now())) return true;
             }
         }
         if (connection.received.size() >= kMaxLine) return true;  // no line of ours is that long
@@ -219,23 +311,27 @@ void InstanceGuard::CloseConnections() {
 }
 
 bool QueryRunningCopy(const std::string& folder, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
     int error = 0;
-    const int fd = ConnectTo(SocketPathIn(folder), error);
+    int fd = -1;
+    // A full queue empties as the running copy's event loop comes round.
+    while ((fd = ConnectTo(SocketPathIn(folder), error)) < 0 && error == EAGAIN &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (fd < 0) return false;
     bool answered = false;
-    if (SendAll(fd, kHandshakeQuery)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (SendAll(fd, kHandshakeQuery, deadline)) {
         std::string reply;
         while (reply.find('\n') == std::string::npos && reply.size() < kMaxLine) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
+            const int left = MillisecondsLeft(deadline);
+            if (left == 0) break;
             pollfd wait{fd, POLLIN, 0};
-            const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+            const int ready = poll(&wait, 1, left);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) break;
             char buffer[kMaxLine];
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) break;
             reply.append(buffer, static_cast<size_t>(n));
         }

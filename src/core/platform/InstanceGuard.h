@@ -4,6 +4,7 @@
 // message on the socket and ends. Other programs may ask on the same socket whether the program
 // runs: the handshake query line gets the handshake reply line.
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,23 @@ class InstanceGuard {
     // while that copy is still setting its socket up. True when the message was handed over.
     bool NotifyRunningCopy(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
 
-    // The listening socket, for poll(2) or a timer; -1 when not listening.
+    // The listening socket; -1 when not listening.
     int ListenFd() const { return listenFd_; }
-    // Accepts waiting connections and reads what they sent, never blocking. Answers handshake
-    // queries at once; returns how many instance messages arrived since the last call. Call it
-    // when ListenFd is readable, or from a timer.
+    // The one descriptor the event loop watches for reading: it is readable while a connection
+    // waits to be accepted, a connected peer sent something or hung up, or an idle connection is
+    // due to be dropped. -1 when not listening.
+    int EventFd() const { return eventFd_; }
+    // Accepts waiting connections, reads what they sent and drops those idle for longer than
+    // kIdleLimit, never blocking. Answers handshake queries at once; returns how many instance
+    // messages arrived since the last call. Call it whenever EventFd is readable.
     int Poll();
+    // Connections open now (accepted, neither finished nor dropped yet).
+    std::size_t OpenConnections() const { return connections_.size(); }
+
+    // At most this many connections are held; a new one pushes out the longest idle.
+    static constexpr std::size_t kMaxConnections = 16;
+    // A connection that sends no line for this long is dropped.
+    static constexpr std::chrono::milliseconds kIdleLimit{1500};
 
     const std::string& LockPath() const { return lockPath_; }
     const std::string& SocketPath() const { return socketPath_; }
@@ -55,16 +67,21 @@ class InstanceGuard {
     struct Connection {
         int fd = -1;
         std::string received;
-        std::chrono::steady_clock::time_point opened;
+        std::chrono::steady_clock::time_point lastLine;  // accepted, or its last whole line
     };
     // True when the connection is finished and may be closed; counts instance messages.
     bool ReadFrom(Connection& connection, int& instanceMessages);
+    void Accept(int& instanceMessages);
+    void Drop(std::size_t index);
+    void ArmIdleTimer();
     void CloseConnections();
 
     std::string lockPath_;
     std::string socketPath_;
     int lockFd_ = -1;
     int listenFd_ = -1;
+    int eventFd_ = -1;  // epoll set: the listening socket, the connections and idleTimerFd_
+    int idleTimerFd_ = -1;
     bool first_ = false;
     std::vector<Connection> connections_;
 };

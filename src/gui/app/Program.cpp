@@ -4,6 +4,8 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 #include <wx/modalhook.h>
 #include <wx/taskbar.h>
 
@@ -20,7 +22,6 @@
 namespace agendix {
 namespace {
 
-constexpr int kInstancePollMilliseconds = 150;
 // A user reads a page before clicking; the engine finishes its own work on a first page meanwhile.
 constexpr int kTraceLinkDelayMilliseconds = 1000;
 
@@ -74,11 +75,27 @@ class ReturnToMainHook final : public wxModalDialogHook {
     std::function<void()> returned_;
 };
 
+// Runs ready whenever the instance socket's descriptor is readable, in every event loop of the
+// program (modal ones too), so that a second start is answered as soon as it connects.
+class InstanceSocketWatch final : public wxEventLoopSourceHandler {
+  public:
+    InstanceSocketWatch(int fd, std::function<void()> ready) : ready_(std::move(ready)) {
+        source_.reset(wxEventLoopBase::AddSourceForFD(fd, this, wxEVENT_SOURCE_INPUT));
+    }
+    void OnReadWaiting() override { ready_(); }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+
+  private:
+    std::function<void()> ready_;
+    std::unique_ptr<wxEventLoopSource> source_;  // removes the watch when it goes
+};
+
 AgendixProgram::AgendixProgram(ProgramOptions options) : options_(std::move(options)) {}
 
 AgendixProgram::~AgendixProgram() {
     traceTimer_.Stop();
-    instanceTimer_.Stop();
+    instanceWatch_.reset();
     if (modalHook_) modalHook_->Unregister();
     if (window_) {
         if (form_) form_->FormDestroy();
@@ -176,8 +193,9 @@ bool AgendixProgram::Start() {
     modalHook_ = std::make_unique<ReturnToMainHook>([this] { ReturnedFromOwnWindow(); });
     modalHook_->Register();
 
-    instanceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollInstanceSocket(); });
-    if (guard_->IsListening()) instanceTimer_.Start(kInstancePollMilliseconds);
+    if (guard_->IsListening())
+        instanceWatch_ = std::make_unique<InstanceSocketWatch>(guard_->EventFd(),
+                                                               [this] { PollInstanceSocket(); });
     return true;
 }
 

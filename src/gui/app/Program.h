@@ -29,6 +29,7 @@ class AgendaWindows;
 class OfficeWindows;
 class CreditsWindow;
 class ReminderWindow;
+class InstanceSocketWatch;
 
 struct ProgramOptions {
     std::string argv0;                   // the program's path as started
@@ -93,7 +94,7 @@ class AgendixProgram {
     std::unique_ptr<Editors> editors_;
     std::unique_ptr<TMain_form> form_;
     std::unique_ptr<ReturnToMainHook> modalHook_;
-    wxTimer instanceTimer_;
+    std::unique_ptr<InstanceSocketWatch> instanceWatch_;
 
     std::vector<std::string> traceLinks_;  // AGENDIX_TRACE_LINKS, followed one per loaded page
     size_t nextTraceLink_ = 0;
