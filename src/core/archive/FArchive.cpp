@@ -258,6 +258,22 @@ bool RecordIsDeleted(const DirectoryRecord& r) {
     return !IsLive(r);
 }
 
+UnreadableArchive DescribeReadFailure(const std::string& path, const EFAError& error) {
+    UnreadableArchive unreadable{path, ReadFailure::Other, error.what()};
+    if (dynamic_cast<const EFAInUse*>(&error)) {
+        unreadable.failure = ReadFailure::InUse;
+    } else if (!dynamic_cast<const EFAIOError*>(&error) &&
+               !dynamic_cast<const EFANameError*>(&error)) {
+        unreadable.failure = ReadFailure::Damaged;
+    } else {
+        // "Cannot open the archive <path>: <reason>": the reason alone.
+        const std::string text = error.what();
+        const std::size_t colon = text.rfind(": ");
+        if (colon != std::string::npos) unreadable.reason = text.substr(colon + 2);
+    }
+    return unreadable;
+}
+
 std::string CreateTempFile(const std::string& folder) {
     std::string dir = folder;
     if (folder == kTempFolderToken) {

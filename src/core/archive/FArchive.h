@@ -42,6 +42,20 @@ class EFAInUse : public EFAIOError {
     using EFAIOError::EFAIOError;
 };
 
+// Why an archive could not be read, for a message that names it.
+enum class ReadFailure {
+    InUse,    // held by another program: worth another try later
+    Damaged,  // not an archive, or a change left that cannot be undone
+    Other,    // the system refused (permissions, a missing folder...); reason says how
+};
+struct UnreadableArchive {
+    std::string path;
+    ReadFailure failure = ReadFailure::Other;
+    std::string reason;  // the archive's own report
+};
+// Sorts a fault raised while opening or reading the archive at path.
+UnreadableArchive DescribeReadFailure(const std::string& path, const EFAError& error);
+
 // Results of the read and extract operations.
 enum : int { kEntryOk = 0, kEntryCheckDiffers = 1, kEntryNotDone = 255 };
 
