@@ -570,8 +570,9 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
 
     // Back to the week by its link, once the day is free: it shows, and only the book is named.
     dialogs.texts.clear();
-    const auto [week, year] = WeekOf(today.year, today.month, today.day);
-    FollowLink("$C_WEEK," + std::to_string(week) + "," + std::to_string(year) + ",");
+    const LastPageState thisWeek = Form().Pages().LastPage();
+    FollowLink("$C_WEEK," + std::to_string(thisWeek.week) + "," + std::to_string(thisWeek.year) +
+               ",");
     ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
     Pump(500);
     ASSERT_EQ(dialogs.texts.size(), 1u);
