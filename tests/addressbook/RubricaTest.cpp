@@ -465,10 +465,46 @@ TEST_F(AddressBook, AFileThatIsNoArchiveIsReportedAndLeftAlone) {
     } catch (const EFACRCErr& error) {
         EXPECT_NE(std::string(error.what()).find(BookFile()), std::string::npos) << error.what();
     }
+    // Tried again at the next view, and still left as it is.
+    EXPECT_THROW(book.check_rubrica(), EFACRCErr);
+    EXPECT_TRUE(book.Contacts.empty());
+    EXPECT_FALSE(book.ListLoaded);
+    UnreadableArchive failure;
+    EXPECT_FALSE(book.TryLoadRubrica(failure));
+    EXPECT_EQ(failure.path, BookFile());
+    EXPECT_EQ(failure.failure, ReadFailure::Damaged);
     std::ifstream file(BookFile(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), junk);
-    EXPECT_NO_THROW(book.check_rubrica());  // reported once per run
-    EXPECT_TRUE(book.Contacts.empty());
+}
+
+// After the first load's check, loading is a read: no stamp, and other readers are welcome; a
+// book held by another program is reported and tried again at the next load.
+TEST_F(AddressBook, LoadingOnlyReadsAndAHeldBookIsTriedAgain) {
+    Store({{"0", Record("A", "")}, {"1", Record("B", "")}});
+    auto bytes = [&] {
+        std::ifstream in(BookFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    TRubrica book(appDir_, &window_, clock_, regional_);
+    {
+        TFArchive otherReader(BookFile(), false, ArchiveAccess::ReadOnly);
+        book.load_rubrica();
+    }
+    EXPECT_EQ(Numbers(book), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(bytes(), before);
+
+    UnreadableArchive failure;
+    {
+        TFArchive writer(BookFile(), false);
+        book.ListLoaded = false;
+        EXPECT_FALSE(book.TryLoadRubrica(failure));
+        EXPECT_EQ(failure.failure, ReadFailure::InUse);
+        EXPECT_EQ(failure.path, BookFile());
+        EXPECT_TRUE(book.Contacts.empty());
+    }
+    EXPECT_TRUE(book.TryLoadRubrica(failure));
+    EXPECT_EQ(Numbers(book), (std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(AddressBook, MissingFolderAndFileGiveAnEmptyBook) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,72 @@ TEST_F(DayStore, MissingDayLoadsEmptyAndCreatesNothing) {
     EXPECT_TRUE(editor.DayEvents.empty());
     EXPECT_TRUE(editor.DayNotes.empty());
     EXPECT_FALSE(fs::exists(DayFile(key_)));
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Loading a day is a read: it writes no stamp and shares the file with other readers.
+TEST_F(DayStore, LoadingWritesNothingAndSharesTheFileWithReaders) {
+    const std::string events = Bytes({Event("01" + key_, day_ + 0.5, "Pranzo")});
+    const std::string notes = "note\r\n";
+    WriteDay(key_, &events, &notes);
+    const std::string before = FileBytes(DayFile(key_));
+    TFArchive otherReader(DayFile(key_), false, ArchiveAccess::ReadOnly);
+    TEvent_editor editor(appDir_);
+    EXPECT_EQ(editor.LoadDay(key_, true, true), 1);
+    EXPECT_EQ(editor.DayNotes, notes);
+    UnreadableArchive failure;
+    EXPECT_TRUE(editor.TryLoadDay(key_, true, false, failure));
+    EXPECT_EQ(FileBytes(DayFile(key_)), before);
+}
+
+// A day held by another program or damaged loads as an empty day with a reason, untouched; the
+// next load tries again.
+TEST_F(DayStore, AnUnreadableDayLoadsEmptyWithItsReason) {
+    const std::string events = Bytes({Event("01" + key_, day_ + 0.5, "Pranzo")});
+    const std::string notes = "note\r\n";
+    WriteDay(key_, &events, &notes);
+    const std::string sound = FileBytes(DayFile(key_));
+    std::string damaged = sound;
+    damaged[1] = 'x';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool hold;
+        ReadFailure failure;
+    };
+    const Case cases[] = {
+        {"held by a writer", sound, true, ReadFailure::InUse},
+        {"a damaged header", damaged, false, ReadFailure::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(DayFile(key_), std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        std::unique_ptr<TFArchive> holder;
+        if (c.hold) holder = std::make_unique<TFArchive>(DayFile(key_), false);
+        TEvent_editor editor(appDir_);
+        editor.DayEvents = {Event("02" + key_, day_, "vecchio")};
+        editor.DayNotes = "vecchie note";
+        UnreadableArchive failure;
+        EXPECT_FALSE(editor.TryLoadDay(key_, true, true, failure));
+        EXPECT_TRUE(editor.DayEvents.empty());
+        EXPECT_TRUE(editor.DayNotes.empty());
+        EXPECT_EQ(failure.path, DayFile(key_));
+        EXPECT_EQ(failure.failure, c.failure);
+        EXPECT_THROW(editor.LoadDay(key_, true, true), EFAError);
+        holder.reset();
+        EXPECT_EQ(FileBytes(DayFile(key_)), c.bytes);
+        if (c.hold) {
+            EXPECT_TRUE(editor.TryLoadDay(key_, false, false, failure));
+            EXPECT_EQ(editor.DayEvents.size(), 1u);
+        }
+    }
 }
 
 TEST_F(DayStore, NotesOnlyDayGivesTheNotesEntry) {

@@ -1,6 +1,16 @@
 // The page controller: rendering into the page file, LastPage, the start page, the views of
 // today, the size keys of a page and the fitting of browser and window.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
 #include "AppFakes.h"
+#include "addressbook/rbrica.h"
+#include "agenda/Edit_event.h"
+#include "app/Defaults.h"
+#include "archive/FArchive.h"
 
 namespace agendix::testing {
 namespace {
@@ -291,6 +301,159 @@ TEST(PageFile, PlainFormRewritesTheFileForEveryPage) {
     }
     EXPECT_TRUE(std::filesystem::exists(path));
     std::filesystem::remove_all(folder);
+}
+
+// ---- Files the pages cannot read or write ---------------------------------------------------
+
+// The main form over the real page generators and stores of its program folder. Closing a
+// message activates the main window again, as the real dialog does.
+class UnreadableFiles : public AppFixture {
+  protected:
+    UnreadableFiles() : days(appDir), book(appDir), realGenerators(regional, &days, &book) {
+        std::filesystem::create_directories(appDir + "day");
+        std::filesystem::create_directories(appDir + "rubrica");
+        form = std::make_unique<TMain_form>(
+            MainFormParts{appDir, arguments, templates, pageFile, realGenerators, browser, window,
+                          dialog, messageBox, editors, shell, settings, clock, regional});
+        // 2 January 2004 is the Friday of week 52 of 2003.
+        templates.week = {"<p><!--DAY5--></p>", "<a href=\"$N_WEEKx\">next</a>"};
+        templates.week_event = {"$EVENT_TITLE$"};
+        days.DayEvents.resize(1);
+        days.DayEvents[0].Id.assign("0102-01-2004");
+        days.DayEvents[0].Start = EncodeDate(2004, 1, 2) + 0.5;
+        days.DayEvents[0].Title.assign("Dentista");
+        EXPECT_EQ(days.SaveDayEvents("02-01-2004"), kDaySaved);
+        dialog.onShow = [this] {
+            if (++shown < 5) form->Activated(Activation::FromOwnWindow);
+        };
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> messages;
+        for (const std::string& line : log)
+            if (line.starts_with("ask ")) messages.push_back(line);
+        return messages;
+    }
+    const std::string dayFile = appDir + "day/02-01-2004.day";
+    TEvent_editor days;
+    TRubrica book;
+    ProgramPageGenerators realGenerators;
+    int shown = 0;
+};
+
+TEST_F(UnreadableFiles, ADayOfThisWeekThatCannotBeReadGivesOneMessageAndAPageWithLinks) {
+    const std::string sound = ReadFile(dayFile);
+    std::string damaged = sound;
+    damaged[1] ^= 0x20;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool hold;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"held by another program", sound, true, "in uso da un altro programma"},
+        {"a damaged header", damaged, false, "file danneggiato"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dayFile, c.bytes);
+        std::unique_ptr<TFArchive> holder;
+        if (c.hold) holder = std::make_unique<TFArchive>(dayFile, false);
+        log.clear();
+        shown = 0;
+        form->Activated(Activation::FirstShow);
+        EXPECT_EQ(Messages(), (Log{std::string("ask Il giorno 02-01-2004 non si può leggere:\n"
+                                               "day/02-01-2004.day: ") +
+                                   c.reason + ".\nIl file non è stato modificato.||"}));
+        EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"),
+                  std::string("<p>") + kUnreadableDayText +
+                      "</p>\r\n<a href=\"$C_WEEK,1,2004,x\">next</a>\r\n");
+        EXPECT_EQ(log.back(), "load current/TMP.htm");
+
+        // Coming back to the week by a link tries the day again and says so again.
+        log.clear();
+        Navigate(Link("$C_WEEK,52,2003,"));
+        EXPECT_EQ(Messages().size(), 1u);
+        holder.reset();
+        EXPECT_EQ(ReadFile(dayFile), c.bytes);
+    }
+    // Readable again: the day shows, with no message.
+    WriteFile(dayFile, sound);
+    log.clear();
+    form->Activated(Activation::FromOwnWindow);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"),
+              "<p>Dentista\r\n</p>\r\n<a href=\"$C_WEEK,1,2004,x\">next</a>\r\n");
+}
+
+TEST_F(UnreadableFiles, AnAddressBookThatCannotBeReadLeavesTheOtherViews) {
+    const std::string bookFile = appDir + "rubrica/rubrica.agd";
+    WriteFile(bookFile, "FArc? not an archive at all, byte 1 flipped");
+    templates.address = {"<main><!--START--></main>", "<a href=\"$C_WEEK,1,2004,\">w</a>"};
+    form->Activated(Activation::FirstShow);
+    EXPECT_EQ(Messages(), (Log{"ask La rubrica non si può leggere:\nrubrica/rubrica.agd: file "
+                               "danneggiato.\nIl file non è stato modificato.||"}));
+    EXPECT_NE(ReadFile(appDir + "current/TMP.htm").find("Dentista"), std::string::npos);
+    // The address view says so, with its links; closing the message shows the start page again.
+    std::string pageUnderTheMessage;
+    dialog.onShow = [&] {
+        pageUnderTheMessage = ReadFile(appDir + "current/TMP.htm");
+        form->Activated(Activation::FromOwnWindow);
+    };
+    log.clear();
+    Navigate(Link("$ADDRESS$"));
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(pageUnderTheMessage, std::string("<main>") + kUnreadableAddressBookText +
+                                       "</main>\r\n<a href=\"$C_WEEK,1,2004,\">w</a>\r\n");
+    EXPECT_NE(ReadFile(appDir + "current/TMP.htm").find("Dentista"), std::string::npos);
+    EXPECT_EQ(ReadFile(bookFile), "FArc? not an archive at all, byte 1 flipped");
+}
+
+// A full disk: the page cannot be written, the browser keeps the page it shows, and a message
+// says so. The run happens in a child process whose file size limit stands for the full disk.
+TEST_F(AppFixture, APageThatCannotBeWrittenIsReportedAndNotLoaded) {
+    generators.pages["month"] = {std::string(20000, 'm')};
+    Navigate(Link("$C_YEAR,2002"));
+    const std::string yearPage = ReadFile(appDir + "current/TMP.htm");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        log.clear();
+        Navigate(Link("$C_MONTH,3,2002,"));
+        std::string result;
+        for (const std::string& line : log) result += line + "\n";
+        [[maybe_unused]] auto n = write(ends[1], result.data(), result.size());
+        _exit(0);
+    }
+    ::close(ends[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+    ::close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(result,
+              "month 3 2002 T:month.htm\n"
+              "ask Impossibile scrivere la pagina (current/TMP.htm): spazio su disco esaurito.\n"
+              "Resta visibile la pagina precedente.||\n");
+    EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"), yearPage);
+    EXPECT_FALSE(std::filesystem::exists(appDir + "current/TMP.htm.new"));
+}
+
+TEST_F(AppFixture, APageThatCannotBeWrittenAtStartIsReportedOnceNotOnEveryReactivation) {
+    std::filesystem::create_directories(appDir + "current/TMP.htm.new");  // no room for the page
+    int shown = 0;
+    dialog.onShow = [&] {
+        if (++shown < 5) form->Activated(Activation::FromOwnWindow);
+    };
+    form->Activated(Activation::FirstShow);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "load current/TMP.htm"), 0);
 }
 
 }  // namespace

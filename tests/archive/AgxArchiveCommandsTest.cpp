@@ -1,15 +1,18 @@
 // The kit's archive commands, run as the built program.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include "ArchiveFixture.h"
+#include "archive/ArchiveJournal.h"
 #include "archive/ArchiveLayout.h"
 #include "archive/CRCRuti.h"
 
@@ -163,6 +166,90 @@ TEST_F(Agx, TestReportsEachFile) {
     r = Run({"test", "--quick", damaged});
     EXPECT_EQ(r.out, damaged + ": damaged 3\n");
     EXPECT_EQ(r.status, 1);
+}
+
+std::atomic<int> g_writesLeft{0};
+void KillAtCountedWrite() {
+    if (--g_writesLeft == 0) ::raise(SIGKILL);
+}
+
+// After a writer was killed mid-change, list and test read the archive as it was before the
+// change, and leave the rollback to the next writer.
+TEST_F(Agx, ListAndTestReadAnArchiveAsItWasBeforeAKilledChange) {
+    const std::string package =
+        MakeArchive("day.agx", {{"events.dat", Pattern(3000, 1)}, {"notes.dat", Pattern(500, 2)}});
+    const Outcome before = Run({"list", package});
+    ASSERT_EQ(before.status, 0);
+    const Bytes original = ReadBytes(package);
+    Bytes left;
+    for (int n = 3; n < 50 && left.empty(); ++n) {
+        fs::copy_file(package, Path("work.agx"), fs::copy_options::overwrite_existing);
+        const pid_t child = fork();
+        if (child == 0) {
+            g_writesLeft = n;
+            SetArchiveWriteHook(KillAtCountedWrite);
+            TFArchive archive(Path("work.agx"), false);
+            archive.WriteEntryText("events.dat", Pattern(9000, 3));
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the change finished before the kill";
+        const Bytes now = ReadBytes(Path("work.agx"));
+        if (fs::exists(JournalPathOf(Path("work.agx"))) && now != original) left = now;
+    }
+    ASSERT_FALSE(left.empty()) << "no kill left a change half done";
+    const std::string work = Path("work.agx");
+
+    Outcome r = Run({"list", work});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, before.out);
+    r = Run({"test", work});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, work + ": sound\n");
+    r = Run({"extract", work, "notes.dat", "-C", Path("out")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string notes = Pattern(500, 2);
+    EXPECT_EQ(ReadBytes(Path("out/notes.dat")), Bytes(notes.begin(), notes.end()));
+    EXPECT_EQ(ReadBytes(work), left);
+    EXPECT_TRUE(fs::exists(JournalPathOf(work)));
+}
+
+// A written date of any bit pattern lists as some date, never as a crash.
+TEST_F(Agx, ListShowsAGarbageDateStamp) {
+    const std::string package = MakeArchive("dates.agx", {{"a", "1"}});
+    Bytes file = ReadBytes(package);
+    uint8_t* record = file.data() + 28;
+    UnsealRecord(record, layout::kRecordSeed);
+    for (int i = 0; i < 8; ++i) record[layout::kRecordWritten + i] = 0xFF - uint8_t(i);
+    SealRecord(record, layout::kRecordSeed);
+    WriteBytes(package, file);
+    for (const uint64_t bits : {uint64_t{0xF8F9FAFBFCFDFEFF}, uint64_t{0x7FEFFFFFFFFFFFFF},
+                                uint64_t{0xC3E0000000000000}}) {
+        UnsealRecord(record, layout::kRecordSeed);
+        for (int i = 0; i < 8; ++i) record[layout::kRecordWritten + i] = uint8_t(bits >> (8 * i));
+        SealRecord(record, layout::kRecordSeed);
+        WriteBytes(package, file);
+        const Outcome r = Run({"list", package});
+        EXPECT_EQ(r.status, 0) << std::hex << bits << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("a\t1\t", 0), 0u) << r.out;
+    }
+}
+
+TEST_F(Agx, TestReportsASizeThatDisagreesWithTheStoredSize) {
+    const std::string package = MakeArchive("sizes.agx", {{"a", Pattern(100)}});
+    Bytes file = ReadBytes(package);
+    uint8_t* record = file.data() + 28;
+    UnsealRecord(record, layout::kRecordSeed);
+    record[layout::kRecordDataSize] = 99;
+    SealRecord(record, layout::kRecordSeed);
+    WriteBytes(package, file);
+    for (const char* mode : {"--quick", "--deep"}) {
+        const Outcome r =
+            std::string(mode) == "--quick" ? Run({"test", mode, package}) : Run({"test", package});
+        EXPECT_EQ(r.status, 1) << mode;
+        EXPECT_EQ(r.out, package + ": damaged 4\n") << mode;
+    }
 }
 
 TEST_F(Agx, UsageErrorsExitWithTwo) {

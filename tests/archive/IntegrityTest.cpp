@@ -69,6 +69,14 @@ TEST_F(Integrity, DamageKinds) {
          [](const std::string& p) { ForgeRecordField(p, 1128, L::kRecordStoredSize, 0xFFFFFFF0); },
          {3},
          {1}},
+        {"a sealed record whose size differs from its stored size",
+         [](const std::string& p) { ForgeRecordField(p, 28, L::kRecordDataSize, 999); },
+         {4},
+         {4}},
+        {"the last record's size claiming more than it stores",
+         [](const std::string& p) { ForgeRecordField(p, 1128, L::kRecordDataSize, 3001); },
+         {4},
+         {4}},
     };
     for (const Case& c : cases) {
         const std::string path = TwoEntries();

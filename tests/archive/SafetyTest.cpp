@@ -1,15 +1,19 @@
 // Opening never harms a file that is not an archive, failed writes leave the archive readable,
 // and a process killed at any write leaves the file exactly before or after the change.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "ArchiveFixture.h"
 #include "archive/ArchiveJournal.h"
@@ -156,11 +160,75 @@ TEST_F(ArchiveOpen, ReadingOnlyNeverWritesAndSharesWithOtherReaders) {
     EXPECT_FALSE(fs::exists(Path("missing.agx")));
     WriteBytes(Path("text.agx"), Bytes(40, 'x'));
     EXPECT_THROW(TFArchive(Path("text.agx"), true, ArchiveAccess::ReadOnly), EFACRCErr);
-    // A change left half done must be rolled back by a writer first.
+    // A journal cut short was written before the file was touched: the file reads as it is, and
+    // the journal stays for a writer to drop.
     WriteBytes(JournalPathOf(path), Bytes(40, 'j'));
-    EXPECT_THROW(TFArchive(path, true, ArchiveAccess::ReadOnly), EFAIOError);
+    {
+        TFArchive reader(path, true, ArchiveAccess::ReadOnly);
+        EXPECT_TRUE(reader.HasEntry("notes.dat"));
+    }
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(fs::exists(JournalPathOf(path)));
+}
+
+TEST_F(ArchiveOpen, AWriterWaitsForAReaderToLetGoButNotForAnotherWriter) {
+    const std::string path = MakeArchive("shared.agx", {{"a", "1"}});
+    std::atomic<bool> reading{false};
+    std::thread reader([&] {
+        TFArchive archive(path, false, ArchiveAccess::ReadOnly);
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    while (!reading) std::this_thread::yield();
+    {
+        TFArchive writer(path);
+        writer.WriteEntryText("b", "2");
+    }
+    reader.join();
+    EXPECT_EQ(List(path), (std::vector<std::string>{"a", "b"}));
+
+    TFArchive holder(path);
+    EXPECT_THROW(TFArchive second(path), EFAInUse);
+    EXPECT_THROW(TFArchive reader(path, false, ArchiveAccess::ReadOnly), EFAInUse);
+}
+
+// What a reader sees: every live entry with its text.
+std::vector<std::pair<std::string, std::string>> Contents(TFArchive& archive) {
+    std::vector<std::string> names;
+    archive.ListEntries(names);
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const std::string& name : names) {
+        std::string text;
+        EXPECT_EQ(archive.ReadEntryText(name, text, false), kEntryOk) << name;
+        contents.emplace_back(name, text);
+    }
+    return contents;
+}
+
+TEST_F(ArchiveOpen, AStaleCompactedCopyGoesAtTheNextOpenUnlessItsCompactionHoldsIt) {
+    const std::string path = MakeArchive("book.agd", {{"a", "1"}});
+    // As a compaction killed before its rename leaves things: the archive still marked open.
+    Bytes bytes = ReadBytes(path);
+    bytes[24] = 1;
+    WriteBytes(path, bytes);
+    for (const ArchiveAccess access : {ArchiveAccess::ReadOnly, ArchiveAccess::ReadWrite}) {
+        const std::string stale = path + "-pack-Ab12Cd";
+        const std::string live = path + "-pack-Xy34Zw";
+        const std::string other = Path("other.agd-pack-Ab12Cd");
+        for (const std::string& copy : {stale, live, other}) WriteBytes(copy, Bytes(5000, 'p'));
+        const int held = ::open(live.c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        {
+            TFArchive archive(path, false, access);
+            EXPECT_TRUE(archive.HasEntry("a"));
+        }
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(fs::exists(live));
+        EXPECT_TRUE(fs::exists(other));
+        ::close(held);
+        fs::remove(live);
+        fs::remove(other);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,7 +366,21 @@ class ArchiveKill : public ArchiveFailure {
                 return 0;
             });
             ASSERT_TRUE(status == 0 || status == -SIGKILL) << "status " << status;
+            // A reader sees what the rollback will leave, and leaves the rollback to a writer.
+            const Bytes left = ReadBytes(work);
+            const bool journalLeft = fs::exists(JournalPathOf(work));
+            std::vector<std::pair<std::string, std::string>> seen;
+            {
+                TFArchive reader(work, false, ArchiveAccess::ReadOnly);
+                seen = Contents(reader);
+            }
+            EXPECT_EQ(ReadBytes(work), left);
+            EXPECT_EQ(fs::exists(JournalPathOf(work)), journalLeft);
             ExpectReadable(work);  // this opening rolls back what the child left
+            {
+                TFArchive writer(work, false);
+                EXPECT_EQ(Contents(writer), seen) << "killed before write " << n;
+            }
             const Bytes found = ReadBytes(work);
             EXPECT_TRUE(found == before || found == after) << "killed before write " << n;
             beforeSeen += found == before;
@@ -314,6 +396,7 @@ class ArchiveKill : public ArchiveFailure {
         for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
             const std::string name = e.path().filename().string();
             if (name == "base.agx" || name == "work.agx" || name == "reference.agx") continue;
+            EXPECT_EQ(name.find("-pack-"), std::string::npos) << name;
             for (const char* extension : {".agx", ".day", ".agd", ".oem"})
                 EXPECT_FALSE(name.ends_with(extension)) << name;
         }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -35,11 +36,13 @@
 
 #include "WxTestSupport.h"
 #include "agenda/AgendaWindows.h"
+#include "agenda/Edit_event.h"
 #include "agenda/Edit_event_window.h"
 #include "agenda/popupwindow.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/ProgramIcon.h"
+#include "archive/FArchive.h"
 #include "pages/HTML_creation.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -740,6 +743,72 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
         for (const EventRecord& event : days.DayEvents)
             EXPECT_EQ(event.Done, 1) << event.Title.str();
     }
+
+// A day of this week held by another program and an address book with a damaged header at
+// start: one message names both files, and the week still shows, with its links, the day saying
+// it cannot be read; nothing is written to either file.
+TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWithLinks) {
+    { TFArchive oem((home_ / "oem.oem").string()); }  // no warning about the extra package
+    const Today today = TodayDate();
+    char key[16];
+    std::snprintf(key, sizeof key, "%02d-%02d-%04d", today.day, today.month, today.year);
+    TEvent_editor days(home_.string() + "/");
+    days.DayEvents.resize(1);
+    days.DayEvents[0].Id.assign(std::string("01") + key);
+    days.DayEvents[0].Start = EncodeDate(today.year, today.month, today.day) + 0.5;
+    days.DayEvents[0].Title.assign("Dentista");
+    ASSERT_EQ(days.SaveDayEvents(key), kDaySaved);
+    const std::string dayFile = (home_ / "day" / (std::string(key) + ".day")).string();
+    const std::string bookFile = (home_ / "rubrica/rubrica.agd").string();
+    fs::create_directories(home_ / "rubrica");
+    { TFArchive(bookFile).WriteEntryText("0", "01_Rossi\r\n02_Anna\r\n"); }
+    std::string book;
+    {
+        std::ifstream in(bookFile, std::ios::binary);
+        book.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    book[1] ^= 0xFF;
+    std::ofstream(bookFile, std::ios::binary | std::ios::trunc) << book;
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string dayBytes = bytes(dayFile);
+
+    DialogAnswerer dialogs;
+    {
+        TFArchive holder(dayFile, false);  // an exclusive lock, as another program holds it
+        Start();
+        Pump(1500);  // closing the message activates the window again
+    }
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0],
+              "Alcuni file non si possono leggere e non sono stati modificati:\n"
+              "rubrica/rubrica.agd: file danneggiato.\n"
+              "day/" +
+                  std::string(key) + ".day: in uso da un altro programma.");
+    EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Week);
+    wxString text, links;
+    Window().WebBrowser1()->RunScript("document.body.innerText", &text);
+    Window().WebBrowser1()->RunScript("String(document.links.length)", &links);
+    EXPECT_NE(text.utf8_string().find(kUnreadableDayText), std::string::npos) << text;
+    EXPECT_GT(std::stoi(links.utf8_string()), 5) << links;
+    EXPECT_EQ(bytes(dayFile), dayBytes);
+    EXPECT_EQ(bytes(bookFile), book);
+
+    // Back to the week by its link, once the day is free: it shows, and only the book is named.
+    dialogs.texts.clear();
+    const LastPageState thisWeek = Form().Pages().LastPage();
+    FollowLink("$C_WEEK," + std::to_string(thisWeek.week) + "," + std::to_string(thisWeek.year) +
+               ",");
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    Pump(500);
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0],
+              "La rubrica non si può leggere:\nrubrica/rubrica.agd: file danneggiato.\n"
+              "Il file non è stato modificato.");
+    Window().WebBrowser1()->RunScript("document.body.innerText", &text);
+    EXPECT_NE(text.utf8_string().find("Dentista"), std::string::npos) << text;
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "addressbook/rbrica.h"
 #include "agenda/Edit_event.h"
@@ -326,6 +328,81 @@ TEST_F(StorePages, RequestedPagesUseTheirTemplates) {
     EXPECT_EQ(templates.output, LineList{"03-04-2005"});
     BuildRequestedPage({PageKind::Address}, templates, size, Sources());
     EXPECT_EQ(templates.output, (LineList{"Uno", ""}));
+}
+
+// ---- Files that cannot be read ---------------------------------------------------------------
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A day held by another program, a day with a damaged header and a held address book: each page
+// is still made, with its links, and says where the file's data would be; the files are noted
+// and left as they were, and read again at the next page.
+TEST_F(StorePages, UnreadableFilesLeaveOnlyTheirPartOfThePage) {
+    const TDateTime wednesday = EncodeDate(2004, 1, 7), thursday = EncodeDate(2004, 1, 8);
+    StoreDay(7, 1, 2004, {MakeEvent(1, wednesday, 9, 0, "Meeting")});
+    StoreDay(8, 1, 2004, {MakeEvent(1, thursday, 10, 0, "Dentist")});
+    const std::string held = appDir_ + "day/07-01-2004.day";
+    const std::string damaged = appDir_ + "day/08-01-2004.day";
+    const std::string bookPath = appDir_ + "rubrica/rubrica.agd";
+    { TFArchive create(bookPath); }
+    std::string damagedBytes = FileBytes(damaged);
+    damagedBytes[1] ^= 0xFF;
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << damagedBytes;
+    const std::string heldBytes = FileBytes(held), bookBytes = FileBytes(bookPath);
+
+    std::vector<UnreadableArchive> unreadable;
+    PageSources sources = Sources();
+    sources.unreadable = &unreadable;
+    book_->ListLoaded = false;
+    book_->CheckOnFirstLoad = false;
+    const LineList weekPage = {"[<!--DAY3-->]", "[<!--DAY4-->]", "[<!--DAY1-->]",
+                               "<a href=\"$N_WEEKx\">next</a>"};
+    const LineList eventItem = {"$TIME$ $EVENT_TITLE$;"};
+    LineList output;
+    PageSize size;
+    {
+        TFArchive dayWriter(held, false), bookWriter(bookPath, false);
+        BuildWeekPage(1, 2004, weekPage, eventItem, {}, output, size, sources);
+        EXPECT_EQ(output, (LineList{std::string("[") + kUnreadableDayText + "]",
+                                    std::string("[") + kUnreadableDayText + "]", "[]",
+                                    "<a href=\"$C_WEEK,2,2004,x\">next</a>"}));
+        ASSERT_EQ(unreadable.size(), 3u);
+        EXPECT_EQ(unreadable[0].path, bookPath);
+        EXPECT_EQ(unreadable[0].failure, ReadFailure::InUse);
+        EXPECT_EQ(unreadable[1].path, held);
+        EXPECT_EQ(unreadable[1].failure, ReadFailure::InUse);
+        EXPECT_EQ(unreadable[2].path, damaged);
+        EXPECT_EQ(unreadable[2].failure, ReadFailure::Damaged);
+
+        unreadable.clear();
+        output.clear();
+        BuildDayPage(7, 1, 2004, {"<div><!--start events--></div>", "$C_CMONTHx"}, eventItem, {},
+                     output, size, sources);
+        EXPECT_EQ(output, (LineList{std::string("<div>") + kUnreadableDayText + "</div>",
+                                    "$C_MONTH,1,2004,x"}));
+        EXPECT_EQ(unreadable.size(), 2u);
+
+        unreadable.clear();
+        BuildAddressPage({"<main><!--START--></main>"}, {"$LETTER$"}, {"$NAME$"}, output, size,
+                         sources);
+        EXPECT_EQ(output, LineList{std::string("<main>") + kUnreadableAddressBookText + "</main>"});
+        ASSERT_EQ(unreadable.size(), 1u);
+        EXPECT_EQ(unreadable[0].path, bookPath);
+    }
+    EXPECT_EQ(FileBytes(held), heldBytes);
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+    EXPECT_EQ(FileBytes(bookPath), bookBytes);
+
+    // Let go: the next page reads them.
+    unreadable.clear();
+    output.clear();
+    BuildWeekPage(1, 2004, weekPage, eventItem, {}, output, size, sources);
+    EXPECT_EQ(output[0], "[09:00 Meeting;\r\n]");
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].path, damaged);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 namespace agendix {
 namespace {
 
@@ -21,7 +25,7 @@ TEST(DateTime, DecodeRoundTripsEveryDayOfFourCenturies) {
 }
 
 TEST(DateTime, WeekdaysStartOnMonday) {
-    EXPECT_EQ(DayOfWeekMonday(EncodeDate(2001, 1, 1)), 1);   // a Monday
+    EXPECT_EQ(DayOfWeekMonday(EncodeDate(2001, 1, 1)), 1);    // a Monday
     EXPECT_EQ(DayOfWeekMonday(EncodeDate(2026, 12, 12)), 6);  // a Saturday
     EXPECT_EQ(DayOfWeekMonday(EncodeDate(1899, 12, 24)), 7);  // a Sunday, before day 0
 }
@@ -33,6 +37,39 @@ TEST(DateTime, TimeOfDayRoundTrips) {
     EXPECT_EQ(parts.minute, 59);
     EXPECT_EQ(parts.second, 58);
     EXPECT_EQ(DecodeDate(t).day, 29);
+}
+
+// A stamp read from a damaged file can be any bit pattern: decoding it must stay defined.
+TEST(DateTime, GarbageStampsDecodeWithoutOverflow) {
+    const double garbage[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::lowest(),
+                              1e300,
+                              -1e19,
+                              9.3e18,
+                              std::bit_cast<double>(uint64_t{0xFFF0DEADBEEF0001})};
+    for (const double value : garbage) {
+        SCOPED_TRACE(value);
+        const DateParts date = DecodeDate(value);
+        EXPECT_GE(date.month, 1);
+        EXPECT_LE(date.month, 12);
+        EXPECT_GE(date.day, 1);
+        EXPECT_LE(date.day, 31);
+        const TimeParts time = DecodeTime(value);
+        EXPECT_GE(time.hour, 0);
+        EXPECT_LT(time.hour, 24);
+        const int weekday = DayOfWeekMonday(value);
+        EXPECT_GE(weekday, 1);
+        EXPECT_LE(weekday, 7);
+    }
+    EXPECT_GT(DecodeDate(1e300).year, 9999);
+    EXPECT_LT(DecodeDate(-1e300).year, 1);
+    const DateParts notANumber = DecodeDate(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(notANumber.year, 1899);
+    EXPECT_EQ(notANumber.month, 12);
+    EXPECT_EQ(notANumber.day, 30);
 }
 
 TEST(DateTime, LeapYearsAndMonthLengths) {

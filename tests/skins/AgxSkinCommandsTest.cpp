@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "SkinTestSupport.h"
 #include "agenda/Edit_event.h"
 #include "archive/FArchive.h"
+#include "pages/HTML_creation.h"
 
 namespace agendix {
 namespace {
@@ -97,6 +103,51 @@ TEST_F(AgxSkinCommands, RenderReadsTheDataFolderWithoutChangingIt) {
     EXPECT_EQ(RunAgx("render --skin " + package + " --home " + folder.Dir() + " address").status,
               0);
     EXPECT_FALSE(folder.Exists("rubrica/rubrica.agd"));
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A render reads: it writes no stamp into the package, the day archives or the address book,
+// shares them with other readers, and leaves out (and names) a file a writer holds.
+TEST_F(AgxSkinCommands, RenderNeitherWritesNorLocksOutAndNamesWhatItCannotRead) {
+    TEvent_editor store(folder.Dir());
+    EventRecord event;
+    event.Id.assign(MakeEventId(1, EncodeDate(2004, 1, 5)));
+    event.Start = EncodeDate(2004, 1, 5) + EncodeTime(9, 30, 0);
+    event.Title.assign("Standup");
+    store.DayEvents = {event};
+    ASSERT_EQ(store.SaveDayEvents("05-01-2004"), kDaySaved);
+    const std::string day = folder.Path("day/05-01-2004.day");
+    const std::string book = folder.Path("rubrica/rubrica.agd");
+    std::filesystem::create_directories(folder.Path("rubrica"));
+    { TFArchive(book).WriteEntryText("0", "01_Rossi\r\n02_Anna\r\n03_0\r\n"); }
+    const std::string files[] = {package, day, book};
+    std::vector<std::string> before;
+    for (const std::string& file : files) before.push_back(Bytes(file));
+
+    const std::string base = "render --skin " + package + " --home " + folder.Dir() + " ";
+    const std::string dayPage = "<ul><li>09:30 Standup</li>\r\n</ul>\r\n<!--ysize=200-->\r\n";
+    {
+        TFArchive otherReader(day, false, ArchiveAccess::ReadOnly);
+        TFArchive packageReader(package, false, ArchiveAccess::ReadOnly);
+        const AgxRun run = RunAgx(base + "day 5 1 2004");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, dayPage);
+        EXPECT_EQ(RunAgx(base + "address").status, 0);
+    }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(Bytes(files[i]), before[i]) << files[i];
+
+    TFArchive writer(day, false);
+    const AgxRun held = RunAgx(base + "day 5 1 2004");
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.out, std::string("<ul>") + kUnreadableDayText +
+                            "</ul>\r\n<!--ysize=200-->\r\nagx: render: " + day +
+                            ": cannot be read, left out of the page (Cannot open the archive " +
+                            day + ": it is in use by another program)\n");
 }
 
 TEST_F(AgxSkinCommands, RenderFailuresSayWhatIsWrong) {

@@ -123,7 +123,7 @@ int RunRender(const Args& args) {
 
     TemplateSet templates;
     {
-        TFArchive archive(package, false);
+        TFArchive archive(package, false, ArchiveAccess::ReadOnly);
         ReadSkinTemplates(archive, templates, false);
     }
 
@@ -134,7 +134,9 @@ int RunRender(const Args& args) {
     if (!IsFile(addressBook.AddressBookPath())) addressBook.ListLoaded = true;
 
     const LocaleRegionalSettings regional;
-    const PageSources sources{regional, &dayStore, &addressBook};
+    // Files that cannot be read are left out of the page, as the organiser leaves them out.
+    std::vector<UnreadableArchive> unreadable;
+    const PageSources sources{regional, &dayStore, &addressBook, &unreadable};
     PageSize size;
     try {
         BuildRequestedPage(request, templates, size, sources);
@@ -143,12 +145,17 @@ int RunRender(const Args& args) {
     }
     if (sizeOnly) {
         std::printf("%d %d\n", size.Width, size.Height);
-        return 0;
+    } else {
+        // The bytes the organiser writes to its page file.
+        const std::string page = JoinLines(templates.output);
+        std::fwrite(page.data(), 1, page.size(), stdout);
     }
-    // The bytes the organiser writes to its page file.
-    const std::string page = JoinLines(templates.output);
-    std::fwrite(page.data(), 1, page.size(), stdout);
-    return 0;
+    std::fflush(stdout);
+    int status = 0;
+    for (const UnreadableArchive& file : unreadable)
+        status = Fail(1, "render: " + file.path + ": cannot be read, left out of the page (" +
+                             file.reason + ")");
+    return status;
 }
 
 }  // namespace agendix::agx

@@ -149,29 +149,54 @@ void TRubrica::check_rubrica() {
 void TRubrica::load_rubrica() {
     if (ListLoaded) return;
     ListLoaded = true;
-    EnsureFolder();
-
-    auto open = [this] { return std::make_unique<TFArchive>(path_); };
-    std::unique_ptr<TFArchive> archive;
     try {
-        archive = open();
-    } catch (const EFACRCErr&) {
-        RepairAddressBook();
+        ReadList();
+    } catch (...) {
+        // Nothing stale stays on show, and the next view tries the file again.
+        ListLoaded = false;
+        Contacts.clear();
+        throw;
+    }
+}
+
+bool TRubrica::TryLoadRubrica(UnreadableArchive& failure) {
+    try {
+        load_rubrica();
+        return true;
+    } catch (const EFAError& error) {
+        failure = DescribeReadFailure(path_, error);
+        return false;
+    }
+}
+
+void TRubrica::ReadList() {
+    EnsureFolder();
+    std::error_code ec;
+    // A missing file becomes an empty address book, as the writer makes it.
+    if (!std::filesystem::exists(path_, ec)) TFArchive create(path_);
+
+    // Reading shares the file and leaves it as it is; only a repair or a compaction writes.
+    auto read = [this] {
         try {
-            archive = open();
+            return std::make_unique<TFArchive>(path_, false, ArchiveAccess::ReadOnly);
         } catch (const EFACRCErr& error) {
             // Left as it is for the user to rescue; the report says which file it is.
             throw EFACRCErr(std::string(error.what()) + ": " + path_);
         }
-    }
+    };
+    std::unique_ptr<TFArchive> archive = read();
     if (CheckOnFirstLoad) {
         Tresult damage;
         if (!archive->TestArchive(2, damage)) {
             archive.reset();
             RepairAddressBook();
-            archive = open();
+            archive = read();
         }
-        if (archive->WastePercent() > 20) archive->PackArchive();
+        if (archive->WastePercent() > 20) {
+            archive.reset();
+            TFArchive(path_).PackArchive();
+            archive = read();
+        }
         CheckOnFirstLoad = false;
     }
 
@@ -184,8 +209,6 @@ void TRubrica::load_rubrica() {
         const int32_t number = ContactNumberOfEntry(name);
         if (number < 0) continue;  // not an entry this store writes
         text.clear();
-        // No last-used stamps: nothing reads them, and rewriting ten thousand records for them
-        // would cost more than the whole load.
         archive->ReadEntryText(name, text, false);
         list.push_back(SummaryFromRecord(number, text));
     }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/FArchive.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
@@ -90,8 +91,13 @@ class TRubrica {
     const std::string& AddressBookPath() const { return path_; }
 
     // Builds the ContactList from the file unless ListLoaded; the first load of a run tests the
-    // file in depth, repairs it and packs it when more than 20 percent is waste.
+    // file in depth, repairs it and packs it when more than 20 percent is waste. Otherwise the
+    // file is only read (shared with other readers, never written). A file that cannot be read
+    // raises EFAError and leaves the list empty and not loaded, so the next call tries again.
     void load_rubrica();
+    // The same for views that go on without the address book: false, the list empty and failure
+    // filled when the file cannot be read.
+    bool TryLoadRubrica(UnreadableArchive& failure);
     void check_rubrica();
     // By name (ASCII letters lower-cased) or by BirthdayKey; equal keys keep this quicksort's
     // order.
@@ -125,6 +131,7 @@ class TRubrica {
 
   private:
     ContactSummary SummaryFromForm(int32_t number) const;
+    void ReadList();
     void EnsureFolder() const;
 
     std::string appDir_;

@@ -127,7 +127,8 @@ int TEvent_editor::LoadDay(const std::string& dayText, bool withNotes, bool with
     if (withNotes) DayNotes.clear();
     if (!FileExists(path)) return 0;
 
-    TFArchive archive(path);
+    // Reading shares the file with other readers and leaves it as it is.
+    TFArchive archive(path, false, ArchiveAccess::ReadOnly);
     int count = 0;
     EntryInfo info;
     if (archive.HasEntry(kEventsEntry) && archive.GetEntryInfo(kEventsEntry, info)) {
@@ -171,6 +172,20 @@ int TEvent_editor::LoadDay(const std::string& dayText, bool withNotes, bool with
     }
     SortDayEvents();
     return count;
+}
+
+bool TEvent_editor::TryLoadDay(const std::string& dayText, bool withNotes, bool withNotesEntry,
+                               UnreadableArchive& failure) {
+    try {
+        LoadDay(dayText, withNotes, withNotesEntry);
+        return true;
+    } catch (const EFAError& error) {
+        DayEvents.clear();
+        StoredEventCount = 0;
+        if (withNotes) DayNotes.clear();
+        failure = DescribeReadFailure(DayArchivePath(dayText), error);
+        return false;
+    }
 }
 
 void TEvent_editor::SortDayEvents() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agenda/EventRecord.h"
+#include "archive/FArchive.h"
 #include "platform/DateTime.h"
 
 namespace agendix {
@@ -35,8 +36,14 @@ class TEvent_editor {
 
     // Refills DayEvents from the day's "events.dat" (at most 60 records); withNotes also refills
     // DayNotes; with both flags a notes entry (Id "FF") is put first when the day has notes.
-    // Returns the number of events read, the notes entry not counted. Creates no file.
+    // Returns the number of events read, the notes entry not counted. Creates no file and writes
+    // nothing: the archive is opened for reading only. A day that cannot be read raises EFAError
+    // (EFAInUse while another program holds it) and leaves the day empty.
     int LoadDay(const std::string& dayText, bool withNotes, bool withNotesEntry);
+    // The same for views that go on without the day: false, the day empty and failure filled when
+    // the day archive cannot be read.
+    bool TryLoadDay(const std::string& dayText, bool withNotes, bool withNotesEntry,
+                    UnreadableArchive& failure);
 
     // Sorts DayEvents and stores all of it as the day's "events.dat", creating the archive (and the
     // day folder) when needed. Refuses (kDayFull, nothing written) when DayEvents holds more than

@@ -6,6 +6,7 @@
 
 #include "agenda/Edit_event.h"
 #include "app/MainViews.h"
+#include "pages/HTML_creation.h"
 #include "platform/RegionalSettings.h"
 #include "skins/Opt.h"
 
@@ -32,11 +33,15 @@ class ProgramPageGenerators final : public PageGenerators {
     void BuildAddressPage(const LineList& addressTemplate, const LineList& letterTemplate,
                           const LineList& bodyTemplate, PageSize& size, LineList& output) override;
     int WeekNumber(TDateTime date) override;
+    std::vector<UnreadableArchive> TakeUnreadableFiles() override;
 
   private:
+    PageSources Sources();
+
     const RegionalSettings& regional_;
     TEvent_editor* dayStore_;
     TRubrica* addressBook_;
+    std::vector<UnreadableArchive> unreadable_;
 };
 
 // Skin provisioning and activation of the skins unit, for the program folder appDir.

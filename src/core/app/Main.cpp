@@ -26,6 +26,17 @@ void TMain_form::ShowError(const std::string& text) {
     parts_.dialog.MexDialog(text, "", "");
 }
 
+void TMain_form::ReportPageProblems(bool activation) {
+    const std::string text = PageProblemsText(pages_.TakeProblems(), parts_.appDir);
+    if (text.empty()) {
+        if (activation) lastPageProblems_.clear();
+        return;
+    }
+    if (activation && text == lastPageProblems_) return;
+    lastPageProblems_ = text;
+    ShowError(text);
+}
+
 template <typename Action>
 void TMain_form::Guarded(Action&& action) {
     try {
@@ -37,6 +48,7 @@ void TMain_form::Guarded(Action&& action) {
     } catch (const std::exception& error) {
         ShowError(std::string(kFailureText) + kLineBreak + error.what());
     }
+    ReportPageProblems(false);
 }
 
 void TMain_form::creazione() {
@@ -74,6 +86,7 @@ void TMain_form::attivazione() {
             ShowError(text);
         }
     }
+    ReportPageProblems(true);
 
     parts_.window.SetTrayIcon(true);
 }

@@ -88,6 +88,10 @@ class TMain_form {
     template <typename Action>
     void Guarded(Action&& action);
     void ShowError(const std::string& text);
+    // One message for what the renders since the last report could not read or write. After an
+    // activation (which follows the close of every window, this message's too) the message
+    // shown last is not repeated.
+    void ReportPageProblems(bool activation);
 
     MainFormParts parts_;
     PageController pages_;
@@ -95,6 +99,7 @@ class TMain_form {
     std::string dayDir_;
     bool debugMode_ = false;
     std::string lastStartPageError_;
+    std::string lastPageProblems_;
 };
 
 }  // namespace agendix

@@ -3,8 +3,10 @@
 // dialogs, the other windows and the page generators. The desktop program implements these with
 // its windows; tests implement them with fakes that record the calls.
 #include <string>
+#include <vector>
 
 #include "agenda/EventRecord.h"
+#include "archive/FArchive.h"
 #include "pages/TemplateSet.h"
 #include "platform/DateTime.h"
 #include "ui/mxdlgForm.h"
@@ -144,6 +146,9 @@ class PageGenerators {
                                   LineList& output) = 0;
     // Week number of a date: week 1 begins on the first Monday of January.
     virtual int WeekNumber(TDateTime date) = 0;
+    // The files the pages built since the last call could not read (each left untouched, its
+    // part of the page saying so); emptied by the call.
+    virtual std::vector<UnreadableArchive> TakeUnreadableFiles() { return {}; }
 };
 
 // The skin operations that start-up runs, in this order.

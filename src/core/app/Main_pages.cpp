@@ -1,8 +1,12 @@
 #include "app/Main_pages.h"
 #include "platform/AsciiCase.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/Url.h"
 
@@ -50,8 +54,14 @@ void PageController::FinishRender() {
         text += line;
         text += "\r\n";
     }
-    WritePageFile(text);
-    NavigateTo(PagePath());
+    for (UnreadableArchive& file : parts_.generators.TakeUnreadableFiles()) {
+        const bool known =
+            std::any_of(problems_.unreadable.begin(), problems_.unreadable.end(),
+                        [&](const UnreadableArchive& seen) { return seen.path == file.path; });
+        if (!known) problems_.unreadable.push_back(std::move(file));
+    }
+    // A page that could not be written is not loaded: the browser keeps the page it shows.
+    if (WritePageFile(text)) NavigateTo(PagePath());
 }
 
 void PageController::ShowMonthPage(int month, int year, PageSize& size) {
@@ -167,9 +177,63 @@ void PageController::ShowToday() {
     FitHeight(size.Height);
 }
 
-void PageController::WritePageFile(const std::string& text) {
-    // A page file that cannot be written is not reported: the browser shows what the file holds.
-    parts_.pageFile.Write(text);
+bool PageController::WritePageFile(const std::string& text) {
+    if (parts_.pageFile.Write(text)) return true;
+    problems_.pageNotWritten = true;
+    problems_.writeError = parts_.pageFile.LastError();
+    return false;
+}
+
+PageProblems PageController::TakeProblems() {
+    return std::exchange(problems_, PageProblems{});
+}
+
+std::string PageProblemsText(const PageProblems& problems, const std::string& appDir) {
+    auto relative = [&](const std::string& path) {
+        return path.starts_with(appDir) ? path.substr(appDir.size()) : path;
+    };
+    auto reasonOf = [](const UnreadableArchive& file) -> std::string {
+        switch (file.failure) {
+            case ReadFailure::InUse:
+                return "in uso da un altro programma";
+            case ReadFailure::Damaged:
+                return "file danneggiato";
+            default:
+                return file.reason;
+        }
+    };
+    std::string text;
+    const std::vector<UnreadableArchive>& files = problems.unreadable;
+    if (files.size() == 1) {
+        const std::string name = relative(files[0].path);
+        if (name.starts_with("day/") && name.ends_with(".day")) {
+            text = "Il giorno " + name.substr(4, name.size() - 8) + " non si può leggere:";
+        } else if (name == "rubrica/rubrica.agd") {
+            text = "La rubrica non si può leggere:";
+        } else {
+            text = "Un file non si può leggere:";
+        }
+        text += kLineBreak + name + ": " + reasonOf(files[0]) + "." + kLineBreak +
+                "Il file non è stato modificato.";
+    } else if (!files.empty()) {
+        // The dialog has room for a few lines only.
+        constexpr std::size_t kShown = 3;
+        text = "Alcuni file non si possono leggere e non sono stati modificati:";
+        for (std::size_t i = 0; i < files.size() && i < kShown; ++i)
+            text += kLineBreak + relative(files[i].path) + ": " + reasonOf(files[i]) + ".";
+        if (files.size() > kShown)
+            text += std::string(kLineBreak) + "E altri " + std::to_string(files.size() - kShown) + ".";
+    }
+    if (problems.pageNotWritten) {
+        const int error = problems.writeError;
+        const std::string reason = error == ENOSPC || error == EDQUOT || error == EFBIG
+                                       ? "spazio su disco esaurito"
+                                       : std::strerror(error);
+        if (!text.empty()) text += kLineBreak;
+        text += std::string("Impossibile scrivere la pagina (current/TMP.htm): ") + reason + "." +
+                kLineBreak + "Resta visibile la pagina precedente.";
+    }
+    return text;
 }
 
 void PageController::NavigateTo(const std::string& path) {

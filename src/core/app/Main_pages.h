@@ -4,6 +4,7 @@
 // the window to what the page asks for.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/MainViews.h"
 #include "app/PageFile.h"
@@ -21,6 +22,20 @@ struct LastPageState {
     int32_t week = 0;
     friend bool operator==(const LastPageState&, const LastPageState&) = default;
 };
+
+// What went wrong in the renders since they were last taken: files a page could not read (the
+// page was built without them) and whether a page could not be written (the browser still shows
+// the page before).
+struct PageProblems {
+    std::vector<UnreadableArchive> unreadable;
+    bool pageNotWritten = false;
+    int writeError = 0;  // the system's error number of the failed write
+    bool Empty() const { return unreadable.empty() && !pageNotWritten; }
+};
+
+// The one message that tells the user about problems (empty when there are none), naming files
+// relative to the program folder appDir.
+std::string PageProblemsText(const PageProblems& problems, const std::string& appDir);
 
 // The main window as its form lays it out before any page asked for a size.
 inline constexpr ClientSize kInitialClientSize{326, 326};
@@ -58,8 +73,10 @@ class PageController {
     void ShowThisWeek();
     void ShowToday();
 
-    // Stores one page text in the page file.
-    void WritePageFile(const std::string& text);
+    // Stores one page text in the page file; false (noted in the problems) when it cannot.
+    bool WritePageFile(const std::string& text);
+    // The problems of the renders since the last call, which empties them.
+    PageProblems TakeProblems();
     // Makes the browser load a local file.
     void NavigateTo(const std::string& path);
     // Reads the "xsize=" and "ysize=" keys of a local page the browser is about to load (an
@@ -87,6 +104,7 @@ class PageController {
 
     PageControllerParts parts_;
     LastPageState lastPage_;
+    PageProblems problems_;
     Bounds browserBounds_ = kInitialBrowserBounds;
     ClientSize clientSize_ = kInitialClientSize;
     bool showMainForm_ = true;

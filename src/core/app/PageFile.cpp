@@ -44,6 +44,12 @@ bool PageFile::Open() {
 }
 
 bool PageFile::Write(const std::string& text) {
+    if (WriteWhole(text)) return true;
+    lastError_ = errno;
+    return false;
+}
+
+bool PageFile::WriteWhole(const std::string& text) {
     if (!keepOpen_) {
         // Written beside and renamed over the page file: the browser, which reads the file in its
         // own process, never sees half a page.
@@ -51,14 +57,18 @@ bool PageFile::Write(const std::string& text) {
         const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return false;
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        const bool written = WriteAll(fd, text);
-        if (close(fd) != 0 || !written || rename(fresh.c_str(), path_.c_str()) != 0) {
-            unlink(fresh.c_str());
-            return false;
-        }
-        return true;
+        int error = WriteAll(fd, text) ? 0 : errno;
+        if (close(fd) != 0 && error == 0) error = errno;
+        if (error == 0 && rename(fresh.c_str(), path_.c_str()) != 0) error = errno;
+        if (error == 0) return true;
+        unlink(fresh.c_str());
+        errno = error;
+        return false;
     }
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
     if (lseek(fd_, 0, SEEK_SET) != 0) return false;
     if (!WriteAll(fd_, text)) return false;
     // A shorter page must leave no tail of the previous one.

@@ -25,13 +25,18 @@ class PageFile {
     // Kept form: closes and removes the file. Done by the destructor as well.
     void Close();
 
+    // The system's error number of the last Write that failed.
+    int LastError() const { return lastError_; }
     const std::string& Path() const { return path_; }
     bool KeepsOpen() const { return keepOpen_; }
 
   private:
+    bool WriteWhole(const std::string& text);
+
     std::string path_;
     bool keepOpen_;
     int fd_ = -1;
+    int lastError_ = 0;
 };
 
 // The page file of a program folder (ending in "/").

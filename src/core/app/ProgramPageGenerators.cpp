@@ -1,6 +1,8 @@
 #include "app/Defaults.h"
 #include "pages/HTML_creation.h"
 
+#include <utility>
+
 namespace agendix {
 
 void ProgramPageGenerators::BuildMonthPage(int month, int year, const LineList& monthTemplate,
@@ -17,7 +19,7 @@ void ProgramPageGenerators::BuildWeekPage(int week, int year, const LineList& we
                                           PageSize& size, const LineList& birthdayTemplate,
                                           const LineList& eventTemplate, LineList& output) {
     agendix::BuildWeekPage(week, year, weekTemplate, eventTemplate, birthdayTemplate, output, size,
-                           PageSources{regional_, dayStore_, addressBook_});
+                           Sources());
 }
 
 void ProgramPageGenerators::BuildDayPage(int day, int month, int year, PageSize& size,
@@ -25,7 +27,7 @@ void ProgramPageGenerators::BuildDayPage(int day, int month, int year, PageSize&
                                          const LineList& eventTemplate, LineList& output,
                                          const LineList& dayTemplate) {
     agendix::BuildDayPage(day, month, year, dayTemplate, eventTemplate, birthdayTemplate, output,
-                          size, PageSources{regional_, dayStore_, addressBook_});
+                          size, Sources());
 }
 
 void ProgramPageGenerators::BuildAddressPage(const LineList& addressTemplate,
@@ -33,7 +35,15 @@ void ProgramPageGenerators::BuildAddressPage(const LineList& addressTemplate,
                                              const LineList& bodyTemplate, PageSize& size,
                                              LineList& output) {
     agendix::BuildAddressPage(addressTemplate, letterTemplate, bodyTemplate, output, size,
-                              PageSources{regional_, dayStore_, addressBook_});
+                              Sources());
+}
+
+PageSources ProgramPageGenerators::Sources() {
+    return PageSources{regional_, dayStore_, addressBook_, &unreadable_};
+}
+
+std::vector<UnreadableArchive> ProgramPageGenerators::TakeUnreadableFiles() {
+    return std::exchange(unreadable_, {});
 }
 
 int ProgramPageGenerators::WeekNumber(TDateTime date) {

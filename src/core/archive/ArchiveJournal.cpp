@@ -161,6 +161,7 @@ void ArchiveFile::Close() {
     if (fd >= 0) ::close(fd);
     fd = -1;
     windowLength_ = 0;
+    before_.reset();
 }
 
 void ArchiveFile::Reset(int newFd) {
@@ -168,8 +169,30 @@ void ArchiveFile::Reset(int newFd) {
     fd = newFd;
 }
 
+void ArchiveFile::ReadAsBefore(JournalImage image) {
+    windowLength_ = 0;
+    before_ = std::make_unique<JournalImage>(std::move(image));
+}
+
 std::size_t ArchiveFile::ReadAt(int64_t offset, void* buffer, std::size_t count) const {
-    return ReadFully(fd, offset, buffer, count);
+    if (!before_) return ReadFully(fd, offset, buffer, count);
+    // What the rollback would leave: the file cut or grown (with zeros) to the original size,
+    // the saved ranges written back over it.
+    if (offset < 0 || offset >= before_->originalSize) return 0;
+    count = static_cast<std::size_t>(
+        std::min<int64_t>(static_cast<int64_t>(count), before_->originalSize - offset));
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const std::size_t got = ReadFully(fd, offset, out, count);
+    std::memset(out + got, 0, count - got);
+    const int64_t end = offset + static_cast<int64_t>(count);
+    for (const auto& [at, bytes] : before_->ranges) {
+        const int64_t from = std::max(offset, at);
+        const int64_t to = std::min(end, at + static_cast<int64_t>(bytes.size()));
+        if (from < to)
+            std::memcpy(out + (from - offset), bytes.data() + (from - at),
+                        static_cast<std::size_t>(to - from));
+    }
+    return count;
 }
 
 std::size_t ArchiveFile::ReadSmallAt(int64_t offset, void* buffer, std::size_t count) {
@@ -178,7 +201,7 @@ std::size_t ArchiveFile::ReadSmallAt(int64_t offset, void* buffer, std::size_t c
     if (offset < windowStart_ || end > windowStart_ + static_cast<int64_t>(windowLength_)) {
         if (count > kWindow) return ReadAt(offset, buffer, count);
         if (!window_) window_ = std::make_unique_for_overwrite<uint8_t[]>(kWindow);
-        windowLength_ = ReadFully(fd, offset, window_.get(), kWindow);
+        windowLength_ = ReadAt(offset, window_.get(), kWindow);
         windowStart_ = offset;
     }
     const int64_t windowEnd = windowStart_ + static_cast<int64_t>(windowLength_);
@@ -206,15 +229,24 @@ void ArchiveFile::Sync() {
 }
 
 int64_t ArchiveFile::Size() const {
+    if (before_) return before_->originalSize;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return 0;
     return st.st_size;
 }
 
-bool RecoverJournal(ArchiveFile& file) {
-    const std::string journal = JournalPathOf(file.path);
-    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+struct JournalRange {
+    int64_t fileOffset;
+    int64_t journalOffset;
+    int64_t length;
+};
+
+// Checks a journal whole (head, trailer, check value, every range inside the journal and inside
+// the original file) and lists its ranges; false for an incomplete one.
+bool ParseJournal(int fd, int64_t& originalSize, std::vector<JournalRange>& ranges) {
+    ranges.clear();
     struct stat st {};
     bool complete =
         ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kJournalHead + kJournalTrailer);
@@ -238,10 +270,8 @@ bool RecoverJournal(ArchiveFile& file) {
                    (uint32_t(trailer[0]) | uint32_t(trailer[1]) << 8 | uint32_t(trailer[2]) << 16 |
                     uint32_t(trailer[3]) << 24) == crc;
     }
-    const int64_t originalSize = complete ? static_cast<int64_t>(GetLe64(head + 8)) : 0;
-    // The ranges must lie inside the journal and inside the original file.
-    std::vector<std::pair<int64_t, int64_t>> ranges;  // (offset in file, offset in journal)
-    std::vector<int64_t> lengths;
+    originalSize = complete ? static_cast<int64_t>(GetLe64(head + 8)) : 0;
+    if (complete && originalSize < 0) complete = false;
     if (complete) {
         const int64_t body = journalSize - static_cast<int64_t>(kJournalTrailer);
         int64_t at = kJournalHead;
@@ -256,24 +286,55 @@ bool RecoverJournal(ArchiveFile& file) {
                        offset <= static_cast<uint64_t>(originalSize) &&
                        length <= static_cast<uint64_t>(originalSize) - offset;
             if (!complete) break;
-            ranges.emplace_back(static_cast<int64_t>(offset), at);
-            lengths.push_back(static_cast<int64_t>(length));
+            ranges.push_back({static_cast<int64_t>(offset), at, static_cast<int64_t>(length)});
             at += static_cast<int64_t>(length);
         }
     }
-    if (!complete) {
+    if (!complete) ranges.clear();
+    return complete;
+}
+
+}  // namespace
+
+bool ReadJournalImage(const std::string& archivePath, JournalImage& image) {
+    image = JournalImage{};
+    const int fd = ::open(JournalPathOf(archivePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<JournalRange> ranges;
+    bool complete = ParseJournal(fd, image.originalSize, ranges);
+    for (const JournalRange& range : ranges) {
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(range.length));
+        if (ReadFully(fd, range.journalOffset, bytes.data(), bytes.size()) != bytes.size()) {
+            complete = false;
+            break;
+        }
+        image.ranges.emplace_back(range.fileOffset, std::move(bytes));
+    }
+    ::close(fd);
+    if (!complete) image = JournalImage{};
+    return complete;
+}
+
+bool RecoverJournal(ArchiveFile& file) {
+    const std::string journal = JournalPathOf(file.path);
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int64_t originalSize = 0;
+    std::vector<JournalRange> ranges;
+    if (!ParseJournal(fd, originalSize, ranges)) {
         ::close(fd);
         RemoveJournal(journal);
         return false;
     }
+    std::vector<uint8_t> chunk(kChunk);
     try {
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            for (int64_t done = 0; done < lengths[i];) {
+        for (const JournalRange& range : ranges) {
+            for (int64_t done = 0; done < range.length;) {
                 const std::size_t n =
-                    static_cast<std::size_t>(std::min<int64_t>(kChunk, lengths[i] - done));
-                if (ReadFully(fd, ranges[i].second + done, chunk.data(), n) != n)
+                    static_cast<std::size_t>(std::min<int64_t>(kChunk, range.length - done));
+                if (ReadFully(fd, range.journalOffset + done, chunk.data(), n) != n)
                     RaiseIO("Cannot read the journal", journal, errno ? errno : EIO);
-                file.WriteAt(ranges[i].first + done, chunk.data(), n);
+                file.WriteAt(range.fileOffset + done, chunk.data(), n);
                 done += static_cast<int64_t>(n);
             }
         }

@@ -28,6 +28,17 @@ std::string JournalPathOf(const std::string& archivePath);
 std::string FolderOf(const std::string& path);  // "." when the path has no folder part
 void SyncFolderOf(const std::string& path);
 
+// What a complete journal holds: the archive's size before the change and the bytes the change
+// overwrote or cut, by their offset in the archive.
+struct JournalImage {
+    int64_t originalSize = 0;
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> ranges;
+};
+
+// Reads the journal beside the archive; false (image empty) when there is none or it is
+// incomplete, which means the archive was not touched yet.
+bool ReadJournalImage(const std::string& archivePath, JournalImage& image);
+
 // One open archive file; reads report short counts, writes raise EFAIOError naming the file.
 class ArchiveFile {
   public:
@@ -39,6 +50,10 @@ class ArchiveFile {
     void Close();
     // Adopts an open descriptor (closing the one held before).
     void Reset(int fd);
+
+    // From now on, reads and Size show the file as the rollback of image would leave it, without
+    // writing anything (for readers of an archive whose writer died mid-change).
+    void ReadAsBefore(JournalImage image);
 
     std::size_t ReadAt(int64_t offset, void* buffer, std::size_t count) const;
     // For small reads that come in file order (directory records): served from a window of the
@@ -56,6 +71,7 @@ class ArchiveFile {
     bool needsRecovery = false;
 
   private:
+    std::unique_ptr<JournalImage> before_;
     std::unique_ptr<uint8_t[]> window_;
     std::size_t windowLength_ = 0;
     int64_t windowStart_ = 0;

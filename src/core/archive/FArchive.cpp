@@ -1,6 +1,7 @@
 #include "archive/FArchive.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <unordered_set>
 
 #include "archive/ArchiveJournal.h"
@@ -171,6 +174,44 @@ std::string Reason(int error) {
     return error == EWOULDBLOCK ? "it is in use by another program" : std::strerror(error);
 }
 
+[[noreturn]] void RaiseCannotOpen(const std::string& path, int error) {
+    const std::string text = "Cannot open the archive " + path + ": " + Reason(error);
+    if (error == EWOULDBLOCK) throw EFAInUse(text);
+    throw EFAIOError(text);
+}
+
+// Readers hold their shared lock only for one short task, so a writer that meets one waits for
+// it this long; a reader that meets a writer waits a little, for a change in passing. A lock held
+// for longer than that is someone else's business: the open fails.
+constexpr auto kWriterWaitsForReaders = std::chrono::milliseconds(3000);
+constexpr auto kReaderWaitsForWriter = std::chrono::milliseconds(100);
+constexpr auto kLockRetryPause = std::chrono::milliseconds(5);
+
+// True when every lock on the file is a shared one (readers only).
+bool HeldByReadersOnly(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool shared = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return shared;
+}
+
+// Opens with the given codes, retrying while the lock is refused and retry() allows it.
+template <typename Retry>
+FileHandle OpenWaiting(const std::string& path, unsigned access, unsigned share, unsigned creation,
+                       Retry&& retry) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const FileHandle fd = OpenFileHandle(path, access, share, creation, 6, 2);
+        if (fd != kInvalidHandle || errno != EWOULDBLOCK) return fd;
+        if (!retry(std::chrono::steady_clock::now() - start)) {
+            errno = EWOULDBLOCK;
+            return kInvalidHandle;
+        }
+        std::this_thread::sleep_for(kLockRetryPause);
+    }
+}
+
 std::string WithFolder(const std::string& fileName) {
     if (fileName.find('/') != std::string::npos) return fileName;
     std::error_code error;
@@ -215,6 +256,22 @@ TDateTime RecordLastUsed(const DirectoryRecord& r) {
 }
 bool RecordIsDeleted(const DirectoryRecord& r) {
     return !IsLive(r);
+}
+
+UnreadableArchive DescribeReadFailure(const std::string& path, const EFAError& error) {
+    UnreadableArchive unreadable{path, ReadFailure::Other, error.what()};
+    if (dynamic_cast<const EFAInUse*>(&error)) {
+        unreadable.failure = ReadFailure::InUse;
+    } else if (!dynamic_cast<const EFAIOError*>(&error) &&
+               !dynamic_cast<const EFANameError*>(&error)) {
+        unreadable.failure = ReadFailure::Damaged;
+    } else {
+        // "Cannot open the archive <path>: <reason>": the reason alone.
+        const std::string text = error.what();
+        const std::size_t colon = text.rfind(": ");
+        if (colon != std::string::npos) unreadable.reason = text.substr(colon + 2);
+    }
+    return unreadable;
 }
 
 std::string CreateTempFile(const std::string& folder) {
@@ -314,9 +371,10 @@ void TFArchive::Impl::Open(bool stamp) {
     // Open-always, exclusive; then make sure the name still leads to the file we locked (a
     // compaction elsewhere may have renamed a new file over it meanwhile).
     for (int attempt = 0;; ++attempt) {
-        const FileHandle fd = OpenFileHandle(file.path, 4, 5, 7, 6, 2);
-        if (fd == kInvalidHandle)
-            throw EFAIOError("Cannot open the archive " + file.path + ": " + Reason(errno));
+        const FileHandle fd = OpenWaiting(file.path, 4, 5, 7, [&](auto waited) {
+            return waited < kWriterWaitsForReaders && HeldByReadersOnly(file.path);
+        });
+        if (fd == kInvalidHandle) RaiseCannotOpen(file.path, errno);
         struct stat byName {
         }, byHandle{};
         if (::stat(file.path.c_str(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 &&
@@ -354,6 +412,7 @@ void TFArchive::Impl::Open(bool stamp) {
         throw EFACRCErr(kNotAnArchive);
     }
     RecoverJournal(file);
+    if (header[L::kHeaderOpenFlag] != 0) RemoveStalePackFiles();
     size = file.Size();
     if (stamp) PutDate(header + L::kHeaderStamp, Now());
     header[L::kHeaderOpenFlag] = 1;
@@ -362,22 +421,25 @@ void TFArchive::Impl::Open(bool stamp) {
 
 void TFArchive::Impl::OpenForReading() {
     readOnly = true;
-    const FileHandle fd = OpenFileHandle(file.path, 0, 3, 2, 6, 2);
-    if (fd == kInvalidHandle)
-        throw EFAIOError("Cannot open the archive " + file.path + ": " + Reason(errno));
+    const FileHandle fd =
+        OpenWaiting(file.path, 0, 3, 2, [](auto waited) { return waited < kReaderWaitsForWriter; });
+    if (fd == kInvalidHandle) RaiseCannotOpen(file.path, errno);
     file.Reset(fd);
+    if (char* real = ::realpath(file.path.c_str(), nullptr)) {
+        file.path = real;
+        std::free(real);
+    }
+    // With our shared lock held no writer is at work, so a journal is one that a writer left when
+    // it died: read the file as its rollback will leave it, and leave the rollback to a writer.
+    JournalImage before;
+    if (ReadJournalImage(file.path, before)) file.ReadAsBefore(std::move(before));
     size = file.Size();
     if (size == 0) return;  // holds nothing, like a new archive
     if (file.ReadAt(0, header, L::kHeaderSize) != L::kHeaderSize || !IsArchiveHeader(header)) {
         file.Close();
         throw EFACRCErr(kNotAnArchive);
     }
-    if (::access(JournalPathOf(file.path).c_str(), F_OK) == 0) {
-        file.Close();
-        throw EFAIOError("The archive " + file.path +
-                         " was left in the middle of a change; open it for writing once to "
-                         "restore it");
-    }
+    if (header[L::kHeaderOpenFlag] != 0) RemoveStalePackFiles();
 }
 
 void TFArchive::Impl::Close() {
@@ -789,7 +851,7 @@ int TFArchive::Impl::ExtractEntryToHandle(const std::string& name, int fd, bool 
 }
 
 bool TFArchive::Impl::TestArchive(int mode, Tresult& result) {
-    bool sound = true, dataMark = false, recordMark = false, overrunMark = false;
+    bool sound = true, dataMark = false, recordMark = false, overrunMark = false, sizeMark = false;
     int64_t position = L::kHeaderSize;
     while (position < size && sound) {
         DirectoryRecord record;
@@ -815,12 +877,18 @@ bool TFArchive::Impl::TestArchive(int mode, Tresult& result) {
                 overrunMark = true;
             }
         }
+        // Readers go by the size field, the walk by the stored size: they must agree.
+        if (sound && RecordSize(record) != RecordStoredSize(record)) {
+            sound = false;
+            sizeMark = true;
+        }
     }
     result.clear();
     if (sound) return true;
     if (dataMark) result.push_back(kDamageData);
     if (recordMark) result.push_back(kDamageRecord);
     if (overrunMark) result.push_back(kDamageOverrun);
+    if (sizeMark) result.push_back(kDamageSize);
     return false;
 }
 
@@ -831,8 +899,14 @@ void TFArchive::Impl::RemoveStalePackFiles() const {
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            ::unlink((folder + "/" + name).c_str());
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // A compaction at work holds its copy locked from the moment it is made to its rename.
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        ::close(fd);
     }
     ::closedir(dir);
 }

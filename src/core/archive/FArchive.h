@@ -36,6 +36,25 @@ class EFAIOError : public EFAError {
   public:
     using EFAError::EFAError;
 };
+// Another program (or another object of this one) holds the file: nothing was read or written.
+class EFAInUse : public EFAIOError {
+  public:
+    using EFAIOError::EFAIOError;
+};
+
+// Why an archive could not be read, for a message that names it.
+enum class ReadFailure {
+    InUse,    // held by another program: worth another try later
+    Damaged,  // not an archive, or a change left that cannot be undone
+    Other,    // the system refused (permissions, a missing folder...); reason says how
+};
+struct UnreadableArchive {
+    std::string path;
+    ReadFailure failure = ReadFailure::Other;
+    std::string reason;  // the archive's own report
+};
+// Sorts a fault raised while opening or reading the archive at path.
+UnreadableArchive DescribeReadFailure(const std::string& path, const EFAError& error);
 
 // Results of the read and extract operations.
 enum : int { kEntryOk = 0, kEntryCheckDiffers = 1, kEntryNotDone = 255 };
@@ -56,8 +75,14 @@ struct EntryInfo {
     TDateTime lastUsed = 0;
 };
 
-// Damage kinds reported by TestArchive.
-enum DamageKind : uint8_t { kDamageData = 1, kDamageRecord = 2, kDamageOverrun = 3 };
+// Damage kinds reported by TestArchive, in this order. kDamageSize: a sound record whose size
+// field differs from its stored size (the program always writes them equal).
+enum DamageKind : uint8_t {
+    kDamageData = 1,
+    kDamageRecord = 2,
+    kDamageOverrun = 3,
+    kDamageSize = 4
+};
 using Tresult = std::vector<uint8_t>;
 
 class THBuffering;
@@ -65,7 +90,9 @@ class THBuffering;
 // How an archive object holds its file.
 enum class ArchiveAccess {
     ReadWrite,  // exclusively; a missing file becomes a new archive
-    ReadOnly,   // shared with other readers; the file must exist and is never written to
+    // Shared with other readers; the file must exist and is never written to. A change that a
+    // killed writer left half done is read as if it had been rolled back.
+    ReadOnly,
 };
 
 class TFArchive {

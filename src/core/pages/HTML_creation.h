@@ -25,7 +25,9 @@
 //                    templates.output, size, sources);
 // or, for any view, BuildRequestedPage(request, templates, size, sources).
 #include <string>
+#include <vector>
 
+#include "archive/FArchive.h"
 #include "pages/TemplateSet.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
@@ -79,7 +81,20 @@ struct PageSources {
     const RegionalSettings& regional;
     TEvent_editor* dayStore = nullptr;  // week and day pages: LoadDay, DayEvents, DayNotes
     TRubrica* addressBook = nullptr;    // week, day and address book pages: the ContactList
+    // A day archive or address book that cannot be read (held by another program, damaged) is
+    // left untouched: the page is built without it, shows the text below where its data would
+    // be, and the file is added here when given.
+    std::vector<UnreadableArchive>* unreadable = nullptr;
 };
+
+// Where an unreadable day's events, or the unreadable address book's contacts, would be shown.
+inline constexpr const char* kUnreadableDayText = "Impossibile leggere questo giorno.";
+inline constexpr const char* kUnreadableAddressBookText = "Impossibile leggere la rubrica.";
+
+// The stores' loads as the pages make them: false, and the file noted in sources.unreadable, when
+// the file cannot be read.
+bool LoadPageDay(const PageSources& sources, const std::string& dayKey, bool withNotesEntry);
+bool LoadPageAddressBook(const PageSources& sources);
 
 // "month.htm": month 1..12, year from 1990 on.
 void BuildMonthPage(int month, int year, const LineList& page, LineList& output, PageSize& size,

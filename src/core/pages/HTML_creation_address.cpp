@@ -45,7 +45,7 @@ void BuildAddressPage(const LineList& page, const LineList& letterItem, const Li
     if (!sources.addressBook)
         throw std::invalid_argument("BuildAddressPage needs the address book");
     TRubrica& book = *sources.addressBook;
-    book.check_rubrica();
+    const bool bookRead = LoadPageAddressBook(sources);
     book.sort_rubrica(true);
 
     const std::string pageText = JoinLines(page);
@@ -96,6 +96,7 @@ void BuildAddressPage(const LineList& page, const LineList& letterItem, const Li
         });
     }
 
+    if (!bookRead) list = kUnreadableAddressBookText;
     MarkedText text(pageText);
     ReplaceEvery(text, "<!--START-->", Match::CaseSensitive, list);
     output = SplitLines(text.Text());

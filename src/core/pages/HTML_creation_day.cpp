@@ -73,11 +73,13 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
     const RegionalSettings& regional = sources.regional;
     const std::string dayKey = PadZeros(day, 2) + "-" + PadZeros(month, 2) + "-" + Decimal(year);
     TEvent_editor& store = *sources.dayStore;
-    store.LoadDay(dayKey, true, false);
-    sources.addressBook->load_rubrica();
+    const bool dayRead = LoadPageDay(sources, dayKey, false);
+    LoadPageAddressBook(sources);
 
     std::string events;
-    if (!eventItem.empty()) {
+    if (!dayRead) {
+        events = kUnreadableDayText;
+    } else if (!eventItem.empty()) {
         const ItemPattern pattern = EventPattern(eventItem);
         for (const EventRecord& event : store.DayEvents) {
             pattern.AppendTo(events, [&](int slot) -> std::string {

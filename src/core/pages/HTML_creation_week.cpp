@@ -172,7 +172,7 @@ class WeekPage {
     std::string ItemsOfDay(const WeekDay& d) const {
         const std::string dayKey =
             PadZeros(d.day, 2) + "-" + PadZeros(d.month, 2) + "-" + Decimal(d.year);
-        sources_.dayStore->LoadDay(dayKey, true, true);
+        if (!LoadPageDay(sources_, dayKey, true)) return kUnreadableDayText;
         DayItems items;
         if (!birthdayItem_.empty()) {
             const std::string key = PadZeros(d.month, 2) + PadZeros(d.day, 2);
@@ -216,7 +216,7 @@ void BuildWeekPage(int week, int year, const LineList& page, const LineList& eve
     if (!sources.dayStore || !sources.addressBook)
         throw std::invalid_argument("BuildWeekPage needs the day store and the address book");
     WeekPage filler(week, year, eventItem, birthdayItem, sources);
-    sources.addressBook->load_rubrica();
+    LoadPageAddressBook(sources);
     for (size_t i = 0; i < page.size(); ++i) {
         ReadLineSizeKeys(page[i], size, TemplatePlace{"week.htm", i + 1});
         // Every placeholder of the page starts with "$" but the day markers.

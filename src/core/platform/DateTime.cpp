@@ -1,5 +1,6 @@
 #include "DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -32,11 +33,21 @@ DateParts CivilFromDays(long long z) {
 // 30 December 1899 counted from 1970-01-01.
 constexpr long long kEpochOffset = -25569;
 
-long long WholeDays(TDateTime value) { return static_cast<long long>(std::floor(value)); }
+// Stored stamps can hold any bit pattern. Day counts beyond a billion (years far outside any
+// calendar the program shows) are held at that bound, and a value that is no number at all counts
+// as day 0, so the integer arithmetic below can never overflow.
+constexpr double kDayBound = 1e9;
+
+long long WholeDays(TDateTime value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<long long>(std::floor(std::clamp(value, -kDayBound, kDayBound)));
+}
 
 }  // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int month, int year) {
     static const int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -49,9 +60,9 @@ bool IsValidDate(int year, int month, int day) {
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
-    return static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                                static_cast<unsigned>(day)) -
-                                  kEpochOffset);
+    return static_cast<TDateTime>(
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+        kEpochOffset);
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
@@ -63,9 +74,12 @@ TDateTime EncodeDateTime(const DateParts& date, const TimeParts& time) {
            EncodeTime(time.hour, time.minute, time.second, time.millisecond);
 }
 
-DateParts DecodeDate(TDateTime value) { return CivilFromDays(WholeDays(value) + kEpochOffset); }
+DateParts DecodeDate(TDateTime value) {
+    return CivilFromDays(WholeDays(value) + kEpochOffset);
+}
 
 TimeParts DecodeTime(TDateTime value) {
+    if (!std::isfinite(value)) return TimeParts{};
     long long ms = std::llround((value - std::floor(value)) * 86400000.0);
     if (ms >= 86400000) ms = 86399999;
     TimeParts t;
@@ -84,8 +98,12 @@ int DayOfWeekMonday(TDateTime value) {
     return static_cast<int>(r) + 1;
 }
 
-TDateTime DateOf(TDateTime value) { return std::floor(value); }
-TDateTime TimeOf(TDateTime value) { return value - std::floor(value); }
+TDateTime DateOf(TDateTime value) {
+    return std::floor(value);
+}
+TDateTime TimeOf(TDateTime value) {
+    return value - std::floor(value);
+}
 
 TDateTime FromUnixTime(long long seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
