@@ -743,6 +743,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
         for (const EventRecord& event : days.DayEvents)
             EXPECT_EQ(event.Done, 1) << event.Title.str();
     }
+}
 
 // A day of this week held by another program and an address book with a damaged header at
 // start: one message names both files, and the week still shows, with its links, the day saying
