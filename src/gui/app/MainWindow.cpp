@@ -190,6 +190,11 @@ void TMain_window::WindowSideImpl::SetClientSize(const ClientSize& size) {
     window_.wxFrame::SetClientSize(size.width, size.height);
 }
 
+ClientSize TMain_window::WindowSideImpl::WorkArea() {
+    const TRect area = window_.move1.WorkArea();
+    return {area.Width(), area.Height()};
+}
+
 void TMain_window::WindowSideImpl::DockToTop() {
     window_.move1.DockedEdges = deTop;
     window_.move1.Redock();
