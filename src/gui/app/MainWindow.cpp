@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -191,8 +192,11 @@ void TMain_window::WindowSideImpl::SetClientSize(const ClientSize& size) {
 }
 
 ClientSize TMain_window::WindowSideImpl::WorkArea() {
-    const TRect area = window_.move1.WorkArea();
-    return {area.Width(), area.Height()};
+    // The display the window is on, as the mover docks to it.
+    const int index = wxDisplay::GetFromWindow(&window_);
+    const wxRect area =
+        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    return {area.GetWidth(), area.GetHeight()};
 }
 
 void TMain_window::WindowSideImpl::DockToTop() {
