@@ -270,5 +270,66 @@ void BM_SortRubrica10000Sorted(benchmark::State& state) {
 }
 BENCHMARK(BM_SortRubrica10000Sorted)->Unit(benchmark::kMillisecond);
 
+// Hostile templates: one line holding a placeholder (or a link) n times. The time grows with n,
+// not with its square (8,000 "$MONTH$" on a line once took 2.1 s).
+std::string Repeated(const std::string& unit, int64_t times) {
+    std::string text;
+    for (int64_t i = 0; i < times; ++i) text += unit;
+    return text;
+}
+
+void BM_MonthLineOfRepeatedPlaceholders(benchmark::State& state) {
+    const LineList page = {Repeated("$MONTH$ ", state.range(0))};
+    for (auto _ : state) {
+        LineList output;
+        PageSize size;
+        BuildMonthPage(1, 2005, page, output, size, kRegional);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MonthLineOfRepeatedPlaceholders)
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MonthLineOfRepeatedDayLinks(benchmark::State& state) {
+    const LineList page = {Repeated("<a href=\"$C_DAY,xx15,x\">$15x</a>", state.range(0))};
+    for (auto _ : state) {
+        LineList output;
+        PageSize size;
+        BuildMonthPage(1, 2005, page, output, size, kRegional);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MonthLineOfRepeatedDayLinks)
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// The week page: a line of day markers and one-month headings, over a week of 420 events.
+void BM_WeekLineOfRepeatedMarkers(benchmark::State& state) {
+    TemplateSet templates = BenchTemplates();
+    BenchFolder folder;
+    const ArchiveSyncScope sync(false);
+    const LineList page = {Repeated("$MONTH1$ - $MONTH2$ <!--DAY3--> $D3x", state.range(0))};
+    for (auto _ : state) {
+        LineList output;
+        PageSize size;
+        BuildWeekPage(1, 2004, page, templates.week_event, templates.bd_week, output, size,
+                      folder.Sources());
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WeekLineOfRepeatedMarkers)
+    ->RangeMultiplier(4)
+    ->Range(16, 4096)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace agendix

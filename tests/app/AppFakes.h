@@ -73,6 +73,7 @@ class FakeWindow : public MainWindowView {
         sizes.push_back(size);
         log.push_back("size " + std::to_string(size.width) + "x" + std::to_string(size.height));
     }
+    ClientSize WorkArea() override { return workArea; }
     void DockToTop() override { log.push_back("dock top"); }
     void Dock() override { log.push_back("dock"); }
     void ConfigureFrame(const MainFrameSettings& settings) override {
@@ -99,6 +100,7 @@ class FakeWindow : public MainWindowView {
     Log log;
     std::vector<ClientSize> sizes;
     MainFrameSettings frame;
+    ClientSize workArea{1280, 1024};
     bool shown = true;
     bool minimized = false;
 };
@@ -284,6 +286,14 @@ class AppFixture : public ::testing::Test {
         form = std::make_unique<TMain_form>(
             MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window,
                           dialog, messageBox, editors, shell, settings, clock, regional});
+    }
+
+    // Rebuilds the form with a stand-in for a skin whose first page breaks.
+    void UseFallBack(std::function<bool(std::string&)> fallBack) {
+        MainFormParts parts{appDir, arguments,  templates, pageFile, generators, browser, window,
+                            dialog, messageBox, editors,   shell,    settings,   clock,   regional};
+        parts.fallBackSkin = std::move(fallBack);
+        form = std::make_unique<TMain_form>(std::move(parts));
     }
 
     bool Navigate(const std::string& url) {

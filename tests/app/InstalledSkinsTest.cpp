@@ -4,6 +4,7 @@
 #include "AppFakes.h"
 #include "app/Defaults.h"
 #include "app/Startup.h"
+#include "archive/FArchive.h"
 
 namespace agendix::testing {
 namespace {
@@ -69,6 +70,66 @@ TEST(UnitStartup, EmptyFolderWithoutInstalledSkinsEndsWithTheProvisioningMessage
     EXPECT_EQ(log[1],
               "box error Mancano le cartelle \"Skins\" e \"Current\". Impossibile continuare");
     std::filesystem::remove_all(appDir);
+}
+
+// The installed packages in a program folder whose current package was then spoilt.
+struct SpoiltSkin {
+    const char* name;
+    void (*spoil)(const std::string& package);
+    const char* message;  // how the message begins
+};
+
+const SpoiltSkin kSpoiltSkins[] = {
+    {"needs a newer program",
+     [](const std::string& package) {
+         TFArchive archive(package);
+         archive.WriteEntryText("_skin.ini", "000=77\r\n001=Futuro\r\n003=9999\r\n");
+     },
+     "Per usare lo skin selezionato"},
+    {"not an archive", [](const std::string& package) { WriteFile(package, "no archive"); },
+     "Impossibile attivare lo skin corrente:"},
+    {"missing", [](const std::string& package) { std::filesystem::remove(package); },
+     "Lo skin corrente non contiene alcuna pagina."},
+    {"left empty",
+     [](const std::string& package) {
+         std::filesystem::remove(package);
+         TFArchive made(package);
+     },
+     "Lo skin corrente non contiene alcuna pagina."},
+};
+
+TEST(UnitStartup, SpoiltCurrentSkinGivesWayToTheDefaultOnceAndForAll) {
+    for (const SpoiltSkin& c : kSpoiltSkins) {
+        SCOPED_TRACE(c.name);
+        const std::string appDir = MakeTempFolder();
+        ASSERT_GT(CopyInstalledSkins(appDir, kBuiltSkins), 0);
+        std::filesystem::create_directories(appDir + "current");
+        std::filesystem::copy_file(appDir + "skins/default.agx", appDir + "current/current.agx");
+        c.spoil(appDir + "current/current.agx");
+
+        Log log;
+        FakeMessageBox messages(log);
+        {
+            ProgramSkinSetup skins(appDir);
+            UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+            ASSERT_EQ(startup.Run(), 0);
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].rfind(std::string("box error ") + c.message, 0), 0u) << log[0];
+            EXPECT_NE(log[0].find("\nAgendix usa al suo posto lo skin \"Daylight\"."),
+                      std::string::npos)
+                << log[0];
+            EXPECT_FALSE(startup.Templates().week.empty());
+            EXPECT_TRUE(std::filesystem::exists(appDir + "current/tl.bmp"));
+        }
+        // The next start finds the stand-in in place: no message, a skin with pages.
+        log.clear();
+        ProgramSkinSetup skins(appDir);
+        UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+        ASSERT_EQ(startup.Run(), 0);
+        EXPECT_EQ(log, Log{});
+        EXPECT_FALSE(startup.Templates().week.empty());
+        std::filesystem::remove_all(appDir);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The main window's form: creation, activation, the command line, tray and frame reactions, debug
 // messages, the alert request and the running copy coming forward.
+#include <algorithm>
+
 #include "AppFakes.h"
 #include "agenda/Edit_event.h"
 #include "app/Defaults.h"
@@ -151,6 +153,52 @@ TEST_F(AppFixture, BrokenStartPageIsReportedOnceNotOnEveryReactivation) {
     generators.failing = "week";
     form->Activated(Activation::FromOwnWindow);
     EXPECT_EQ(shown, 2);
+}
+
+// A skin whose templates break before any page was shown would break every start: bundled skins
+// take its place in turn until one shows its page, and one message says so.
+TEST_F(AppFixture, StartPageBrokenByTheSkinGivesWayToABundledSkin) {
+    generators.failing = "week";
+    std::vector<std::string> standIns = {"Rotto", "Daylight"};
+    int asked = 0;
+    UseFallBack([&](std::string& skin) {
+        ++asked;
+        if (standIns.empty()) return false;
+        skin = standIns.front();
+        standIns.erase(standIns.begin());
+        if (skin == "Daylight") generators.failing.clear();
+        return true;
+    });
+    form->Activated(Activation::FirstShow);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "frame"), 3);
+    EXPECT_EQ(Pages().LastPage().kind, PageKind::Week);
+    const Log asks = [&] {
+        Log found;
+        for (const std::string& line : log)
+            if (line.rfind("ask ", 0) == 0) found.push_back(line);
+        return found;
+    }();
+    EXPECT_EQ(asks, (Log{"ask Impossibile creare la pagina: il modello dello skin è errato.\n"
+                         "week.htm, riga 3: manca la cifra della colonna\n"
+                         "Agendix usa al suo posto lo skin \"Daylight\".||"}));
+    EXPECT_EQ(log.back(), asks.back());
+    EXPECT_NE(std::find(log.begin(), log.end(), "load current/TMP.htm"), log.end());
+
+    // Once a page was shown, a later breakage is only reported.
+    generators.failing = "week";
+    form->Activated(Activation::FromOwnWindow);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(AppFixture, StartPageBrokenWithoutStandInIsReportedAsItIs) {
+    generators.failing = "week";
+    UseFallBack([](std::string&) { return false; });
+    form->Activated(Activation::FirstShow);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(),
+              "ask Impossibile creare la pagina: il modello dello skin è errato.\n"
+              "week.htm, riga 3: manca la cifra della colonna||");
 }
 
 // Deleting all events of a day works through the day store itself.

@@ -197,6 +197,59 @@ TEST_F(AppFixture, FitOfWidthOnlyKeepsTheBrowsersTop) {
     EXPECT_EQ(window.log, (Log{"size 520x326", "dock"}));
 }
 
+// A page may ask for any size; the window stops at the work area (the browser keeps its 6 + 6
+// beside it and 20 + 20 above and below).
+struct FitCase {
+    const char* name;
+    ClientSize workArea;
+    PageSize page;
+    Bounds browser;
+    ClientSize window;
+};
+
+TEST_F(AppFixture, FitKeepsTheWindowInsideTheWorkArea) {
+    const FitCase cases[] = {
+        {"fits", {1280, 1024}, {400, 300}, {6, 20, 408, 308}, {420, 348}},
+        {"exactly the work area", {1280, 1024}, {1260, 976}, {6, 20, 1268, 984}, {1280, 1024}},
+        {"one pixel more", {1280, 1024}, {1261, 977}, {6, 20, 1268, 984}, {1280, 1024}},
+        {"xsize=99999", {1280, 1024}, {99999, 99999}, {6, 20, 1268, 984}, {1280, 1024}},
+        {"10^9", {1280, 1024}, {1000000000, 1000000000}, {6, 20, 1268, 984}, {1280, 1024}},
+        {"largest number",
+         {1280, 1024},
+         {2147483647, 2147483647},
+         {6, 20, 1268, 984},
+         {1280, 1024}},
+        // "<!-- xsize=400 ysize=300 -->" reads as 400300 wide.
+        {"keys on one line", {1280, 1024}, {400300, 300}, {6, 20, 1268, 308}, {1280, 348}},
+        {"small screen", {800, 600}, {1000, 700}, {6, 20, 788, 560}, {800, 600}},
+        {"work area not told", {0, 0}, {99999, 99999}, {6, 20, 4084, 4056}, {4096, 4096}},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseArguments({});
+        window.workArea = c.workArea;
+        Pages().FitWidth(c.page.Width);
+        Pages().FitHeight(c.page.Height);
+        EXPECT_EQ(Pages().BrowserBounds(), c.browser);
+        EXPECT_EQ(Pages().WindowClientSize(), c.window);
+        ASSERT_FALSE(window.sizes.empty());
+        EXPECT_EQ(window.sizes.back(), c.window);
+        ASSERT_FALSE(browser.bounds_.empty());
+        EXPECT_EQ(browser.bounds_.back(), c.browser);
+    }
+}
+
+TEST_F(AppFixture, ViewOfTodayAskingForAHugeWindowGetsTheWorkArea) {
+    window.workArea = {1024, 768};
+    generators.sizes["week"] = {99999, 300};
+    Pages().ShowThisWeek();
+    EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{1024, 348}));
+    // Asked again, the clamped size is the size it has: nothing changes but the docking.
+    window.log.clear();
+    Pages().ShowThisWeek();
+    EXPECT_EQ(window.log, (Log{"dock"}));
+}
+
 // ---- Size keys of ordinary pages ----
 
 struct SizeCase {

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <regex>
@@ -195,6 +196,26 @@ class ProgramTest : public ::testing::Test {
         wxString title;
         Window().WebBrowser1()->RunScript("document.title", &title);
         return title.utf8_string();
+    }
+
+    // The built default package with changes, as the current package of the program folder.
+    void PutCurrentSkin(const std::function<void(TFArchive&)>& change) {
+        fs::create_directories(home_ / "current");
+        const fs::path current = home_ / "current/current.agx";
+        fs::copy_file(home_ / "skins/default.agx", current, fs::copy_options::overwrite_existing);
+        TFArchive archive(current.string());
+        change(archive);
+    }
+
+    // Opens the message of an unknown command and waits until its closing made the main window
+    // active again (which shows the start page anew).
+    void OpenAndCloseAModalWindow(DialogAnswerer& dialogs) {
+        const size_t texts = dialogs.texts.size();
+        const int loads = Window().LoadCount();
+        ClickLink("$NO_SUCH_COMMAND$");
+        ASSERT_TRUE(PumpUntil([&] { return dialogs.texts.size() > texts; }, kPageTimeout));
+        ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
+        Pump(200);
     }
 
     wxSize ClientSize() { return Window().GetClientSize(); }
@@ -420,6 +441,65 @@ TEST_F(ProgramTest, DebugMessagesOnlyWithTheDebugArgument) {
     Form().ShowDebugMessage("Event Id: 0107-03-2002");
     ASSERT_EQ(dialogs.texts.size(), 1u);
     EXPECT_EQ(dialogs.texts[0], "DeBug Message:\nEvent Id: 0107-03-2002");
+}
+
+// A skin may ask for any window size, on the lines the size keys share too: the window takes the
+// work area at most, at this start and the next, and goes back to a page's own size after it.
+TEST_F(ProgramTest, SkinAskingForAHugeWindowGetsTheWorkArea) {
+    const struct {
+        const char* name;
+        const char* keys;
+    } cases[] = {
+        {"xsize=99999", "<!-- xsize=99999 -->\r\n<!-- ysize=99999 -->"},
+        {"10^9", "<!-- xsize=1000000000 -->\r\n<!-- ysize=1000000000 -->"},
+        // Every digit of a line holding a key counts: 400300 wide and high.
+        {"keys on one line", "<!-- xsize=400 ysize=300 -->"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutCurrentSkin([&](TFArchive& package) {
+            std::string week;
+            ASSERT_NE(package.ReadEntryText("week.htm", week, false), kEntryNotDone);
+            week = std::regex_replace(week, std::regex("<!-- [xy]size=\\d+ -->\r?\n?"), "");
+            ASSERT_TRUE(package.WriteEntryText("week.htm", std::string(c.keys) + "\r\n" + week));
+        });
+        for (int start = 0; start < 2; ++start) {
+            DialogAnswerer dialogs;
+            Start();
+            const wxRect workArea = wxDisplay(&Window()).GetClientArea();
+            EXPECT_EQ(ClientSize(), workArea.GetSize());
+            EXPECT_EQ(Window().WebBrowser1()->GetRect().width, workArea.width - 12);
+            Pump(300);  // a paint of the whole window
+            FollowLink("$C_MONTH,3,2002,");
+            EXPECT_EQ(ClientSize(), WindowFor(TemplateSize("month.htm")));
+            program_.reset();
+            Pump(100);
+        }
+    }
+}
+
+// Every closing of a modal window activates the main window, which sets its skin folder again:
+// a frame bitmap that cannot be read is reported once, not after every OK.
+TEST_F(ProgramTest, UnreadableFrameBitmapIsReportedOnce) {
+    DialogAnswerer dialogs;
+    Start();
+    const std::string message = "Problema nel caricare la grafica!";
+    auto reports = [&] { return std::count(dialogs.texts.begin(), dialogs.texts.end(), message); };
+    fs::remove(home_ / "current/buttons.bmp");
+    for (int i = 0; i < 3; ++i) OpenAndCloseAModalWindow(dialogs);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_FALSE(Window().Iform().CloseRect().IsEmpty());  // the plain glyphs stand in
+
+    // A strip 9000 pixels wide is another fault of another file: one more message, once.
+    {
+        std::ofstream strip(home_ / "current/top.bmp", std::ios::binary);
+        const unsigned char header[26] = {'B', 'M', 0, 0, 0, 0,    0,    0, 0, 0,  54, 0, 0,
+                                          0,   40,  0, 0, 0, 0x28, 0x23, 0, 0, 20, 0,  0, 0};
+        strip.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    for (int i = 0; i < 3; ++i) OpenAndCloseAModalWindow(dialogs);
+    EXPECT_EQ(reports(), 2);
+    EXPECT_TRUE(Window().OnScreen());
 }
 
 // Runs the program binary with the test's environment; returns its exit status and its

@@ -195,6 +195,45 @@ TEST_F(StorePages, WeekValuesAreShownLiterally) {
                        "second 0208-01-2004;\r\nLun"});
 }
 
+std::string Repeated(const std::string& unit, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text;
+}
+
+// A line made of a unit repeated thousands of times gives the unit's own output as many times.
+TEST_F(StorePages, HostileWeekAndDayLinesAreFilledLikeASingleUnit) {
+    const TDateTime wednesday = EncodeDate(2004, 1, 7);
+    StoreDay(7, 1, 2004, {MakeEvent(1, wednesday, 9, 5, "Meeting")}, "Buy milk\r\n");
+    const char* const weekUnits[] = {
+        "$MONTH1$ - $MONTH2$|",  // one month: the separator and the second name go
+        "<td>$D3x $DW3x</td><td><!--DAY3--></td>",
+        "<a href=\"$N_WEEKx\">n</a><a href=\"$P_WEEKx\">p</a>$WEEKNR$",
+    };
+    constexpr int kTimes = 4000;
+    for (const char* unit : weekUnits) {
+        SCOPED_TRACE(unit);
+        const LineList once = Week(1, 2004, {unit}, {"[$TIME$ $EVENT_TITLE$]"});
+        ASSERT_EQ(once.size(), 1u);
+        ASSERT_NE(once[0], unit);
+        EXPECT_EQ(Week(1, 2004, {Repeated(unit, kTimes)}, {"[$TIME$ $EVENT_TITLE$]"}),
+                  LineList{Repeated(once[0], kTimes)});
+    }
+    const char* const dayUnits[] = {
+        "$DAY$ $MONTH$ $DOW$ $DAY1$",
+        "<ul><!--start events--></ul><p><!--start note--></p>",
+        "<a href=\"$C_CWEEKx\">w</a><a href=\"$C_CMONTHx\">m</a>",
+    };
+    for (const char* unit : dayUnits) {
+        SCOPED_TRACE(unit);
+        const LineList once = Day(7, 1, 2004, {unit}, {"[$TIME$ $EVENT_TITLE$]"});
+        ASSERT_EQ(once.size(), 1u);
+        ASSERT_NE(once[0], unit);
+        EXPECT_EQ(Day(7, 1, 2004, {Repeated(unit, kTimes)}, {"[$TIME$ $EVENT_TITLE$]"}),
+                  LineList{Repeated(once[0], kTimes)});
+    }
+}
+
 // ---- Day page ------------------------------------------------------------------------------
 
 TEST_F(StorePages, DayPlaceholdersOf5January2004) {
@@ -292,6 +331,17 @@ TEST_F(AddressPage, MarkerTwiceListsTwiceAndEmptyBookListsNothing) {
     book_->Contacts.clear();
     EXPECT_EQ(Address({"<ul>", "<!--START-->", "</ul>"}), (LineList{"<ul>", "", "</ul>"}));
     EXPECT_TRUE(Address({}).empty());
+}
+
+TEST_F(AddressPage, MarkerThousandsOfTimesListsThatManyTimes) {
+    book_->Contacts = {Contact(0, "Neri Ugo")};
+    const LineList output = Address({Repeated("<!--START-->", 4000)});
+    ASSERT_EQ(output.size(), 2u * 4000u + 1u);
+    for (size_t i = 0; i + 1 < output.size(); i += 2) {
+        ASSERT_EQ(output[i], "<h2>N</h2>") << i;
+        ASSERT_EQ(output[i + 1], "<p>Neri Ugo|0||||</p>") << i;
+    }
+    EXPECT_EQ(output.back(), "");
 }
 
 TEST_F(AddressPage, SizeKeys) {

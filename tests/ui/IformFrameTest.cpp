@@ -214,6 +214,31 @@ TEST_F(IformFrameTest, UnreadableBitmapStopsLoadingWithOneMessagePerPathChange) 
     EXPECT_EQ(view.errors.size(), 2u);
 }
 
+// Every activation sets the path again and every window loads the same folder: a bad skin is
+// reported once, until other files are put in its place.
+TEST_F(IformFrameTest, BadSkinIsReportedOnceAcrossWindowsAndActivations) {
+    SkinLoadReports reports;
+    SkinFolder folder(AllSkinFiles());
+    FakeView otherView;
+    IformFrame other(otherView, clock, italian);
+    frame.SetLoadReports(reports);
+    other.SetLoadReports(reports);
+    view.unreadable = otherView.unreadable = {"buttons.bmp"};
+
+    for (int activation = 0; activation < 5; ++activation) frame.SetSkinpath(folder.Path());
+    other.SetSkinpath(folder.Path());
+    EXPECT_EQ(view.errors, std::vector<std::string>{"Problema nel caricare la grafica!"});
+    EXPECT_TRUE(otherView.errors.empty());
+    EXPECT_EQ(view.loaded.size(), 5u * 9u);  // each time the nine that load are loaded again
+
+    // Another skin made current writes its files anew.
+    std::filesystem::remove(folder.Path() + "/buttons.bmp");
+    other.SetSkinpath(folder.Path());
+    frame.SetSkinpath(folder.Path());
+    EXPECT_EQ(otherView.errors.size(), 1u);
+    EXPECT_EQ(view.errors.size(), 1u);
+}
+
 TEST_F(IformFrameTest, EmptySkinPathIsIgnored) {
     frame.SetSkinpath("/somewhere");
     view.paintRequests = 0;

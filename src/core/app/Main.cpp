@@ -63,32 +63,64 @@ void TMain_form::Activated(Activation how) {
     if (how != Activation::FromOtherProgram) attivazione();
 }
 
-void TMain_form::attivazione() {
+void TMain_form::ConfigureFrame() {
     MainFrameSettings frame;
     frame.skinPath = parts_.appDir + "current/";
     parts_.window.ConfigureFrame(frame);
+}
+
+void TMain_form::attivazione() {
+    ConfigureFrame();
 
     debugMode_ = false;
     if (IsSoleArgument(parts_.arguments, "/minimize")) parts_.window.MinimizeToTray();
     if (IsSoleArgument(parts_.arguments, "/debug")) debugMode_ = true;
 
-    // Closing the message about a broken start page activates this window again; the same
-    // message is not shown twice in a row, or the two would take turns for ever.
-    try {
-        pages_.ShowStartPage();
-        lastStartPageError_.clear();
-    } catch (const std::exception& error) {
-        std::string text =
-            std::string(dynamic_cast<const PageError*>(&error) ? kPageErrorText : kFailureText) +
-            kLineBreak + error.what();
-        if (text != lastStartPageError_) {
-            lastStartPageError_ = text;
-            ShowError(text);
-        }
-    }
+    ShowStartPage();
     ReportPageProblems(true);
 
     parts_.window.SetTrayIcon(true);
+}
+
+void TMain_form::ShowStartPage() {
+    std::string text;
+    bool skinAtFault = false;
+    try {
+        pages_.ShowStartPage();
+        lastStartPageError_.clear();
+        startPageShown_ = true;
+        return;
+    } catch (const PageError& error) {
+        text = std::string(kPageErrorText) + kLineBreak + error.what();
+        skinAtFault = true;
+    } catch (const std::exception& error) {
+        text = std::string(kFailureText) + kLineBreak + error.what();
+    }
+
+    // A skin whose templates break before any page was shown would fail the same way at every
+    // start: a bundled skin takes its place, and the message says so.
+    std::string standIn;
+    while (skinAtFault && !startPageShown_ && parts_.fallBackSkin && parts_.fallBackSkin(standIn)) {
+        ConfigureFrame();  // the stand-in's frame pictures
+        try {
+            pages_.ShowStartPage();
+            lastStartPageError_.clear();
+            startPageShown_ = true;
+            ShowError(text + kLineBreak + SkinStandInMessage(standIn));
+            return;
+        } catch (const PageError&) {
+            // That one breaks too: the next.
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+
+    // Closing the message about a broken start page activates this window again; the same
+    // message is not shown twice in a row, or the two would take turns for ever.
+    if (text != lastStartPageError_) {
+        lastStartPageError_ = text;
+        ShowError(text);
+    }
 }
 
 void TMain_form::WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel) {

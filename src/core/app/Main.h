@@ -2,6 +2,7 @@
 // The main window's form: start-up handlers, pages, link commands, tray and frame reactions, the
 // debug messages and the alert request. The desktop window forwards its events here and
 // implements the views.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct MainFormParts {
     Settings& settings;
     const Clock& clock = DefaultClock();
     const RegionalSettings& regional = DefaultRegional();
+    // Puts a bundled skin in place of the current one, whose first page cannot be made; false
+    // when none is left. skinName receives the name of the skin taken. Unset: no stand-in.
+    std::function<bool(std::string& skinName)> fallBackSkin = {};
 };
 
 // Why the main window became the active window.
@@ -92,6 +96,8 @@ class TMain_form {
     // activation (which follows the close of every window, this message's too) the message
     // shown last is not repeated.
     void ReportPageProblems(bool activation);
+    void ConfigureFrame();
+    void ShowStartPage();
 
     MainFormParts parts_;
     PageController pages_;
@@ -100,6 +106,7 @@ class TMain_form {
     bool debugMode_ = false;
     std::string lastStartPageError_;
     std::string lastPageProblems_;
+    bool startPageShown_ = false;  // a start page was shown with the skin in use
 };
 
 }  // namespace agendix

@@ -64,6 +64,9 @@ class MainWindowView {
   public:
     virtual ~MainWindowView() = default;
     virtual void SetClientSize(const ClientSize& size) = 0;
+    // The size of the desktop's work area (the screen less its docked bars) the window is on;
+    // zero in a direction the desktop does not tell.
+    virtual ClientSize WorkArea() = 0;
     // Sets the mover's docking to the top edge of the work area and applies it.
     virtual void DockToTop() = 0;
     // Applies the mover's current docking again (after a size change).

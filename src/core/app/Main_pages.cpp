@@ -39,6 +39,24 @@ bool TakeKey(std::string& line, const char* key, int32_t& value) {
     return true;
 }
 
+// The window around the browser: 6 + 6 beside it, title and status bars above and below.
+constexpr int kWindowWidthAroundBrowser = 12;
+constexpr int kWindowHeightAroundBrowser = 40;
+// The browser keeps a border of 4 around the page on each side.
+constexpr int kBrowserAroundPage = 8;
+// The limit of a window when the desktop does not tell its work area.
+constexpr int kUnknownWorkAreaExtent = 4096;
+
+// The browser's extent for a page extent: the page with its border, but never more than lets the
+// window fit the work area. A skin can ask for any size (a key and a number on one line run
+// together); a window larger than the screen aborts the toolkit.
+int FittedExtent(int page, int workArea, int aroundBrowser) {
+    const long long area = workArea > 0 ? workArea : kUnknownWorkAreaExtent;
+    const long long most = std::max<long long>(kBrowserAroundPage, area - aroundBrowser);
+    const long long wanted = static_cast<long long>(page) + kBrowserAroundPage;
+    return static_cast<int>(std::clamp<long long>(wanted, kBrowserAroundPage, most));
+}
+
 }  // namespace
 
 PageController::PageController(PageControllerParts parts) : parts_(std::move(parts)) {}
@@ -261,21 +279,27 @@ void PageController::ReadPageSize(const std::string& url, PageSize& size) {
 }
 
 void PageController::FitWidth(int width) {
-    if (width == 0 || browserBounds_.width == width + 8) return;
-    browserBounds_.width = width + 8;
+    if (width == 0) return;
+    const ClientSize area = parts_.window.WorkArea();
+    const int browserWidth = FittedExtent(width, area.width, kWindowWidthAroundBrowser);
+    if (browserBounds_.width == browserWidth) return;
+    browserBounds_.width = browserWidth;
     parts_.browser.SetBounds(browserBounds_);
-    clientSize_.width = browserBounds_.width + 12;
+    clientSize_.width = browserBounds_.width + kWindowWidthAroundBrowser;
     parts_.window.SetClientSize(clientSize_);
 }
 
 void PageController::FitHeight(int height) {
     // A window docked to the bottom or right edge stays against it.
     parts_.window.Dock();
-    if (height == 0 || browserBounds_.height == height + 8) return;
-    browserBounds_.height = height + 8;
+    if (height == 0) return;
+    const ClientSize area = parts_.window.WorkArea();
+    const int browserHeight = FittedExtent(height, area.height, kWindowHeightAroundBrowser);
+    if (browserBounds_.height == browserHeight) return;
+    browserBounds_.height = browserHeight;
     browserBounds_.top = 20;
     parts_.browser.SetBounds(browserBounds_);
-    clientSize_.height = browserBounds_.height + 40;
+    clientSize_.height = browserBounds_.height + kWindowHeightAroundBrowser;
     parts_.window.SetClientSize(clientSize_);
 }
 

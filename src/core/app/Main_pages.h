@@ -84,6 +84,7 @@ class PageController {
     // files leave size as it is.
     static void ReadPageSize(const std::string& url, PageSize& size);
 
+    // Size browser and window to a page; the window never grows beyond the work area.
     void FitWidth(int width);
     void FitHeight(int height);
 

@@ -1,15 +1,17 @@
 #include "app/Startup.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 
 #include "archive/FArchive.h"
+#include "skins/Opt.h"
 
 namespace agendix {
 namespace {
 
 constexpr const char* kSkinFailureText = "Impossibile attivare lo skin corrente:";
+constexpr const char* kEmptySkinText = "Lo skin corrente non contiene alcuna pagina.";
+constexpr const char* kNoStandInText = "Nessun altro skin installato pu\xC3\xB2 essere usato.";
 
 bool HoldsPackage(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -19,7 +21,33 @@ bool HoldsPackage(const std::filesystem::path& folder) {
     return false;
 }
 
+// A package without a single page template shows an empty window (a missing current package is
+// made again as an empty one).
+bool HoldsNoTemplate(TemplateSet& templates) {
+    for (const char* name : TemplateSet::kNames)
+        if (!templates.ByName(name)->empty()) return false;
+    return true;
+}
+
+// The skin's name from its description, else the package's file name.
+std::string PackageSkinName(const std::string& package) {
+    try {
+        TFArchive archive(package, false, ArchiveAccess::ReadOnly);
+        std::string text;
+        if (archive.ReadEntryText("_skin.ini", text, false) != kEntryNotDone) {
+            const std::string name = ParseSkinInfo(text).SkinName;
+            if (!name.empty()) return name;
+        }
+    } catch (const std::exception&) {
+    }
+    return std::filesystem::path(package).stem().string();
+}
+
 }  // namespace
+
+std::string SkinStandInMessage(const std::string& skinName) {
+    return "Agendix usa al suo posto lo skin \"" + skinName + "\".";
+}
 
 int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins) {
     namespace fs = std::filesystem;
@@ -77,13 +105,26 @@ int UnitStartup::Run() {
         }
 
         // The template lists exist (empty) from here on: templates_ was made with this object.
-        if (!skins_.ActivateSkin(templates_)) {
-            messages_.ShowMessageBox(kSkinTooNewMessage, MessageBoxIcon::Error);
-            // Drop the refused package, so that the next start can put a usable one in place.
-            std::remove((appDir_ + "current/current.agx").c_str());
-            if (!skins_.ProvisionFolders(fatal))
-                messages_.ShowMessageBox(fatal, MessageBoxIcon::Error);
-            return 1;
+        // A skin that cannot be used gives way to a stand-in, so that no start ends the same way
+        // as the one before.
+        std::string failure;
+        try {
+            if (!skins_.ActivateSkin(templates_))
+                failure = kSkinTooNewMessage;
+            else if (HoldsNoTemplate(templates_))
+                failure = kEmptySkinText;
+        } catch (const std::exception& error) {
+            failure = std::string(kSkinFailureText) + kLineBreak + error.what();
+        }
+        if (!failure.empty()) {
+            std::string standIn;
+            if (!FallBackToBundledSkin(standIn)) {
+                messages_.ShowMessageBox(failure + kLineBreak + kNoStandInText,
+                                         MessageBoxIcon::Error);
+                return 1;
+            }
+            messages_.ShowMessageBox(failure + kLineBreak + SkinStandInMessage(standIn),
+                                     MessageBoxIcon::Error);
         }
 
         if (!pageFile_.Open()) {
@@ -96,6 +137,25 @@ int UnitStartup::Run() {
         return 1;
     }
     return 0;
+}
+
+bool UnitStartup::FallBackToBundledSkin(std::string& skinName) {
+    if (!standInsListed_) {
+        standIns_ = StandInSkinPackages(appDir_, installedSkins_);
+        standInsListed_ = true;
+    }
+    while (nextStandIn_ < standIns_.size()) {
+        const std::string& package = standIns_[nextStandIn_++];
+        if (!MakePackageCurrent(appDir_, package)) continue;
+        try {
+            if (skins_.ActivateSkin(templates_) && !HoldsNoTemplate(templates_)) {
+                skinName = PackageSkinName(package);
+                return true;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
 }
 
 }  // namespace agendix

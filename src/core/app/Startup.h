@@ -16,6 +16,10 @@ inline constexpr const char* kOemPackageMessage = kBadOemText;
 inline constexpr const char* kSkinTooNewMessage = kSkinTooNewText;
 inline constexpr const char* kPageFileMessage = "Impossibile creare il file HTML temporaneo";
 
+// The line added to the message about a skin that cannot be used, once another one took its
+// place: says which.
+std::string SkinStandInMessage(const std::string& skinName);
+
 class UnitStartup {
   public:
     // appDir ends in "/"; the page file is kept open for the whole run when keepPageFile is set;
@@ -28,6 +32,11 @@ class UnitStartup {
     // otherwise the exit status of a program that has to end (the message was shown).
     int Run();
 
+    // Puts the next stand-in package in place of a current skin that cannot be used (see
+    // StandInSkinPackages) and activates it; each is tried once. False when none is left that
+    // activates; skinName receives the name of the skin taken.
+    bool FallBackToBundledSkin(std::string& skinName);
+
     TemplateSet& Templates() { return templates_; }
     PageFile& Page() { return pageFile_; }
     const std::string& AppDir() const { return appDir_; }
@@ -39,11 +48,14 @@ class UnitStartup {
     MessageBoxView& messages_;
     TemplateSet templates_;
     PageFile pageFile_;
+    std::vector<std::string> standIns_;
+    bool standInsListed_ = false;
+    size_t nextStandIn_ = 0;
 };
 
 // Copies the "*.agx" packages of installedSkins into appDir + "skins/" when appDir holds no skin
-// package at all (neither in "skins/" nor as "current/current.agx"), and then gives the new folder an
-// empty "oem.oem". Returns how many packages it copied.
+// package at all (neither in "skins/" nor as "current/current.agx"), and then gives the new folder
+// an empty "oem.oem". Returns how many packages it copied.
 int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins);
 
 // Whether the command line (without the program's name) is exactly one argument equal to word,

@@ -23,15 +23,18 @@ std::string DescribeChar(std::string_view after) {
 // quote) and that quote are consumed; the rewritten text comes back followed by a double quote.
 template <class Rewrite>
 void RewriteMonthLinks(MarkedText& line, std::string_view name, Rewrite rewrite) {
+    std::vector<TextEdit> edits;
     size_t from = 0;
     for (;;) {
         const size_t pos = line.Find(name, Match::CaseSensitive, from);
-        if (pos == std::string::npos) return;
+        if (pos == std::string::npos) break;
         const LinkSpan link = FindLinkEnd(line, pos, name.size());
         MarkedText linkText = line.Slice(pos, link.end);
-        const std::string value = rewrite(linkText) + '"';
-        from = line.Replace(pos, link.end - pos + (link.hasQuote ? 1 : 0), value);
+        const size_t length = link.end - pos + (link.hasQuote ? 1 : 0);
+        edits.push_back({pos, length, rewrite(linkText) + '"', 0});
+        from = pos + length;
     }
+    line.ApplyEdits(edits);
 }
 
 class MonthPage {

@@ -1,7 +1,9 @@
 #include "HTML_creation_text.h"
 #include "platform/AsciiCase.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace agendix::html {
@@ -48,6 +50,14 @@ int32_t PixelCount(std::string_view digits, const TemplatePlace& place, const ch
 
 }  // namespace
 
+size_t MarkedText::FirstSpanEndingAtOrAfter(size_t pos) const {
+    // Spans are ordered and never overlap, so their ends are ordered too.
+    return static_cast<size_t>(
+        std::partition_point(spans_.begin(), spans_.end(),
+                             [pos](const FrozenSpan& span) { return span.end < pos; }) -
+        spans_.begin());
+}
+
 size_t MarkedText::Find(std::string_view name, Match match, size_t from) const {
     const std::string_view all(text_);
     auto searchGap = [&](size_t begin, size_t end) -> size_t {
@@ -56,8 +66,8 @@ size_t MarkedText::Find(std::string_view name, Match match, size_t from) const {
         return hit == std::string::npos ? hit : begin + hit;
     };
     size_t start = from;
-    for (const FrozenSpan& span : spans_) {
-        if (span.end < start) continue;
+    for (size_t i = FirstSpanEndingAtOrAfter(from); i < spans_.size(); ++i) {
+        const FrozenSpan& span = spans_[i];
         if (span.begin < start) {
             if (span.end > start) start = span.end;
             continue;
@@ -74,8 +84,8 @@ size_t MarkedText::FindChar(char c, size_t from) const {
 }
 
 size_t MarkedText::FreeEnd(size_t pos) const {
-    for (const FrozenSpan& span : spans_) {
-        if (span.end < pos) continue;
+    for (size_t i = FirstSpanEndingAtOrAfter(pos); i < spans_.size(); ++i) {
+        const FrozenSpan& span = spans_[i];
         if (span.begin <= pos && pos < span.end) return pos;
         if (span.begin >= pos) return span.begin;
     }
@@ -116,21 +126,85 @@ size_t MarkedText::Replace(size_t pos, size_t length, std::string_view value, in
     return inserted.end;
 }
 
-const FrozenSpan* MarkedText::LastSpanBefore(size_t pos, int tag) const {
-    for (auto it = spans_.rbegin(); it != spans_.rend(); ++it)
-        if (it->tag == tag && it->end <= pos) return &*it;
-    return nullptr;
-}
-
 MarkedText MarkedText::Slice(size_t begin, size_t end) const {
     MarkedText slice(text_.substr(begin, end - begin));
-    for (const FrozenSpan& span : spans_) {
-        if (span.end < begin || span.begin > end) continue;
+    for (size_t i = FirstSpanEndingAtOrAfter(begin); i < spans_.size(); ++i) {
+        const FrozenSpan& span = spans_[i];
+        if (span.begin > end) break;
         const size_t b = span.begin < begin ? begin : span.begin;
         const size_t e = span.end > end ? end : span.end;
         slice.spans_.push_back({b - begin, e - begin, span.tag});
     }
     return slice;
+}
+
+void MarkedText::ApplyEdits(const std::vector<TextEdit>& edits) {
+    if (edits.empty()) return;
+    size_t newSize = text_.size();
+    for (const TextEdit& edit : edits) newSize = newSize - edit.length + edit.value.size();
+    std::string text;
+    text.reserve(newSize);
+    std::vector<FrozenSpan> spans;
+    spans.reserve(spans_.size() + edits.size());
+
+    // shift: how far the text between the last edit and the next one has moved.
+    std::ptrdiff_t shift = 0;
+    auto moved = [&shift](size_t at) {
+        return static_cast<size_t>(static_cast<std::ptrdiff_t>(at) + shift);
+    };
+    size_t copied = 0;  // the old text is copied up to here
+    size_t next = 0;    // the next old span
+    FrozenSpan current;
+    bool haveCurrent = false;  // current: an old span, or what is left of it after an edit
+    auto load = [&] {
+        if (!haveCurrent && next < spans_.size()) {
+            current = spans_[next++];
+            haveCurrent = true;
+        }
+        return haveCurrent;
+    };
+
+    for (size_t k = 0; k < edits.size(); ++k) {
+        const TextEdit& edit = edits[k];
+        const size_t pos = edit.pos, end = edit.pos + edit.length;
+        // The spans up to this edit, as Replace keeps them: what lies before it stays, what lies
+        // inside it goes (empty spans at either end too), what runs on past it stays after it.
+        while (load()) {
+            if (current.begin < pos) {
+                spans.push_back({moved(current.begin), moved(current.end < pos ? current.end : pos),
+                                 current.tag});
+                if (current.end > end) {
+                    current.begin = end;
+                    break;
+                }
+                haveCurrent = false;
+            } else if (current.begin > end || (current.begin == end && current.end > end)) {
+                break;
+            } else {
+                if (current.end > end) {
+                    current.begin = end;
+                    break;
+                }
+                haveCurrent = false;
+            }
+        }
+        text.append(text_, copied, pos - copied);
+        text += edit.value;
+        copied = end;
+        // An empty value right before the next edit goes with it, as an empty span at the start
+        // of a replaced range does.
+        const bool dropped = edit.value.empty() && k + 1 < edits.size() && edits[k + 1].pos == end;
+        if (!dropped) spans.push_back({moved(pos), moved(pos) + edit.value.size(), edit.tag});
+        shift += static_cast<std::ptrdiff_t>(edit.value.size()) -
+                 static_cast<std::ptrdiff_t>(edit.length);
+    }
+    while (load()) {
+        spans.push_back({moved(current.begin), moved(current.end), current.tag});
+        haveCurrent = false;
+    }
+    text.append(text_, copied, std::string::npos);
+    text_ = std::move(text);
+    spans_ = std::move(spans);
 }
 
 void ThrowTemplateError(const TemplatePlace& place, const std::string& what) {
@@ -149,12 +223,11 @@ bool ReplaceFirst(MarkedText& text, std::string_view name, Match match, std::str
 
 void ReplaceEvery(MarkedText& text, std::string_view name, Match match, std::string_view value,
                   int tag) {
-    size_t from = 0;
-    for (;;) {
-        const size_t pos = text.Find(name, match, from);
-        if (pos == std::string::npos) return;
-        from = text.Replace(pos, name.size(), value, tag);
-    }
+    std::vector<TextEdit> edits;
+    for (size_t pos = text.Find(name, match); pos != std::string::npos;
+         pos = text.Find(name, match, pos + name.size()))
+        edits.push_back({pos, name.size(), std::string(value), tag});
+    text.ApplyEdits(edits);
 }
 
 LinkSpan FindLinkEnd(const MarkedText& text, size_t pos, size_t nameLength) {

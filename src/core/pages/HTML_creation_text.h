@@ -20,6 +20,14 @@ struct FrozenSpan {
     int tag = 0;
 };
 
+// One replacement of a batch: [pos, pos + length) becomes the frozen value.
+struct TextEdit {
+    size_t pos = 0;
+    size_t length = 0;  // at least 1
+    std::string value;
+    int tag = 0;
+};
+
 class MarkedText {
   public:
     MarkedText() = default;
@@ -38,14 +46,20 @@ class MarkedText {
     size_t FreeEnd(size_t pos) const;
     // Replaces [pos, pos + length) by a frozen value; returns the position right after it.
     size_t Replace(size_t pos, size_t length, std::string_view value, int tag = 0);
-    // The last frozen span with this tag that ends at or before pos.
-    const FrozenSpan* LastSpanBefore(size_t pos, int tag) const;
+    // Makes the replacements of edits, in order and not overlapping, all at once: the same text
+    // and spans as Replace called for each in turn (positions moved by the ones before), in one
+    // pass over the text. Replacing one occurrence after another would copy the whole text each
+    // time, which a template with thousands of placeholders on a line turns into minutes.
+    void ApplyEdits(const std::vector<TextEdit>& edits);
     // A copy of [begin, end) with its frozen spans.
     MarkedText Slice(size_t begin, size_t end) const;
     // Appends template characters.
     void Append(std::string_view text) { text_.append(text); }
 
   private:
+    // The index of the first span that ends at or after pos (spans.size() when none does).
+    size_t FirstSpanEndingAtOrAfter(size_t pos) const;
+
     std::string text_;
     std::vector<FrozenSpan> spans_;  // ordered, never overlapping
 };
@@ -64,17 +78,21 @@ struct TemplatePlace {
 template <class ValueOf>
 void Substitute(MarkedText& text, std::string_view name, Match match, size_t extra,
                 ValueOf&& valueOf, bool firstOnly = false, int tag = 0) {
+    // Values are never searched: the occurrences can all be found in the text as it stands.
+    std::vector<TextEdit> edits;
     size_t from = 0;
     for (;;) {
         const size_t pos = text.Find(name, match, from);
-        if (pos == std::string::npos) return;
+        if (pos == std::string::npos) break;
         const size_t nameEnd = pos + name.size();
         const size_t available = text.FreeEnd(nameEnd) - nameEnd;
         const size_t taken = extra < available ? extra : available;
-        const std::string value = valueOf(std::string_view(text.Text()).substr(nameEnd, taken));
-        from = text.Replace(pos, name.size() + taken, value, tag);
-        if (firstOnly) return;
+        edits.push_back({pos, name.size() + taken,
+                         valueOf(std::string_view(text.Text()).substr(nameEnd, taken)), tag});
+        from = nameEnd + taken;
+        if (firstOnly) break;
     }
+    text.ApplyEdits(edits);
 }
 
 // Replaces the first occurrence of name by a fixed value; false when there is none.

@@ -1,4 +1,5 @@
 // The week page: seven days with their birthdays, events and notes.
+#include <optional>
 #include <stdexcept>
 
 #include "HTML_creation.h"
@@ -98,13 +99,22 @@ class WeekPage {
                 line, "$MONTH2$", Match::IgnoreCase,
                 Capitalise(regional.ShortMonthName(sunday.month)) + " " + Decimal(sunday.year));
         } else {
-            // One month: the second name and the separator before it go.
-            for (size_t pos;
-                 (pos = line.Find("$MONTH2$", Match::IgnoreCase)) != std::string::npos;) {
-                const FrozenSpan* partner = line.LastSpanBefore(pos, kMonth1Tag);
-                const size_t start = partner ? partner->end : 0;
-                line.Replace(start, pos + 8 - start, "");
+            // One month: the second name and the separator before it go, back to the end of the
+            // first name before it (or the line's start); two in a row go with what lies between.
+            std::vector<TextEdit> edits;
+            const std::vector<FrozenSpan>& spans = line.Spans();
+            size_t nextSpan = 0;
+            size_t partnerEnd = 0;
+            for (size_t pos = line.Find("$MONTH2$", Match::IgnoreCase); pos != std::string::npos;
+                 pos = line.Find("$MONTH2$", Match::IgnoreCase, pos + 8)) {
+                for (; nextSpan < spans.size() && spans[nextSpan].end <= pos; ++nextSpan)
+                    if (spans[nextSpan].tag == kMonth1Tag) partnerEnd = spans[nextSpan].end;
+                if (!edits.empty() && partnerEnd < edits.back().pos + edits.back().length)
+                    edits.back().length = pos + 8 - edits.back().pos;
+                else
+                    edits.push_back({partnerEnd, pos + 8 - partnerEnd, "", 0});
             }
+            line.ApplyEdits(edits);
         }
         ReplaceEvery(line, "$WEEKNR$", Match::IgnoreCase, Decimal(week_));
         static constexpr std::string_view kDays[7] = {"$D1", "$D2", "$D3", "$D4",
@@ -119,7 +129,7 @@ class WeekPage {
                        [&](std::string_view) { return Decimal(days_[n - 1].day); });
         for (int n = 1; n <= 7; ++n)
             Substitute(line, kMarkers[n - 1], Match::CaseSensitive, 0,
-                       [&](std::string_view) { return ItemsOfDay(days_[n - 1]); });
+                       [&](std::string_view) { return KeptItemsOfDay(n - 1); });
         for (int n = 1; n <= 7; ++n)
             Substitute(line, kDayNames[n - 1], Match::CaseSensitive, 1,
                        [&](std::string_view) { return Capitalise(regional.ShortDayName(n)); });
@@ -169,6 +179,12 @@ class WeekPage {
         line.Replace(start, link.end - start, linkText.Text());
     }
 
+    // A day's items are read once for the page, however many markers ask for them.
+    const std::string& KeptItemsOfDay(int index) {
+        if (!itemsOfDay_[index]) itemsOfDay_[index] = ItemsOfDay(days_[index]);
+        return *itemsOfDay_[index];
+    }
+
     std::string ItemsOfDay(const WeekDay& d) const {
         const std::string dayKey =
             PadZeros(d.day, 2) + "-" + PadZeros(d.month, 2) + "-" + Decimal(d.year);
@@ -204,6 +220,7 @@ class WeekPage {
     std::string eventItem_, birthdayItem_;
     const PageSources& sources_;
     WeekDay days_[7];
+    std::optional<std::string> itemsOfDay_[7];
     bool twoMonths_ = false;
     WeekOfYear next_, previous_;
 };

@@ -1,7 +1,14 @@
 #include "SkinActivation.h"
 #include "platform/AsciiCase.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -69,6 +76,37 @@ void UnpackEntries(TFArchive& archive, const std::string& currentDir, Accept unp
             // A name the archive refuses to write out is left inside the package.
         }
     }
+}
+
+bool IsNonEmptyFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    const auto size = fs::file_size(path, ec);
+    return !ec && size > 0;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The "*.agx" files of a folder, in name order.
+std::vector<std::string> PackagesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || LowerAscii(it->path().extension().string()) != ".agx")
+            continue;
+        found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
 }
 
 }  // namespace
@@ -146,6 +184,58 @@ bool ProvisionFolders(const std::string& appDir, StartupReporter& reporter) {
 
     if (!Exists(defaultPackage)) CopyIfMissing(currentPackage, defaultPackage);
     return true;
+}
+
+bool MakePackageCurrent(const std::string& appDir, const std::string& package) {
+    const std::string current = appDir + "current/";
+    std::error_code ec;
+    fs::create_directories(current, ec);
+    std::string temp = current + ".current-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    fs::copy_file(package, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    std::vector<std::string> files;
+    FindFiles(current, "*", true, files);
+    for (const std::string& file : files) {
+        if (file == temp) continue;
+        std::error_code ignored;
+        fs::remove(file, ignored);  // a file that cannot go stays
+    }
+    fs::rename(temp, current + "current.agx", ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> StandInSkinPackages(const std::string& appDir,
+                                             const std::string& installedSkins) {
+    std::vector<std::string> candidates{appDir + "skins/default.agx"};
+    if (!installedSkins.empty()) {
+        const std::string installed = WithSlash(installedSkins);
+        candidates.push_back(installed + "default.agx");
+        for (const std::string& package : PackagesIn(installed)) candidates.push_back(package);
+    }
+    for (const std::string& package : PackagesIn(appDir + "skins/")) candidates.push_back(package);
+
+    std::vector<std::string> seen;  // the bytes of the failing package and of those taken
+    if (IsNonEmptyFile(appDir + "current/current.agx"))
+        seen.push_back(FileBytes(appDir + "current/current.agx"));
+    std::vector<std::string> packages;
+    for (const std::string& candidate : candidates) {
+        if (!IsNonEmptyFile(candidate)) continue;
+        std::string bytes = FileBytes(candidate);
+        if (std::find(seen.begin(), seen.end(), bytes) != seen.end()) continue;
+        seen.push_back(std::move(bytes));
+        packages.push_back(candidate);
+    }
+    return packages;
 }
 
 bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info& info) {

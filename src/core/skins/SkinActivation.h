@@ -4,6 +4,7 @@
 // rubrica/, day/, skins/ (installed packages, skins/default.agx), current/ (current/current.agx
 // and the unpacked skin) and the optional extra package oem.oem.
 #include <string>
+#include <vector>
 
 #include "pages/TemplateSet.h"
 #include "skins/Opt.h"
@@ -34,6 +35,18 @@ bool ProvisionFolders(const std::string& appDir, StartupReporter& reporter);
 // true when the skin's MinVersion is not greater than ProgramVersion.
 // Throws EFAError (archive/FArchive.h) when current/current.agx cannot be opened as an archive.
 bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info& info);
+
+// Makes the package at path the current one: it is copied into current/ first, then everything
+// else there goes and the copy becomes current/current.agx, so a failed copy leaves the current
+// skin whole. False when it could not be put in place. Does not activate it.
+bool MakePackageCurrent(const std::string& appDir, const std::string& package);
+
+// The packages that can stand in for a current skin that fails, best first: skins/default.agx,
+// the installed packages of installedSkins (their default.agx first), then the other packages of
+// skins/ in name order. A package with the same bytes as current/current.agx or as one listed
+// before it is left out.
+std::vector<std::string> StandInSkinPackages(const std::string& appDir,
+                                             const std::string& installedSkins);
 
 class TFArchive;
 

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "archive/FArchive.h"
-#include "skins/FindFileSL.h"
 #include "skins/Opt.h"
+#include "skins/SkinActivation.h"
 #include "ui/mxdlgForm.h"
 
 namespace agendix {
@@ -252,32 +252,7 @@ void FoptionsForm::BitBtn1Click() {
 }
 
 bool FoptionsForm::MakeCurrent(const std::string& fileName) {
-    const std::string current = appDir_ + "current/";
-    std::error_code ec;
-    fs::create_directories(current, ec);
-    // The new package is in place before anything of the old skin goes, so a failed copy leaves
-    // the current skin whole.
-    std::string temp = current + ".current-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    fs::copy_file(appDir_ + "skins/" + fileName, temp, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    std::vector<std::string> files;
-    FindFiles(current, "*", true, files);
-    for (const std::string& file : files) {
-        if (file == temp) continue;
-        std::error_code ignored;
-        fs::remove(file, ignored);  // a file that cannot go stays
-    }
-    fs::rename(temp, current + "current.agx", ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
+    if (!MakePackageCurrent(appDir_, appDir_ + "skins/" + fileName)) return false;
     if (activateSkin_) activateSkin_();
     return true;
 }

@@ -20,7 +20,36 @@ namespace {
 
 constexpr Rgb kMessageColour{0, 0, 0};
 
+// The ten files of a skin folder as they stand (size and time written, or missing), and the one
+// that failed: a skin put in place anew (another skin made current) gives another stamp.
+std::string FailureStamp(const std::string& folder, SkinBitmap which) {
+    namespace fs = std::filesystem;
+    std::string stamp = folder + "|" + std::to_string(static_cast<int>(which));
+    for (const char* name : kSkinBitmapFiles) {
+        std::error_code ec;
+        const fs::path file = folder + name;
+        const auto size = fs::file_size(file, ec);
+        const auto written = ec ? fs::file_time_type{} : fs::last_write_time(file, ec);
+        stamp += ec ? std::string("|-")
+                    : "|" + std::to_string(size) + "@" +
+                          std::to_string(written.time_since_epoch().count());
+    }
+    return stamp;
+}
+
 }  // namespace
+
+bool SkinLoadReports::FirstReport(const std::string& folder, SkinBitmap which) {
+    std::string stamp = FailureStamp(folder, which);
+    if (std::find(reported_.begin(), reported_.end(), stamp) != reported_.end()) return false;
+    reported_.push_back(std::move(stamp));
+    return true;
+}
+
+SkinLoadReports& ProgramSkinLoadReports() {
+    static SkinLoadReports reports;
+    return reports;
+}
 
 IformFrame::IformFrame(IformView& view) : view_(view) {}
 
@@ -84,8 +113,11 @@ void IformFrame::LoadSkinBitmaps() {
     std::error_code ec;
     if (!std::filesystem::exists(skinpath_ + kSkinBitmapFiles[0], ec)) return;
     for (int i = 0; i < kSkinBitmapCount; ++i) {
-        if (!view_.LoadSkinBitmap(static_cast<SkinBitmap>(i), skinpath_ + kSkinBitmapFiles[i])) {
-            view_.ShowLoadError(kSkinLoadErrorText);
+        const SkinBitmap which = static_cast<SkinBitmap>(i);
+        if (!view_.LoadSkinBitmap(which, skinpath_ + kSkinBitmapFiles[i])) {
+            // Every activation sets the path again, and closing the message activates: a skin
+            // that fails the same way is reported once, its missing parts drawn plain.
+            if (reports_->FirstReport(skinpath_, which)) view_.ShowLoadError(kSkinLoadErrorText);
             return;
         }
     }

@@ -4,6 +4,7 @@
 // shows it supplies the bitmaps, the back buffer and the timers through IformView and FrameCanvas.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ui/Geometry.h"
 #include "ui/IformLayout.h"
@@ -40,6 +41,21 @@ inline constexpr Rgb kDefaultCaptioncolorD{136, 136, 136};
 inline constexpr Rgb kDefaultCaptioncolorB{255, 0, 0};
 
 extern const char* const kSkinLoadErrorText;  // "Problema nel caricare la grafica!"
+
+// The skins whose bitmaps could not be read and were reported: a bad skin is reported once in a
+// run, not by every window that loads it nor at every activation that sets the path again.
+class SkinLoadReports {
+  public:
+    // True the first time a failure of the skin in folder (ending in "/") at bitmap which is
+    // reported: the same files failing the same way again are not.
+    bool FirstReport(const std::string& folder, SkinBitmap which);
+
+  private:
+    std::vector<std::string> reported_;  // the stamps of the failures reported
+};
+
+// The reports of the whole program, shared by all its windows.
+SkinLoadReports& ProgramSkinLoadReports();
 
 // Which font a text is drawn in: the caption in the window font made bold, the status text in the
 // status font, the message text in the status font made bold.
@@ -93,6 +109,9 @@ class IformFrame {
     // and settings the program's defaults are used.
     explicit IformFrame(IformView& view);
     IformFrame(IformView& view, const Clock& clock, const RegionalSettings& regional);
+
+    // Where failed loads are remembered (not owned); the program's own by default.
+    void SetLoadReports(SkinLoadReports& reports) { reports_ = &reports; }
 
     // The construction steps that reach the window: the timers' first states and the first
     // bitmap load. Call once the view is ready.
@@ -163,6 +182,7 @@ class IformFrame {
     IformView& view_;
     const Clock* clock_ = nullptr;
     const RegionalSettings* regional_ = nullptr;
+    SkinLoadReports* reports_ = &ProgramSkinLoadReports();
     std::string caption_;
     Rgb captioncolorA_ = kDefaultCaptioncolorA;
     Rgb captioncolorD_ = kDefaultCaptioncolorD;

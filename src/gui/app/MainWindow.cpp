@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -188,6 +189,14 @@ void TMain_window::BrowserSideImpl::SetBounds(const Bounds& bounds) {
 
 void TMain_window::WindowSideImpl::SetClientSize(const ClientSize& size) {
     window_.wxFrame::SetClientSize(size.width, size.height);
+}
+
+ClientSize TMain_window::WindowSideImpl::WorkArea() {
+    // The display the window is on, as the mover docks to it.
+    const int index = wxDisplay::GetFromWindow(&window_);
+    const wxRect area =
+        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    return {area.GetWidth(), area.GetHeight()};
 }
 
 void TMain_window::WindowSideImpl::DockToTop() {

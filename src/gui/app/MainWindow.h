@@ -91,6 +91,7 @@ class TMain_window final : public TIform {
       public:
         explicit WindowSideImpl(TMain_window& window) : window_(window) {}
         void SetClientSize(const ClientSize& size) override;
+        ClientSize WorkArea() override;
         void DockToTop() override;
         void Dock() override;
         void ConfigureFrame(const MainFrameSettings& settings) override;

@@ -165,10 +165,22 @@ bool AgendixProgram::Start() {
     credits_ = std::make_unique<CreditsWindow>(appDir_, shell_);
     editors_ = std::make_unique<ProgramEditors>(*agenda_, *office_, *credits_);
 
-    form_ = std::make_unique<TMain_form>(
-        MainFormParts{appDir_, options_.arguments, startup_->Templates(), startup_->Page(),
-                      *generators_, window_->BrowserSide(), window_->WindowSide(), dialog_,
-                      messageBox_, *editors_, shell_, *settings_});
+    MainFormParts parts{appDir_,
+                        options_.arguments,
+                        startup_->Templates(),
+                        startup_->Page(),
+                        *generators_,
+                        window_->BrowserSide(),
+                        window_->WindowSide(),
+                        dialog_,
+                        messageBox_,
+                        *editors_,
+                        shell_,
+                        *settings_};
+    parts.fallBackSkin = [this](std::string& skinName) {
+        return startup_->FallBackToBundledSkin(skinName);
+    };
+    form_ = std::make_unique<TMain_form>(std::move(parts));
     window_->Attach(form_.get());
     form_->creazione();
 
