@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <wx/weakref.h>
+
 namespace agendix {
 namespace {
 
@@ -21,6 +23,7 @@ using GetRequest = void* (*)(void* action);
 using GetUri = const char* (*)(void* request);
 using IsUserGesture = int (*)(void* action);
 using Decide = void (*)(void* decision);
+using IdleAdd = unsigned (*)(int (*function)(void*), void* data);
 
 // WebKitPolicyDecisionType
 constexpr int kNavigationAction = 0;
@@ -49,7 +52,23 @@ struct Decision {
     Engine engine;
     wxWebView* view;
     NavigationDecider decide;
+    IdleAdd idleAdd = Lookup<IdleAdd>("g_idle_add");
 };
+
+// A link meant for a new window, followed once the engine's decision is over.
+struct LaterLink {
+    wxWeakRef<wxWebView> view;
+    NavigationDecider decide;
+    std::string url;
+    bool userStarted;
+};
+
+int FollowLater(void* data) {
+    const std::unique_ptr<LaterLink> link(static_cast<LaterLink*>(data));
+    if (link->view && link->decide(link->url, link->userStarted))
+        link->view->LoadURL(wxString::FromUTF8(link->url));
+    return 0;  // once
+}
 
 int OnDecidePolicy(void*, void* decision, int type, void* data) {
     if (type != kNavigationAction && type != kNewWindowAction) return 0;  // the engine's own way
@@ -62,14 +81,18 @@ int OnDecidePolicy(void*, void* decision, int type, void* data) {
     }
     const std::string url = uri;
     const bool userStarted = d.engine.userGesture(action) != 0;
-    const bool load = d.decide(url, userStarted);
-    if (type == kNavigationAction && load) {
-        d.engine.use(decision);
+    if (type == kNavigationAction) {
+        if (d.decide(url, userStarted))
+            d.engine.use(decision);
+        else
+            d.engine.ignore(decision);
         return 1;
     }
+    // No new window opens. The engine does not bear a window of ours opening while it waits on
+    // this decision (it aborts), so the link is followed once the decision is made; what may load
+    // is shown here instead.
     d.engine.ignore(decision);
-    // A page meant for a new window that may load is shown here instead.
-    if (type == kNewWindowAction && load) d.view->LoadURL(wxString::FromUTF8(url));
+    if (d.idleAdd) d.idleAdd(&FollowLater, new LaterLink{d.view, d.decide, url, userStarted});
     return 1;
 }
 
