@@ -88,9 +88,8 @@ int OnDecidePolicy(void*, void* decision, int type, void* data) {
             d.engine.ignore(decision);
         return 1;
     }
-    // No new window opens. The engine does not bear a window of ours opening while it waits on
-    // this decision (it aborts), so the link is followed once the decision is made; what may load
-    // is shown here instead.
+    // No new window opens; the link is followed here once the engine's callback is over, so that
+    // a window the command opens does not run inside it. What may load is shown in this view.
     d.engine.ignore(decision);
     if (d.idleAdd) d.idleAdd(&FollowLater, new LaterLink{d.view, d.decide, url, userStarted});
     return 1;
