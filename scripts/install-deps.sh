@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}" "$@"; do

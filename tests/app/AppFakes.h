@@ -247,6 +247,10 @@ class FakeShell : public Shell {
         log_.push_back("open " + target);
         return true;
     }
+    bool Start(const std::string& program) override {
+        log_.push_back("start " + program);
+        return true;
+    }
 
   private:
     Log& log_;
@@ -296,9 +300,10 @@ class AppFixture : public ::testing::Test {
         form = std::make_unique<TMain_form>(std::move(parts));
     }
 
-    bool Navigate(const std::string& url) {
+    // A navigation the user started (a click), or one of the page's own (a script).
+    bool Navigate(const std::string& url, Initiator initiator = Initiator::User) {
         bool cancel = false;
-        form->WebBrowser1BeforeNavigate2(url, cancel);
+        form->WebBrowser1BeforeNavigate2(url, cancel, initiator);
         return cancel;
     }
 

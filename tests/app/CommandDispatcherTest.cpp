@@ -14,6 +14,7 @@ struct LinkCase {
     std::vector<int> answers;
     bool cancel;
     Log expected;  // an entry ending in "*" matches by prefix
+    Initiator initiator = Initiator::User;
 };
 
 // The clock stands at 2 January 2004, which lies in week 52 of 2003; LastPage starts at the
@@ -74,7 +75,7 @@ const LinkCase kLinks[] = {
      "$C_START%3Chttp://example.com/a%20b;%20rm%20x%3E",
      {},
      true,
-     {"box plain http://example.com/a b; rm x", "open http://example.com/a b; rm x"}},
+     {"box plain http://example.com/a b; rm x", "start http://example.com/a b; rm x"}},
     {"edit contact", "$C_EDIT_ADDR,12", {}, true, {"edit_rubrica 12", kThisWeek, kTmp}},
     {"address book",
      "$ADDRESS$",
@@ -116,6 +117,55 @@ const LinkCase kLinks[] = {
     {"day key leaving the day folder", "$C_EVENT_DELALL,x,../../etc/", {1}, true, {kLinkError}},
     {"event ref too short", "$EVENT,03", {}, true, {kLinkError}},
     {"contact number not a number", "$C_EDIT_ADDR,1a", {}, true, {kLinkError}},
+    // Anything but a file of the program folder loads nothing; what the user clicked of it goes
+    // to the desktop when the desktop opens such addresses.
+    {"mail address", "mailto:anna@example.com", {}, true, {"open mailto:anna@example.com"}},
+    {"web page", "https://example.com/a?b=1", {}, true, {"open https://example.com/a?b=1"}},
+    {"plain web page", "HTTP://example.com/", {}, true, {"open HTTP://example.com/"}},
+    {"script link", "javascript:void(0)", {}, true, {}},
+    {"data page", "data:text/html,<script>alert(1)</script>", {}, true, {}},
+    {"local file elsewhere", "file:///etc/passwd", {}, true, {}},
+    {"empty page", "about:blank", {}, false, {}},
+    // A page's own navigations (its scripts) change the view and nothing else.
+    {"script: month",
+     "$C_MONTH,3,2002,x",
+     {},
+     true,
+     {"month 3 2002 T:month.htm", kTmp},
+     Initiator::Page},
+    {"script: day",
+     "$C_DAY,07-03-2002,x",
+     {},
+     true,
+     {"day 7 3 2002 T:bd-day.htm T:day_event.htm T:day.htm", kTmp},
+     Initiator::Page},
+    {"script: address book",
+     "$ADDRESS$",
+     {},
+     true,
+     {"address T:address.htm T:address_letter.htm T:address_body.htm", kTmp},
+     Initiator::Page},
+    {"script: this week", "$WEEK_NOW$", {}, true, {kThisWeek, kTmp}, Initiator::Page},
+    {"script: ordinary page", "page.htm", {}, false, {}, Initiator::Page},
+    {"script: start", "$C_START%3Cxmessage%3E", {}, true, {}, Initiator::Page},
+    {"script: skin manager", "$OPTIONS$", {}, true, {}, Initiator::Page},
+    {"script: print", "$PRINT$", {}, true, {}, Initiator::Page},
+    {"script: open event", "$EVENT,0307-03-2002", {}, true, {}, Initiator::Page},
+    {"script: new event", "$C_EVENT_NEW,05-03-2002,x", {}, true, {}, Initiator::Page},
+    {"script: new contact", "$C_ADD_ADDRESS$", {}, true, {}, Initiator::Page},
+    {"script: edit contact", "$C_EDIT_ADDR,12", {}, true, {}, Initiator::Page},
+    {"script: edit notes", "$C_NOTE_MOD,FF07-03-2002", {}, true, {}, Initiator::Page},
+    {"script: delete notes", "$C_NOTE_DEL,FF07-03-2002", {1}, true, {}, Initiator::Page},
+    {"script: delete all events", "$C_EVENT_DELALL,x,07-03-2002", {1}, true, {}, Initiator::Page},
+    {"script: a view with a start inside",
+     "$C_DAY,07-03-2002,x$C_START%3Cxmessage%3E",
+     {},
+     true,
+     {},
+     Initiator::Page},
+    {"script: unknown command", "$FOO", {}, true, {}, Initiator::Page},
+    {"script: mail address", "mailto:anna@example.com", {}, true, {}, Initiator::Page},
+    {"script: web page", "https://example.com/?all-contacts", {}, true, {}, Initiator::Page},
 };
 
 // ctest names each case after what gtest prints of it: the case's own name, not its bytes.
@@ -148,7 +198,7 @@ TEST_P(LinkTable, MakesTheExpectedCalls) {
     const LinkCase& c = GetParam();
     dialog.answers.assign(c.answers.begin(), c.answers.end());
     const bool external = c.target.find(':') != std::string::npos && c.target[0] != '$';
-    const bool cancel = Navigate(external ? c.target : Link(c.target));
+    const bool cancel = Navigate(external ? c.target : Link(c.target), c.initiator);
     EXPECT_EQ(cancel, c.cancel);
     EXPECT_TRUE(Matches(log, c.expected)) << "got:" << Show(log) << "\nwanted:" << Show(c.expected);
 }
@@ -214,6 +264,36 @@ TEST_F(AppFixture, BrokenTemplateShowsOneMessageAndTheProgramGoesOn) {
     log.clear();
     EXPECT_TRUE(Navigate(Link("$C_YEAR,2002,x")));
     EXPECT_EQ(log, (Log{"year 2002 T:year.htm", kTmp}));
+}
+
+TEST_F(AppFixture, OnlyFilesInsideTheProgramFolderLoad) {
+    namespace fs = std::filesystem;
+    const std::string folder = appDir.substr(0, appDir.size() - 1);
+    const std::string beside = MakeTempFolder();
+    WriteFile(beside + "page.htm", "xsize=400\nysize=300\n");
+    fs::create_directories(folder + "-other");
+    WriteFile(folder + "-other/page.htm", "xsize=400\nysize=300\n");
+    fs::create_directory_symlink(beside, appDir + "current/elsewhere");
+    const std::string outside[] = {
+        "file://" + appDir + "current/../../" + fs::path(beside).parent_path().filename().string() +
+            "/page.htm",
+        "file://" + appDir + "current/elsewhere/page.htm",
+        "file://" + folder + "-other/page.htm",
+        "file://" + beside + "page.htm",
+    };
+    for (const std::string& url : outside) {
+        for (const Initiator initiator : {Initiator::User, Initiator::Page}) {
+            EXPECT_TRUE(Navigate(url, initiator)) << url;
+            EXPECT_TRUE(log.empty()) << url << Show(log);
+        }
+    }
+    EXPECT_EQ(Pages().WindowClientSize(), kInitialClientSize);
+
+    WriteFile(appDir + "current/page.htm", "xsize=400\nysize=300\n");
+    EXPECT_FALSE(Navigate(Link("page.htm"), Initiator::Page));
+    EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{420, 348}));
+    fs::remove_all(beside);
+    fs::remove_all(folder + "-other");
 }
 
 TEST_F(AppFixture, StartLinkWithoutClosingBracketOpensNothing) {

@@ -1,7 +1,11 @@
 // Settings file, starting programs without a shell, and reading urls.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -74,6 +78,72 @@ TEST(Shell, MissingProgramIsReported) {
     EXPECT_FALSE(SpawnDetached("touch", {}));
     XdgShell shell;
     EXPECT_FALSE(shell.Open(""));
+}
+
+// A folder with an executable, a file that is not one and a desktop entry.
+class StartFolder : public ::testing::Test {
+  protected:
+    StartFolder() : folder(MakeTempFolder()), bin(folder + "bin"), data(folder + "data") {
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(data + "/applications");
+        WriteFile(bin + "/agendix-tool", "#!/bin/sh\ntouch '" + folder + "tool ran'\n");
+        chmod((bin + "/agendix-tool").c_str(), 0755);
+        WriteFile(bin + "/agendix-plain", "not a program\n");
+        WriteFile(data + "/applications/agendix-entry.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Entry\nExec=touch '" + folder +
+                      "entry ran'\n");
+    }
+    ~StartFolder() override { std::filesystem::remove_all(folder); }
+
+    std::string folder, bin, data;
+};
+
+TEST_F(StartFolder, ProgramNamesAreLookedUpOnPathThenAmongDesktopEntries) {
+    const std::string entry = data + "/applications/agendix-entry.desktop";
+    struct Case {
+        std::string name;
+        StartPlan::Kind kind;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"agendix-tool", StartPlan::Executable, bin + "/agendix-tool"},
+        {"agendix-entry", StartPlan::DesktopEntry, entry},
+        {"agendix-entry.desktop", StartPlan::DesktopEntry, entry},
+        {"agendix-plain", StartPlan::Open, ""},        // not executable
+        {bin + "/agendix-tool", StartPlan::Open, ""},  // a path, not a name
+        {"../bin/agendix-tool", StartPlan::Open, ""},
+        {"../applications/agendix-entry", StartPlan::Open, ""},
+        {"https://example.com/", StartPlan::Open, ""},
+        {"", StartPlan::Open, ""},
+    };
+    for (const Case& c : cases) {
+        const StartPlan plan = PlanStart(c.name, "/nonexistent:" + bin, {folder, data});
+        EXPECT_EQ(plan.kind, c.kind) << c.name;
+        EXPECT_EQ(plan.path, c.path) << c.name;
+    }
+    // Empty and relative entries of PATH (the current folder) are not searched.
+    ASSERT_EQ(chdir(bin.c_str()), 0);
+    EXPECT_EQ(PlanStart("agendix-tool", ":.:bin", {}).kind, StartPlan::Open);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(StartFolder, StartRunsAnExecutableOrADesktopEntry) {
+    const char* path = std::getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string oldDataHome = dataHome ? dataHome : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    XdgShell shell;
+    EXPECT_TRUE(shell.Start("agendix-tool"));
+    EXPECT_TRUE(WaitForFile(folder + "tool ran"));
+    EXPECT_TRUE(shell.Start("agendix-entry"));
+    EXPECT_TRUE(WaitForFile(folder + "entry ran"));
+    setenv("PATH", oldPath.c_str(), 1);
+    if (dataHome)
+        setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(Url, DecodesOnlyFileUrls) {

@@ -130,7 +130,7 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     std::set<std::string> calls;
     for (const std::string& view : views) {
         bool cancel = false;
-        form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, view), cancel);
+        form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, view), cancel, Initiator::User);
         EXPECT_TRUE(cancel) << view;
         const std::string page = ReadFile(appDir + "current/TMP.htm");
         const std::vector<std::string> links = Links(page);
@@ -140,9 +140,9 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
             log.clear();
             // Re-render the view first: a link may have shown another one.
             bool viewCancel = false;
-            form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, view), viewCancel);
+            form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, view), viewCancel, Initiator::User);
             bool linkCancel = false;
-            form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, link), linkCancel);
+            form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, link), linkCancel, Initiator::User);
             EXPECT_TRUE(linkCancel) << view << ": " << link;
             for (const std::string& entry : log) {
                 EXPECT_FALSE(IsErrorMessage(entry)) << view << ": " << link << " -> " << entry;

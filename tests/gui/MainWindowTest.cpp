@@ -35,6 +35,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
+#include "PageClicks.h"
 #include "WxTestSupport.h"
 #include "agenda/AgendaWindows.h"
 #include "agenda/Edit_event.h"
@@ -180,8 +181,7 @@ class ProgramTest : public ::testing::Test {
 
     // Clicks a link with the given target in the page shown, as the user would.
     void ClickLink(const std::string& href) {
-        Window().WebBrowser1()->RunScriptAsync("var a=document.createElement('a');a.href='" + href +
-                                               "';document.body.appendChild(a);a.click();");
+        testing::UserClicksLink(Window().WebBrowser1(), href);
     }
 
     // Clicks a link and waits until the browser finished loading the page it leads to.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,7 +192,7 @@ TEST_F(StorePages, WeekValuesAreShownLiterally) {
              {MakeEvent(1, thursday, 8, 0, "$DW1x <!--DAY2--> $ID$ $D1x"),
               MakeEvent(2, thursday, 9, 0, "second")});
     EXPECT_EQ(Week(1, 2004, {"<!--DAY4-->$DW1x"}, {"$EVENT_TITLE$ $ID$;"}),
-              LineList{"$DW1x <!--DAY2--> $ID$ $D1x 0108-01-2004;\r\n"
+              LineList{"$DW1x &lt;!--DAY2--&gt; $ID$ $D1x 0108-01-2004;\r\n"
                        "second 0208-01-2004;\r\nLun"});
 }
 
@@ -271,13 +272,14 @@ TEST_F(StorePages, DayEventsNotesAndBirthdays) {
     const std::string spaces2 = std::string(1000 - 11, ' ');
     EXPECT_EQ(output[0],
               "<ul><li><a href=\"$EVENT0209-03-2004\">08:15 Train</a><img src=\"event.gif\"> "
-              "$ID$\r\n<b>bold</b>" +
+              "$ID$\r\n&lt;b&gt;bold&lt;/b&gt;" +
                   spaces2 +
                   "</li>\r\n"
                   "<li><a href=\"$EVENT0109-03-2004\">10:00 Call</a><img "
                   "src=\"event_off.gif\"> $ID$\r\nLine one\r\n" +
                   spaces1 + "</li>\r\n</ul>");
-    EXPECT_EQ(output[1], "<p>x &gt;  y<br>&lt; a&gt; <br>&lt; !--bday --&gt; </p>");
+    // Shown as typed: no space is added after the entities.
+    EXPECT_EQ(output[1], "<p>x &gt; y<br>&lt;a&gt;<br>&lt;!--bday --&gt;</p>");
     EXPECT_EQ(output[2], "<b>Bianchi Luca</b> 7/7\r\n");
 }
 
@@ -361,6 +363,85 @@ TEST_F(AddressPage, SizeKeys) {
     } catch (const PageError& e) {
         EXPECT_NE(std::string(e.what()).find("address.htm"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("xsize="), std::string::npos) << e.what();
+    }
+}
+
+// ---- User text that looks like markup ------------------------------------------------------
+
+// Typed into a title, a description, the notes, a contact's name or number: the page shows it
+// and runs none of it.
+struct HostileText {
+    const char* typed;
+    const char* shown;
+    const char* initial;  // the address book heading it falls under
+};
+const HostileText kHostileTexts[] = {
+    {"<img src=x onerror=location='$OPTIONS$'>",
+     "&lt;img src=x onerror=location=&#39;$OPTIONS$&#39;&gt;", "&lt;"},
+    {"<script>location=\"$C_START<x>\"</script>",
+     "&lt;script&gt;location=&quot;$C_START&lt;x&gt;&quot;&lt;/script&gt;", "&lt;"},
+    {"Tom & Jerry's \"Show\" <3", "Tom &amp; Jerry&#39;s &quot;Show&quot; &lt;3", "T"},
+    {"</a><a href=\"$EVENT,0107-03-2004\">",
+     "&lt;/a&gt;&lt;a href=&quot;$EVENT,0107-03-2004&quot;&gt;", "&lt;"},
+    {"$C_DAY,07-03-2002,x", "$C_DAY,07-03-2002,x", "$"},
+    {"&lt;b&gt; stays &amp;", "&amp;lt;b&amp;gt; stays &amp;amp;", "&amp;"},
+};
+
+TEST_F(StorePages, DayPageShowsUserTextAsTyped) {
+    const TDateTime day = EncodeDate(2004, 3, 9);
+    for (const HostileText& text : kHostileTexts) {
+        SCOPED_TRACE(text.typed);
+        StoreDay(9, 3, 2004, {MakeEvent(1, day, 10, 0, text.typed, false, false, text.typed)},
+                 std::string(text.typed) + "\r\n" + text.typed);
+        book_->Contacts = {Contact(7, text.typed, "0309", true)};
+        const LineList output = Day(
+            9, 3, 2004, {"<!--start events-->", "<!--start note-->", "<!--bday -->"},
+            {"[$EVENT_TITLE$|<!--event text-->]"}, {"<b title=\"$BDAY_NAME$\">$BDAY_NAME$</b>"});
+        ASSERT_EQ(output.size(), 3u);
+        const std::string padding(kDescriptionSize - std::strlen(text.typed), ' ');
+        EXPECT_EQ(output[0], std::string("[") + text.shown + "|" + text.shown + padding + "]\r\n");
+        EXPECT_EQ(output[1], std::string(text.shown) + "<br>" + text.shown);
+        EXPECT_EQ(output[2],
+                  std::string("<b title=\"") + text.shown + "\">" + text.shown + "</b>\r\n");
+    }
+}
+
+TEST_F(StorePages, WeekPageShowsUserTextAsTyped) {
+    const TDateTime thursday = EncodeDate(2004, 1, 8);
+    for (const HostileText& text : kHostileTexts) {
+        SCOPED_TRACE(text.typed);
+        StoreDay(8, 1, 2004, {MakeEvent(1, thursday, 8, 0, text.typed)});
+        book_->Contacts = {Contact(3, text.typed, "0108", true)};
+        EXPECT_EQ(Week(1, 2004, {"<!--DAY4-->"}, {"[$EVENT_TITLE$]"}, {"($BDAY_NAME$)"}),
+                  LineList{std::string("(") + text.shown + ")\r\n[" + text.shown + "]\r\n"});
+    }
+    // The notes entry of a day shows the notes' first words.
+    StoreDay(9, 1, 2004, {}, "a<script>x</script>");
+    EXPECT_EQ(Week(1, 2004, {"<!--DAY5-->"}, {"[$EVENT_TITLE$]"}),
+              LineList{"[a&lt;script&gt;x&lt;/script&gt;]\r\n"});
+}
+
+TEST_F(StorePages, WeekAndDayEscapeAStoredEventReference) {
+    // Written by the program, but read back from a file that anyone could have changed.
+    const TDateTime day = EncodeDate(2004, 1, 8);
+    EventRecord event = MakeEvent(1, day, 8, 0, "x");
+    event.Id.assign("\">08-01-2004");
+    StoreDay(8, 1, 2004, {event});
+    EXPECT_EQ(Day(8, 1, 2004, {"<!--start events-->"}, {"<a href=\"$EVENT,$ID$\">"}),
+              LineList{"<a href=\"$EVENT,&quot;&gt;08-01-2004\">\r\n"});
+    EXPECT_EQ(Week(1, 2004, {"<!--DAY4-->"}, {"<a href=\"$EVENT,$ID$\">"}),
+              LineList{"<a href=\"$EVENT,&quot;&gt;08-01-2004\">\r\n"});
+}
+
+TEST_F(AddressPage, ShowsUserTextAsTyped) {
+    for (const HostileText& text : kHostileTexts) {
+        SCOPED_TRACE(text.typed);
+        book_->Contacts = {Contact(1, text.typed, "", false, text.typed, text.typed, text.typed)};
+        const std::string shown = text.shown;
+        EXPECT_EQ(Address({"<!--START-->"}), (LineList{std::string("<h2>") + text.initial + "</h2>",
+                                                       "<p>" + shown + "|1|" + shown + "|" + shown +
+                                                           "|" + shown + "|" + shown + "</p>",
+                                                       ""}));
     }
 }
 

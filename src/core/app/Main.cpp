@@ -123,10 +123,11 @@ void TMain_form::ShowStartPage() {
     }
 }
 
-void TMain_form::WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
+void TMain_form::WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel,
+                                            Initiator initiator) {
     bool handled = false;
     Guarded([&] {
-        commands_.WebBrowser1BeforeNavigate2(url, cancel);
+        commands_.WebBrowser1BeforeNavigate2(url, cancel, initiator);
         handled = true;
     });
     // A link that failed is not followed either.

@@ -61,7 +61,7 @@ class TMain_form {
 
     // Navigation of the browser; cancel set for commands. A link that cannot be read, a template
     // that breaks a rule or a damaged file is shown in the message dialog; the program goes on.
-    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel);
+    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel, Initiator initiator);
 
     // The reminder window's request: show the day of the alerted event and open the event.
     void AlertRequest(int day, int month, int year, const EventRef& eventRef);

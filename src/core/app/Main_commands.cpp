@@ -1,7 +1,9 @@
 #include "app/Main_commands.h"
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <string_view>
 
 #include "app/Url.h"
 
@@ -17,6 +19,33 @@ constexpr int kTwoDigitYearWindow = 50;
 
 bool Contains(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
+}
+
+// Commands that open a window, change data or reach outside the program: only on a navigation
+// the user started.
+constexpr const char* kUserOnlyCommands[] = {
+    "$C_EVENT_NEW", "$C_ADD_ADDRESS$", "$C_EVENT_DELALL", "$C_NOTE_MOD", "$C_NOTE_DEL",
+    "$C_START",     "$C_EDIT_ADDR",    "$PRINT$",         "$OPTIONS$",   "$EVENT",
+};
+
+bool HoldsUserOnlyCommand(const std::string& url) {
+    for (const char* word : kUserOnlyCommands)
+        if (Contains(url, word)) return true;
+    return false;
+}
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+// Addresses that the desktop opens in the user's own programs.
+bool IsDesktopAddress(const std::string& url) {
+    for (std::string_view scheme : {"http:", "https:", "mailto:"})
+        if (StartsWithNoCase(url, scheme)) return true;
+    return false;
 }
 
 // Deletes from the start through the command word and the one separator character after it.
@@ -81,8 +110,14 @@ DayNumbers ReadDay(const std::string& text) {
 
 CommandDispatcher::CommandDispatcher(CommandDispatcherParts parts) : parts_(std::move(parts)) {}
 
-void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredUrl, bool& cancel) {
+void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredUrl, bool& cancel,
+                                                   Initiator initiator) {
     const std::string url = DecodeUrl(deliveredUrl);
+    // A page's scripts change the view at most; anything more it asks for is ignored whole.
+    if (initiator == Initiator::Page && HoldsUserOnlyCommand(url)) {
+        cancel = true;
+        return;
+    }
     std::string s = url;
     PageSize size;
     PageController& pages = parts_.pages;
@@ -179,7 +214,7 @@ void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredU
             const std::string program = close == std::string::npos ? "" : s.substr(0, close);
             parts_.messageBox.ShowMessageBox(program, MessageBoxIcon::None);
             // Handed over as one argument: the text never reaches a command interpreter.
-            if (!program.empty()) parts_.shell.Open(program);
+            if (!program.empty()) parts_.shell.Start(program);
         }
         if (Contains(s, "$C_EDIT_ADDR")) {
             cancel = true;
@@ -233,15 +268,42 @@ void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredU
     }
 
     if (!cancel && UrlFileName(s).starts_with("$")) {
-        parts_.dialog.MexDialog(std::string(kUnknownCommand1) + kLineBreak + kUnknownCommand2, "",
-                                "");
+        if (initiator == Initiator::User)
+            parts_.dialog.MexDialog(std::string(kUnknownCommand1) + kLineBreak + kUnknownCommand2,
+                                    "", "");
         cancel = true;
     }
 
-    if (!cancel) PageController::ReadPageSize(url, size);
+    if (!cancel) {
+        if (IsProgramPage(url)) {
+            PageController::ReadPageSize(url, size);
+        } else {
+            // Nothing from elsewhere loads into the view (a page there could read this one and
+            // call its commands); a web or e-mail address the user clicked opens on the desktop.
+            cancel = true;
+            if (initiator == Initiator::User && IsDesktopAddress(url)) parts_.shell.Open(url);
+        }
+    }
 
     pages.FitWidth(size.Width);
     pages.FitHeight(size.Height);
+}
+
+bool CommandDispatcher::IsProgramPage(const std::string& url) const {
+    if (url == "about:blank") return true;
+    const std::string path = UrlLocalPath(url);
+    if (path.empty()) return false;
+    // Compared as the file system resolves them: ".." and links lead no farther than they go.
+    namespace fs = std::filesystem;
+    std::string appDir = parts_.appDir;
+    while (appDir.size() > 1 && appDir.back() == '/') appDir.pop_back();
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(fs::path(appDir), error);
+    if (error || folder.empty()) return false;
+    const fs::path target = fs::weakly_canonical(fs::path(path), error);
+    if (error) return false;
+    const fs::path inside = target.lexically_relative(folder);
+    return !inside.empty() && *inside.begin() != ".." && inside != ".";
 }
 
 void CommandDispatcher::Print() {

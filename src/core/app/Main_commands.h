@@ -20,6 +20,12 @@ class LinkError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Who started a navigation: the user (a click or a key on the page), or the page itself (its
+// scripts, a refresh) or the program (loading its page file). A page's scripts may only change
+// the view: every command that opens a window, changes data or reaches outside the program needs
+// the user's own click.
+enum class Initiator { User, Page };
+
 struct CommandDispatcherParts {
     std::string appDir;  // ends in "/"
     PageController& pages;
@@ -38,12 +44,16 @@ class CommandDispatcher {
     explicit CommandDispatcher(CommandDispatcherParts parts);
 
     // The browser's before-navigate event, url as delivered (decoded here). Sets cancel for every
-    // command. Throws LinkError for a link whose arguments cannot be read (cancel is set then) and
-    // lets PageError of a render through; the main form turns both into a message.
-    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel);
+    // command and for every target but a file of the program folder; a target the user clicked
+    // that the desktop handles (a web or e-mail address) goes to the desktop. Throws LinkError for
+    // a link whose arguments cannot be read (cancel is set then) and lets PageError of a render
+    // through; the main form turns both into a message.
+    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel, Initiator initiator);
 
   private:
     void Print();
+    // A file of the program folder (or the empty page): the browser may load it.
+    bool IsProgramPage(const std::string& url) const;
 
     CommandDispatcherParts parts_;
 };

@@ -4,6 +4,7 @@
 #include "HTML_creation.h"
 #include "HTML_creation_items.h"
 #include "HTML_creation_text.h"
+#include "HtmlEscape.h"
 #include "addressbook/rbrica.h"
 #include "agenda/Edit_event.h"
 
@@ -69,7 +70,7 @@ void BuildAddressPage(const LineList& page, const LineList& letterItem, const Li
     bool hasCurrent = false;
     for (const ContactSummary& summary : book.Contacts) {
         if (summary.Name.empty()) continue;
-        const std::string initial = Initial(summary.Name);
+        const std::string initial = EscapeHtml(Initial(summary.Name));
         if (!hasCurrent || initial != current) {
             letterPattern.AppendTo(list, [&](int) -> const std::string& { return initial; });
             current = initial;
@@ -78,19 +79,19 @@ void BuildAddressPage(const LineList& page, const LineList& letterItem, const Li
         contactPattern.AppendTo(list, [&](int slot) -> std::string {
             switch (slot) {
                 case kName:
-                    return summary.Name;
+                    return EscapeHtml(summary.Name);
                 case kRecord:
                     return Decimal(summary.Number);
                 case kTelephone:
-                    return summary.Telephone;
+                    return EscapeHtml(summary.Telephone);
                 case kFax:
-                    return summary.Fax;
+                    return EscapeHtml(summary.Fax);
                 case kMobile:
-                    return summary.Mobile;
+                    return EscapeHtml(summary.Mobile);
                 default:
-                    if (!IsBlank(summary.Telephone)) return summary.Telephone;
-                    if (!IsBlank(summary.Mobile)) return summary.Mobile;
-                    if (!IsBlank(summary.Fax)) return summary.Fax;
+                    if (!IsBlank(summary.Telephone)) return EscapeHtml(summary.Telephone);
+                    if (!IsBlank(summary.Mobile)) return EscapeHtml(summary.Mobile);
+                    if (!IsBlank(summary.Fax)) return EscapeHtml(summary.Fax);
                     return std::string();
             }
         });

@@ -4,6 +4,7 @@
 #include "HTML_creation.h"
 #include "HTML_creation_items.h"
 #include "HTML_creation_text.h"
+#include "HtmlEscape.h"
 #include "addressbook/rbrica.h"
 #include "agenda/Edit_event.h"
 
@@ -38,27 +39,6 @@ std::string_view DescriptionText(const EventRecord& event) {
     return all.substr(0, all.find('\0'));
 }
 
-// The only text a page escapes: "<" and ">" become entities (with a space after them) and each
-// CR LF a line break.
-std::string EscapeNotes(const std::string& notes) {
-    std::string escaped;
-    escaped.reserve(notes.size() + notes.size() / 8);
-    for (size_t i = 0; i < notes.size(); ++i) {
-        const char c = notes[i];
-        if (c == '<') {
-            escaped += "&lt; ";
-        } else if (c == '>') {
-            escaped += "&gt; ";
-        } else if (c == '\r' && i + 1 < notes.size() && notes[i + 1] == '\n') {
-            escaped += "<br>";
-            ++i;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 }  // namespace
 
 void BuildDayPage(int day, int month, int year, const LineList& page, const LineList& eventItem,
@@ -89,11 +69,11 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
                     case kIcon:
                         return EventIcon(event);
                     case kTitle:
-                        return event.Title.str();
+                        return EscapeHtml(event.Title.view());
                     case kId:
-                        return event.Id.str();
+                        return EscapeHtml(event.Id.view());
                     default:
-                        return std::string(DescriptionText(event));
+                        return EscapeHtml(DescriptionText(event));
                 }
             });
         }
@@ -106,7 +86,7 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
         for (const ContactSummary& contact : sources.addressBook->Contacts) {
             if (!contact.BirthdayNotice || contact.BirthdayKey != key) continue;
             pattern.AppendTo(birthdays, [&](int slot) {
-                return slot == kRecord ? Decimal(contact.Number) : contact.Name;
+                return slot == kRecord ? Decimal(contact.Number) : EscapeHtml(contact.Name);
             });
         }
     }

@@ -5,6 +5,7 @@
 #include "HTML_creation.h"
 #include "HTML_creation_items.h"
 #include "HTML_creation_text.h"
+#include "HtmlEscape.h"
 #include "addressbook/rbrica.h"
 #include "agenda/Edit_event.h"
 
@@ -27,7 +28,7 @@ class DayItems {
     void AppendBirthday(const std::string& item, const ContactSummary& contact) {
         items_.emplace_back(item);
         ReplaceEvery(items_.back(), "$ID_RECORD$", Match::CaseSensitive, Decimal(contact.Number));
-        ReplaceEvery(items_.back(), "$BDAY_NAME$", Match::CaseSensitive, contact.Name);
+        ReplaceEvery(items_.back(), "$BDAY_NAME$", Match::CaseSensitive, EscapeHtml(contact.Name));
     }
 
     void AppendEvent(const std::string& item, const std::string values[4]) {
@@ -202,13 +203,13 @@ class WeekPage {
                 if (event.IsNotesEntry()) {
                     values[0] = "Notes:";
                     values[1] = "note.gif";
-                    values[2] = event.Title.str();
-                    values[3] = event.Id.str() + dayKey;
+                    values[2] = EscapeHtml(event.Title.view());
+                    values[3] = EscapeHtml(event.Id.view()) + dayKey;
                 } else {
                     values[0] = ShortTime(event.Start, sources_.regional);
                     values[1] = EventIcon(event);
-                    values[2] = event.Title.str();
-                    values[3] = std::string(event.Id.view().substr(0, 2)) + dayKey;
+                    values[2] = EscapeHtml(event.Title.view());
+                    values[3] = EscapeHtml(event.Id.view().substr(0, 2)) + dayKey;
                 }
                 items.AppendEvent(eventItem_, values);
             }

@@ -1,10 +1,12 @@
 #include "Shell.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -40,6 +42,76 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
 bool XdgShell::Open(const std::string& target) {
     if (target.empty()) return false;
     return SpawnDetached("xdg-open", {"xdg-open", target});
+}
+
+bool XdgShell::Start(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    const StartPlan plan = PlanStart(program, path ? path : "", XdgDataDirs());
+    switch (plan.kind) {
+        case StartPlan::Executable:
+            return SpawnDetached(plan.path, {program});
+        case StartPlan::DesktopEntry:
+            // gio reads the entry's Exec line the way the desktop does, without a shell.
+            return SpawnDetached("gio", {"gio", "launch", plan.path});
+        case StartPlan::Open:
+            break;
+    }
+    return Open(program);
+}
+
+namespace {
+
+std::vector<std::string> SplitList(const std::string& list) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = list.find(':', start);
+        parts.push_back(list.substr(start, colon - start));
+        if (colon == std::string::npos) return parts;
+        start = colon + 1;
+    }
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+StartPlan PlanStart(const std::string& name, const std::string& pathList,
+                    const std::vector<std::string>& dataDirs) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return {};
+    for (const std::string& folder : SplitList(pathList)) {
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/" + name;
+        if (IsRegularFile(candidate) && access(candidate.c_str(), X_OK) == 0)
+            return {StartPlan::Executable, candidate};
+    }
+    const std::string entry = name.ends_with(".desktop") ? name : name + ".desktop";
+    for (const std::string& folder : dataDirs) {
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/applications/" + entry;
+        if (IsRegularFile(candidate)) return {StartPlan::DesktopEntry, candidate};
+    }
+    return {};
+}
+
+std::vector<std::string> XdgDataDirs() {
+    std::vector<std::string> folders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && *dataHome)
+        folders.push_back(dataHome);
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.local/share");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    for (const std::string& folder :
+         SplitList(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share"))
+        if (!folder.empty()) folders.push_back(folder);
+    return folders;
 }
 
 }  // namespace agendix

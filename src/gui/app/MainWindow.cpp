@@ -9,6 +9,7 @@
 #include "app/Main_pages.h"
 #include "app/ProgramIcon.h"
 #include "app/Trace.h"
+#include "app/WebKitNavigation.h"
 #include "app/WebKitTuning.h"
 #include "ui/imganimations.h"
 
@@ -115,18 +116,27 @@ void TMain_window::CreateBrowser(const wxString& url) {
     TuneWebView(*browser_);
     browser_->EnableContextMenu(false);
     browser_->EnableHistory(false);
-    browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &TMain_window::WebBrowser1BeforeNavigate2, this);
-    browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TMain_window::WebBrowser1NewWindow, this);
+    // Only the engine's own decision tells the user's click from a page script's navigation.
+    const bool decided = DecideNavigations(*browser_, [this](const std::string& url, bool user) {
+        return !WebBrowser1BeforeNavigate2(url, user ? Initiator::User : Initiator::Page);
+    });
+    if (!decided) {
+        // An engine without it: every navigation counts as the page's own.
+        browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
+            if (WebBrowser1BeforeNavigate2(Utf8(event.GetURL()), Initiator::Page)) event.Veto();
+        });
+        browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TMain_window::WebBrowser1NewWindow, this);
+    }
     browser_->Bind(wxEVT_WEBVIEW_LOADED, &TMain_window::WebBrowser1DocumentComplete, this);
 }
 
-void TMain_window::WebBrowser1BeforeNavigate2(wxWebViewEvent& event) {
-    const std::string url = Utf8(event.GetURL());
-    if (!form_) return;
-    if (url.find('$') != std::string::npos) TraceMark("command", url);
+bool TMain_window::WebBrowser1BeforeNavigate2(const std::string& url, Initiator initiator) {
+    if (!form_) return false;
+    if (url.find('$') != std::string::npos)
+        TraceMark(initiator == Initiator::User ? "command" : "page command", url);
     bool cancel = false;
-    form_->WebBrowser1BeforeNavigate2(url, cancel);
-    if (cancel) event.Veto();
+    form_->WebBrowser1BeforeNavigate2(url, cancel, initiator);
+    return cancel;
 }
 
 void TMain_window::WebBrowser1NewWindow(wxWebViewEvent& event) {

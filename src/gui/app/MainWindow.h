@@ -109,7 +109,8 @@ class TMain_window final : public TIform {
     };
 
     void CreateBrowser(const wxString& url);
-    void WebBrowser1BeforeNavigate2(wxWebViewEvent& event);
+    // The form's navigation handler; true when the navigation is cancelled.
+    bool WebBrowser1BeforeNavigate2(const std::string& url, Initiator initiator);
     void WebBrowser1NewWindow(wxWebViewEvent& event);
     void WebBrowser1DocumentComplete(wxWebViewEvent& event);
     void FormClose(wxCloseEvent& event);
