@@ -360,5 +360,26 @@ TEST_F(PageSafetyTest, AScriptLinkLeavesThePageAlive) {
     EXPECT_EQ(Window().LoadedUrl(), PageFileUrl());
 }
 
+// A skin whose link asks for a new window on the user's click: the engine would end the whole
+// program there; the link is followed in the view instead.
+TEST_F(PageSafetyTest, AClickThatOpensANewWindowFollowsTheLinkInThePage) {
+    WindowRecorder windows;
+    Start();
+    windows.opened.clear();
+    const int loads = Window().LoadCount();
+    Browser()->RunScript(
+        R"js(document.body.innerHTML = '<div style="position:fixed;left:0;top:0;width:100%;)js"
+        R"js(height:100%" onclick="window.open(\'$C_MONTH,3,2002,x\')"></div>';)js");
+    wxUIActionSimulator mouse;
+    const wxSize size = Browser()->GetClientSize();
+    mouse.MouseMove(Browser()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+    Pump(50);
+    mouse.MouseClick();
+    ASSERT_TRUE(PageLoadedAfter(loads));
+    EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Month);
+    EXPECT_EQ(Form().Pages().LastPage().month, 3);
+    EXPECT_TRUE(windows.opened.empty()) << windows.opened.front();
+}
+
 }  // namespace
 }  // namespace agendix

@@ -114,6 +114,7 @@ void TMain_window::CreateBrowser(const wxString& url) {
         return;
     }
     TuneWebView(*browser_);
+    FollowNewWindowsInPlace(*browser_);
     browser_->EnableContextMenu(false);
     browser_->EnableHistory(false);
     // Only the engine's own decision tells the user's click from a page script's navigation.

@@ -11,8 +11,21 @@ using GetDefaultContext = void* (*)();
 using SetCacheModel = void (*)(void* context, int model);
 using GetSettings = void* (*)(void* view);
 using SetProperties = void (*)(void* object, const char* firstName, ...);
+using GetContentManager = void* (*)(void* view);
+using NewUserScript = void* (*)(const char* source, int frames, int time,
+                                const char* const* allowList, const char* const* blockList);
+using AddScript = void (*)(void* manager, void* script);
+using UnrefScript = void (*)(void* script);
 
 constexpr int kCacheModelDocumentViewer = 0;
+constexpr int kInjectAllFrames = 0;        // WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+constexpr int kInjectAtDocumentStart = 0;  // WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+
+// Fixed before any script of the page runs, and not to be put back by one.
+constexpr const char* kOpenInPlace =
+    "(function(){var follow=function(url){if(url!==undefined&&url!==null&&String(url)!=='')"
+    "location.href=url;return null;};try{Object.defineProperty(window,'open',"
+    "{value:follow,writable:false,configurable:false});}catch(e){}})();";
 
 template <typename Function>
 Function Lookup(const char* name) {
@@ -58,6 +71,20 @@ void WebKitStarted() {
 
 void TuneWebView(wxWebView& view) {
     SetBoolean(view, "enable-page-cache", false);
+}
+
+void FollowNewWindowsInPlace(wxWebView& view) {
+    const auto manager = Lookup<GetContentManager>("webkit_web_view_get_user_content_manager");
+    const auto newScript = Lookup<NewUserScript>("webkit_user_script_new");
+    const auto add = Lookup<AddScript>("webkit_user_content_manager_add_script");
+    const auto unref = Lookup<UnrefScript>("webkit_user_script_unref");
+    void* native = view.GetNativeBackend();
+    if (!manager || !newScript || !add || !unref || !native) return;
+    void* script =
+        newScript(kOpenInPlace, kInjectAllFrames, kInjectAtDocumentStart, nullptr, nullptr);
+    if (!script) return;
+    add(manager(native), script);
+    unref(script);
 }
 
 void SetPrintBackgrounds(wxWebView& view, bool on) {

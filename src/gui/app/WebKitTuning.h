@@ -12,6 +12,9 @@ void PrepareWebKit();
 void WebKitStarted();
 // A new web view: no back-forward page cache (the pages are regenerated anyway).
 void TuneWebView(wxWebView& view);
+// window.open in any frame of the view follows its address in place: the engine ends the whole
+// program when a click asks it for a new window, and the program shows one page at a time.
+void FollowNewWindowsInPlace(wxWebView& view);
 // Whether printing includes background colours and images.
 void SetPrintBackgrounds(wxWebView& view, bool on);
 
