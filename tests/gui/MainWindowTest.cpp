@@ -308,7 +308,7 @@ TEST_F(ProgramTest, LinksShowTheirViewAndTheWindowTakesItsSize) {
         // The link itself was not followed: the browser shows the regenerated page file.
         EXPECT_EQ(Window().LoadedUrl(), "file://" + (home_ / "current/TMP.htm").string());
     }
-    EXPECT_EQ(dialogs.texts.size(), 1u);  // only the first start's warning
+    EXPECT_TRUE(dialogs.texts.empty());
 }
 
 TEST_F(ProgramTest, UnknownCommandShowsTheMessageAndStaysOnThePage) {
