@@ -61,6 +61,9 @@ days = {
             (19, 30, 120, 0, 1, "Dinner with Anna & Luca", "Table for four at <b>Osteria Nuova</b>")],
 }
 days.setdefault(monday + dt.timedelta(days=5), []).append((11, 0, 60, 0, 0, "Farmers market", ""))
+# A crowded Tuesday: more items than a week row holds, more events than the day page shows at once.
+days[monday + dt.timedelta(days=1)] = [
+    (h, 0, 45, 0, h % 3 == 0, "Meeting %d" % (h - 7), "Room %d, second floor" % (h + 100)) for h in range(8, 17)]
 notes = {today: "Buy milk & bread\r\nPick up the parcel at the post office\r\nRemember: x > y\r\n",
          monday + dt.timedelta(days=4): "Pay the electricity bill\r\n"}
 for d in set(days) | set(notes):
@@ -118,6 +121,7 @@ print(t.day, t.month, t.year, *week(t))
 PY
 )
 other=$(date -d "+3 days" "+%-d %-m %Y")
+busy=$(date -d "$(date +%F) -$(( $(date +%u) - 2 )) days" "+%-d %-m %Y")
 
 views=(
   "month|month $mm $yyyy|$home"
@@ -125,6 +129,7 @@ views=(
   "week|week $week $wyear|$home"
   "day|day $dd $mm $yyyy|$home"
   "day-quiet|day $other|$home"
+  "day-busy|day $busy|$home"
   "address|address|$home"
   "week-empty|week $week $wyear|$empty"
   "day-empty|day $dd $mm $yyyy|$empty"
@@ -132,12 +137,17 @@ views=(
 )
 
 shoot() {  # html png width height
-  local profile
+  # Headless Chromium lays a page out in a viewport shorter than its window, so the page goes into
+  # a frame of exactly the size it asked for.
+  local profile frame
   profile=$(mktemp -d)
+  frame="${1%.html}.frame.html"
+  printf '<!DOCTYPE html><body style="margin:0"><iframe src="%s" width="%s" height="%s" style="border:0;display:block"></iframe>\n' \
+    "$(basename "$1")" "$3" "$4" > "$frame"
   timeout 90 chromium --headless --no-sandbox --disable-gpu --disable-background-networking \
     --disable-component-update --disable-sync --no-first-run --user-data-dir="$profile" \
-    --hide-scrollbars --screenshot="$2" --window-size="$3,$4" "file://$1" >/dev/null 2>&1 || true
-  rm -rf "$profile"
+    --hide-scrollbars --screenshot="$2" --window-size="$3,$4" "file://$frame" >/dev/null 2>&1 || true
+  rm -rf "$profile" "$frame"
 }
 
 index="$out/index.html"

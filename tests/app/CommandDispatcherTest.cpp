@@ -306,7 +306,7 @@ TEST_F(AppFixture, StartLinkWithoutClosingBracketOpensNothing) {
 TEST_F(AppFixture, PrintAsksAboutBackgroundsWhenOffAndStoresYes) {
     dialog.answers = {1};
     EXPECT_TRUE(Navigate(Link("$PRINT$")));
-    EXPECT_EQ(log, (Log{"ask L'opzione di Internet Explorer di stampare anche\nlo sfondo non è "
+    EXPECT_EQ(log, (Log{"ask L'opzione di Agendix di stampare anche\nlo sfondo delle pagine non è "
                         "abilitata, abilitarla?|Sì|No",
                         "print backgrounds"}));
     EXPECT_TRUE(PrintBackgroundEnabled(settings));

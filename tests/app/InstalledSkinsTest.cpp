@@ -5,11 +5,33 @@
 #include "app/Defaults.h"
 #include "app/Startup.h"
 #include "archive/FArchive.h"
+#include "platform/AppDir.h"
 
 namespace agendix::testing {
 namespace {
 
 const std::string kBuiltSkins = std::string(AGENDIX_BINARY_DIR) + "/skins";
+
+// Where a new program folder takes its skins from, found from the executable's folder: packages
+// beside it (a portable copy, the build folder), else the installed data of the same prefix.
+TEST(InstalledSkinsDir, BesideTheProgramElseTheDataOfItsOwnPrefix) {
+    const std::string root = MakeTempFolder();
+    const std::string prefix = root + "prefix/";
+    std::filesystem::create_directories(prefix + "bin");
+    EXPECT_EQ(InstalledSkinsDir(prefix + "bin"), "");
+    std::filesystem::create_directories(prefix + "share/agendix/skins");
+    EXPECT_EQ(InstalledSkinsDir(prefix + "bin"), prefix + "share/agendix/skins/");
+    EXPECT_EQ(InstalledSkinsDir(prefix + "bin/"), prefix + "share/agendix/skins/");
+    // A skins/ folder beside the program counts once it holds a package.
+    std::filesystem::create_directories(prefix + "bin/skins");
+    EXPECT_EQ(InstalledSkinsDir(prefix + "bin"), prefix + "share/agendix/skins/");
+    WriteFile(prefix + "bin/skins/default.agx", "package");
+    EXPECT_EQ(InstalledSkinsDir(prefix + "bin"), prefix + "bin/skins/");
+    EXPECT_EQ(InstalledSkinsDir(""), "");
+    // The build folder is laid out like a portable copy.
+    EXPECT_EQ(InstalledSkinsDir(AGENDIX_BINARY_DIR), kBuiltSkins + "/");
+    std::filesystem::remove_all(root);
+}
 
 TEST(CopyInstalledSkins, OnlyIntoAFolderWithoutAnyPackage) {
     const std::string appDir = MakeTempFolder();
@@ -66,8 +88,8 @@ TEST(UnitStartup, EmptyFolderWithoutInstalledSkinsEndsWithTheProvisioningMessage
     ProgramSkinSetup skins(appDir);
     UnitStartup startup(appDir, skins, messages, false, appDir + "nothing-installed");
     EXPECT_NE(startup.Run(), 0);
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1],
+    ASSERT_EQ(log.size(), 1u);  // the missing extra package is no news
+    EXPECT_EQ(log[0],
               "box error Mancano le cartelle \"Skins\" e \"Current\". Impossibile continuare");
     std::filesystem::remove_all(appDir);
 }

@@ -1,4 +1,4 @@
-// One copy per user: the lock, the instance message and the handshake over the socket.
+// One copy per program folder: the lock, the instance message and the handshake over the socket.
 #include "platform/InstanceGuard.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,45 @@ TEST_F(InstanceGuardTest, SecondCopyFindsTheLockAndItsMessageReachesTheFirst) {
     EXPECT_TRUE(second.NotifyRunningCopy());
     EXPECT_EQ(PollFor(first, 1), 1);
     EXPECT_EQ(first.Poll(), 0);
+}
+
+// One copy per program folder: copies on two folders both run; a second copy on the same folder,
+// however its path is written, hands over to the first.
+TEST_F(InstanceGuardTest, EachProgramFolderHasItsOwnCopy) {
+    const std::string programs = MakeTempFolder();
+    std::filesystem::create_directories(programs + "one");
+    std::filesystem::create_directories(programs + "two");
+    InstanceGuard one(folder, programs + "one/");
+    ASSERT_TRUE(one.Acquire());
+    ASSERT_TRUE(one.IsListening());
+    InstanceGuard two(folder, programs + "two");
+    ASSERT_TRUE(two.Acquire());
+    EXPECT_TRUE(two.IsListening());
+    EXPECT_NE(one.SocketPath(), two.SocketPath());
+    EXPECT_NE(one.LockPath(), two.LockPath());
+
+    InstanceGuard again(folder, programs + "two/../one");
+    EXPECT_FALSE(again.Acquire());
+    EXPECT_TRUE(again.NotifyRunningCopy());
+    EXPECT_EQ(PollFor(one, 1), 1);
+    EXPECT_EQ(two.Poll(), 0);
+    auto answer = std::async(std::launch::async,
+                             [&] { return QueryRunningCopy(folder, 2000ms, programs + "two/"); });
+    Serve(two, [&] { return answer.wait_for(0ms) == std::future_status::ready; });
+    EXPECT_TRUE(answer.get());
+    std::filesystem::remove_all(programs);
+}
+
+// A long program folder still gives a socket path within the address limit.
+TEST_F(InstanceGuardTest, ALongProgramFolderKeepsTheSocketPathShort) {
+    const std::string deep = "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+    InstanceGuard guard(folder, deep);
+    EXPECT_EQ(guard.SocketPath(), folder + InstanceName(deep) + ".socket");
+    EXPECT_EQ(InstanceName(deep).size(), std::string(kInstanceName).size() + 17);
+    EXPECT_LT(guard.SocketPath().size(), sizeof(sockaddr_un::sun_path));
+    ASSERT_TRUE(guard.Acquire());
+    EXPECT_TRUE(guard.IsListening());
+    EXPECT_EQ(InstanceName(""), kInstanceName);
 }
 
 TEST_F(InstanceGuardTest, ACopyInAnotherProcessIsTurnedAway) {

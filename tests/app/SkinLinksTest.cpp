@@ -78,8 +78,9 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     ProgramSkinSetup skins(appDir);
     UnitStartup startup(appDir, skins, messageBox);
     ASSERT_EQ(startup.Run(), 0);
-    // Only the missing extra package is reported on a fresh folder.
-    EXPECT_EQ(log, (Log{"box error Il file OEM.OEM è errato o mancante"}));
+    // A fresh folder starts without a message: the missing extra package is made empty.
+    EXPECT_EQ(log, Log{});
+    EXPECT_TRUE(std::filesystem::exists(appDir + "oem.oem"));
     log.clear();
 
     TEvent_editor days(appDir);

@@ -227,12 +227,13 @@ class ProgramTest : public ::testing::Test {
     bool quitRequested_ = false;
 };
 
-TEST_F(ProgramTest, FreshFolderWarnsOfTheExtraPackageThenShowsThisWeekDockedToTheTop) {
+// The extra package is optional: a folder without it gets an empty one, without a word.
+TEST_F(ProgramTest, FreshFolderShowsThisWeekDockedToTheTopWithoutAMessage) {
     DialogAnswerer dialogs;
     Start();
 
-    ASSERT_EQ(dialogs.texts.size(), 1u);
-    EXPECT_EQ(dialogs.texts[0], "Il file OEM.OEM è errato o mancante");
+    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
+    EXPECT_TRUE(fs::exists(home_ / "oem.oem"));
 
     const Today today = TodayDate();
     const auto [week, year] = ThisWeek(today);
@@ -307,7 +308,7 @@ TEST_F(ProgramTest, LinksShowTheirViewAndTheWindowTakesItsSize) {
         // The link itself was not followed: the browser shows the regenerated page file.
         EXPECT_EQ(Window().LoadedUrl(), "file://" + (home_ / "current/TMP.htm").string());
     }
-    EXPECT_EQ(dialogs.texts.size(), 1u);  // only the first start's warning
+    EXPECT_TRUE(dialogs.texts.empty());
 }
 
 TEST_F(ProgramTest, UnknownCommandShowsTheMessageAndStaysOnThePage) {
@@ -632,14 +633,15 @@ TEST_F(ProgramTest, AnswersTheHandshakeQuery) {
     DialogAnswerer dialogs;
     Start();
     ASSERT_TRUE(program_->Guard()->IsListening());
-    auto answer = std::async(std::launch::async, [folder = runtime_.string()] {
-        return QueryRunningCopy(folder, std::chrono::milliseconds(20000));
+    auto answer = std::async(std::launch::async, [folder = runtime_.string(), home = home_] {
+        return QueryRunningCopy(folder, std::chrono::milliseconds(20000), home.string());
     });
     while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) Pump(10);
     EXPECT_TRUE(answer.get());
 }
 
 TEST_F(ProgramTest, WithoutADisplayStartupMessagesGoToStandardErrorAndTheProgramFails) {
+    std::ofstream(home_ / "oem.oem") << "damaged";
     const ProgramRun run = RunProgram({}, false);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.errors.find("Il file OEM.OEM è errato o mancante"), std::string::npos)

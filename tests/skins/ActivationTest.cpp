@@ -90,9 +90,12 @@ TEST_F(Activation, FilesOfAnEarlierSkinStay) {
     EXPECT_EQ(folder.Read("current/new.gif"), "new");
 }
 
-TEST(OemPackage, MissingOrDamagedFails) {
+TEST(OemPackage, MissingIsMadeEmptyDamagedFails) {
     TempProgramFolder folder;
-    EXPECT_FALSE(TestOemPackage(folder.Dir()));
+    EXPECT_TRUE(TestOemPackage(folder.Dir()));
+    EXPECT_EQ(std::filesystem::file_size(folder.Path("oem.oem")), 28u);  // an empty archive
+    EXPECT_TRUE(TestOemPackage(folder.Dir()));
+    std::filesystem::remove(folder.Path("oem.oem"));
     folder.Write("oem.oem", std::string(200, 'x'));
     EXPECT_FALSE(TestOemPackage(folder.Dir()));
     std::filesystem::remove(folder.Path("oem.oem"));

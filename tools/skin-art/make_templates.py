@@ -104,7 +104,11 @@ def week_days():
         out.append('<section class="%s">' % cls)
         out.append('<a class="date" href=" $C_DAY,$GMA%d$,x" title="Open this day">'
                    '<span class="dn">$D%d_</span><span class="dw">$DW%d_</span></a>' % (n, n, n))
-        out.append('<div class="items"><!--DAY%d--></div>' % n)
+        # The link after the items stays hidden until a day holds more than fits its row: then it
+        # counts the items folded away and leads to the day. It stands on a line of its own so
+        # that the generator fills its day too.
+        out.append('<div class="items"><!--DAY%d-->' % n)
+        out.append('<a class="more" href=" $C_DAY,$GMA%d$,x" title="Open this day"></a></div>' % n)
         out.append("</section>")
     return "\n".join(out)
 

@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* kUnknownCommand1 = "Il comando eseguito è errato o supportato";
 constexpr const char* kUnknownCommand2 = " solo da una versione successiva di Agendix";
-constexpr const char* kAskPrintBackground1 = "L'opzione di Internet Explorer di stampare anche";
-constexpr const char* kAskPrintBackground2 = "lo sfondo non è abilitata, abilitarla?";
+constexpr const char* kAskPrintBackground1 = "L'opzione di Agendix di stampare anche";
+constexpr const char* kAskPrintBackground2 = "lo sfondo delle pagine non è abilitata, abilitarla?";
 // Two-digit years of a date text fall in the hundred years that begin this many years back.
 constexpr int kTwoDigitYearWindow = 50;
 

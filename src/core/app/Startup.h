@@ -23,7 +23,8 @@ std::string SkinStandInMessage(const std::string& skinName);
 class UnitStartup {
   public:
     // appDir ends in "/"; the page file is kept open for the whole run when keepPageFile is set;
-    // installedSkins: where an installed program keeps its skin packages.
+    // installedSkins: where a program folder without skins takes them from (see
+    // InstalledSkinsDir).
     UnitStartup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
                 bool keepPageFile = !IsNT, std::string installedSkins = InstalledSkinsDir());
 

@@ -14,14 +14,21 @@ std::string WithSlash(std::string path) {
     return path;
 }
 
-fs::path ExecutableFolder(const std::string& argv0) {
+bool HoldsPackage(const fs::path& folder) {
     std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv0, ec);
-    return self.parent_path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".agx" && it->is_regular_file(ec)) return true;
+    return false;
 }
 
 }  // namespace
+
+std::string ExecutableFolder(const std::string& argv0) {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) self = fs::absolute(argv0, ec);
+    return self.parent_path().string();
+}
 
 std::string ResolveAppDir(const std::string& argv0) {
     if (const char* home = std::getenv("AGENDIX_HOME"); home && *home)
@@ -41,6 +48,14 @@ std::string ResolveAppDir(const std::string& argv0) {
     return WithSlash((data / "agendix").string());
 }
 
-std::string InstalledSkinsDir() { return WithSlash(std::string(AGENDIX_INSTALL_DATADIR) + "/skins"); }
+std::string InstalledSkinsDir(const std::string& exeFolder) {
+    if (exeFolder.empty()) return {};
+    const fs::path exeDir(exeFolder);
+    if (HoldsPackage(exeDir / "skins")) return WithSlash((exeDir / "skins").string());
+    const fs::path installed = (exeDir / AGENDIX_DATA_FROM_BIN / "skins").lexically_normal();
+    std::error_code ec;
+    if (fs::is_directory(installed, ec)) return WithSlash(installed.string());
+    return {};
+}
 
 }  // namespace agendix

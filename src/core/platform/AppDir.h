@@ -7,7 +7,13 @@ namespace agendix {
 // holds skins/ or current/ (a portable copy), else $XDG_DATA_HOME/agendix/.
 std::string ResolveAppDir(const std::string& argv0);
 
-// The folder the installed skin packages live in (<prefix>/share/agendix/skins/).
-std::string InstalledSkinsDir();
+// The folder of the running executable (from /proc/self/exe, else argv0), without a trailing "/".
+std::string ExecutableFolder(const std::string& argv0 = {});
+
+// Where a new program folder takes its skin packages from, ending in "/": the skins/ folder beside
+// the executable when it holds a package (a portable copy, or the build folder), else the
+// installed data relative to the executable (exeFolder/../share/agendix/skins/ for the usual
+// layout), so that an install into any prefix finds its own. Empty when neither is there.
+std::string InstalledSkinsDir(const std::string& exeFolder = ExecutableFolder());
 
 }  // namespace agendix

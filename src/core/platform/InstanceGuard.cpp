@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -97,8 +98,9 @@ bool Watch(int epollFd, int fd) {
     return epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
-std::string SocketPathIn(const std::string& folder) {
-    return folder.empty() ? std::string() : WithSlash(folder) + kInstanceName + ".socket";
+std::string SocketPathIn(const std::string& folder, const std::string& programFolder) {
+    return folder.empty() ? std::string()
+                          : WithSlash(folder) + InstanceName(programFolder) + ".socket";
 }
 
 }  // namespace
@@ -121,10 +123,29 @@ std::string InstanceFolder() {
     return WithSlash(folder);
 }
 
-InstanceGuard::InstanceGuard(std::string folder) {
+std::string InstanceName(const std::string& programFolder) {
+    if (programFolder.empty()) return kInstanceName;
+    // The same folder however it is written: absolute, without "." and "..", links resolved
+    // where it exists, and without a trailing "/".
+    std::error_code ec;
+    std::string path = std::filesystem::weakly_canonical(programFolder, ec).string();
+    if (ec) path = std::filesystem::absolute(programFolder, ec).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // FNV-1a, 64 bits: stable across runs and builds.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(kInstanceName) + "-" + hex;
+}
+
+InstanceGuard::InstanceGuard(std::string folder, const std::string& programFolder) {
     if (!folder.empty()) {
-        lockPath_ = WithSlash(folder) + kInstanceName + ".lock";
-        socketPath_ = SocketPathIn(folder);
+        lockPath_ = WithSlash(folder) + InstanceName(programFolder) + ".lock";
+        socketPath_ = SocketPathIn(folder, programFolder);
     }
 }
 
@@ -310,12 +331,13 @@ void InstanceGuard::CloseConnections() {
     connections_.clear();
 }
 
-bool QueryRunningCopy(const std::string& folder, std::chrono::milliseconds timeout) {
+bool QueryRunningCopy(const std::string& folder, std::chrono::milliseconds timeout,
+                      const std::string& programFolder) {
     const auto deadline = Clock::now() + timeout;
     int error = 0;
     int fd = -1;
     // A full queue empties as the running copy's event loop comes round.
-    while ((fd = ConnectTo(SocketPathIn(folder), error)) < 0 && error == EAGAIN &&
+    while ((fd = ConnectTo(SocketPathIn(folder, programFolder), error)) < 0 && error == EAGAIN &&
            Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (fd < 0) return false;

@@ -1,8 +1,9 @@
 #pragma once
-// One copy of the program per user. The first copy holds a lock file and listens on a Unix-domain
-// socket that only the user can reach; a later copy finds the lock taken, sends the instance
-// message on the socket and ends. Other programs may ask on the same socket whether the program
-// runs: the handshake query line gets the handshake reply line.
+// One copy of the program per program folder: copies on different folders run side by side. The
+// first copy on a folder holds a lock file and listens on a Unix-domain socket that only the user
+// can reach, both named after that folder; a later copy on the same folder finds the lock taken,
+// sends the instance message on the socket and ends. Other programs may ask on the same socket
+// whether the program runs: the handshake query line gets the handshake reply line.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace agendix {
 
-// Names the lock file and the socket.
+// Begins the names of the lock file and the socket.
 inline constexpr const char* kInstanceName = "Only one Agendix,please!";
 // Lines exchanged on the socket, each ended by "\n".
 inline constexpr const char* kInstanceMessage = "Only one Agendix,please!\n";
@@ -22,10 +23,17 @@ inline constexpr const char* kHandshakeReply = "AGENDIX 1124 READY\n";
 // user owns it or others may enter it). Empty when no safe folder can be had.
 std::string InstanceFolder();
 
+// What the lock file and the socket of the copies on programFolder are named by, the folder
+// extension left out: kInstanceName, "-" and a hash of the folder's absolute path (so that the
+// socket path stays short whatever the folder); kInstanceName alone for an empty programFolder.
+std::string InstanceName(const std::string& programFolder);
+
 class InstanceGuard {
   public:
-    // folder: where the lock and the socket live, ending in "/" or not.
-    explicit InstanceGuard(std::string folder = InstanceFolder());
+    // folder: where the lock and the socket live, ending in "/" or not; programFolder: the program
+    // folder the copy runs on (see InstanceName).
+    explicit InstanceGuard(std::string folder = InstanceFolder(),
+                           const std::string& programFolder = {});
     ~InstanceGuard();
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
@@ -86,9 +94,10 @@ class InstanceGuard {
     std::vector<Connection> connections_;
 };
 
-// Asks the copy listening in folder with the handshake query. True when it answered with the
-// handshake reply within timeout.
+// Asks the copy on programFolder listening in folder with the handshake query. True when it
+// answered with the handshake reply within timeout.
 bool QueryRunningCopy(const std::string& folder = InstanceFolder(),
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
+                      const std::string& programFolder = {});
 
 }  // namespace agendix

@@ -123,8 +123,13 @@ void ReadSkinTemplates(TFArchive& package, TemplateSet& templates, bool stamp) {
 bool TestOemPackage(const std::string& appDir) {
     const std::string path = appDir + "oem.oem";
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
     try {
+        // The extra package is optional: without one, an empty one takes its place.
+        if (!fs::exists(fs::symlink_status(path, ec))) {
+            TFArchive made(path);
+            return true;
+        }
+        if (!fs::is_regular_file(path, ec)) return false;
         TFArchive archive(path);
         Tresult damage;
         return archive.TestArchive(2, damage);

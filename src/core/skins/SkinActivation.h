@@ -19,7 +19,8 @@ class StartupReporter {
     virtual void ShowError(const std::string& text) = 0;
 };
 
-// True when appDir + "oem.oem" exists and passes the deep integrity test.
+// True when appDir + "oem.oem" passes the deep integrity test. A missing one is the optional
+// package's normal state: it is made as an empty package, and the answer is true.
 bool TestOemPackage(const std::string& appDir);
 
 // Creates the missing folders and puts a current and a default skin package in place, copying a

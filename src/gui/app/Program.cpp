@@ -126,9 +126,10 @@ bool AgendixProgram::Start() {
         return false;
     }
 
-    guard_ = std::make_unique<InstanceGuard>();
+    guard_ = std::make_unique<InstanceGuard>(InstanceFolder(), appDir_);
     if (!guard_->Acquire()) {
-        // Another copy runs: it comes forward, this one ends without a window.
+        // Another copy runs on this program folder: it comes forward, this one ends without a
+        // window.
         guard_->NotifyRunningCopy();
         exitStatus_ = 0;
         return false;

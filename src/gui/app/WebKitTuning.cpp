@@ -92,3 +92,21 @@ void SetPrintBackgrounds(wxWebView& view, bool on) {
 }
 
 }  // namespace agendix
+
+// The toolkit's web view always runs on the engine's default context, whose storage and caches go
+// to the user's ~/.local/share/agendix and ~/.cache/agendix: a portable copy would leave them
+// behind, and an installed one would mix them into its program folder. The pages are generated
+// files that need no storage, so the program's default context keeps everything in memory. This
+// definition takes the engine's place for the toolkit and the engine alike; an engine without
+// ephemeral contexts keeps its own default.
+extern "C" void* webkit_web_context_get_default() {
+    static void* const context = [] {
+        using NewContext = void* (*)();
+        if (const auto ephemeral = agendix::Lookup<NewContext>("webkit_web_context_new_ephemeral"))
+            if (void* made = ephemeral()) return made;
+        const auto engine =
+            reinterpret_cast<NewContext>(dlsym(RTLD_NEXT, "webkit_web_context_get_default"));
+        return engine ? engine() : nullptr;
+    }();
+    return context;
+}
