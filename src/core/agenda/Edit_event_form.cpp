@@ -218,12 +218,30 @@ void EventEditorForm::Label11Click() {
     SetNotify(!fields_.CheckBox2);
 }
 
+bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
+    const char sep = TimeSeparator();
+    const std::string midnight = MidnightText(sep);
+    return ReadMinutes(fields_.data_inizio, NormaliseTime(fields_.ora_inizio, midnight, sep),
+                       start) &&
+           ReadMinutes(NormaliseEndDate(fields_.data_termine),
+                       NormaliseTime(fields_.ora_termine, midnight, sep), end);
+}
+
 bool EventEditorForm::BitBtn3Click() {
+    // What the dialog shows now, each field read on its own as its leave handler would tidy it.
+    long long shownStart = 0, shownEnd = 0;
+    const bool shownReadable = ShownTimes(shownStart, shownEnd);
     // The field the user is in is finished first, as leaving it would.
     if (editing_) LeaveField(focused_);
     // An end that cannot be read (an emptied end date) is the start plus the duration again.
-    long long end = 0;
+    long long start = 0, end = 0;
     if (!ReadMinutes(fields_.data_termine, fields_.ora_termine, end)) durataChange();
+    // Finishing the field moved the start or the end (the end follows the start and the
+    // duration): the dialog stays open showing the result, so that only what was seen is stored.
+    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
+        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end) || !shownReadable ||
+        start != shownStart || end != shownEnd)
+        return false;
     if (IsAllBlank(fields_.Edit1)) {
         dialog_.MexDialog(kNoTitleMessage, "Ok");
         return false;
