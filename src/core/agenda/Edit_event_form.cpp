@@ -146,6 +146,7 @@ void EventEditorForm::Memo1Change() {
 }
 
 void EventEditorForm::TypeText(EventField field, const std::string& text) {
+    okPressed_ = false;
     switch (field) {
         case EventField::StartDate:
             break;  // the event stays in the day it was created for
@@ -230,7 +231,13 @@ bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
 bool EventEditorForm::BitBtn3Click() {
     // What the dialog shows now, each field read on its own as its leave handler would tidy it.
     long long shownStart = 0, shownEnd = 0;
-    const bool shownReadable = ShownTimes(shownStart, shownEnd);
+    const bool shownReadable =
+        okPressed_ ? pressedReadable_ : ShownTimes(shownStart, shownEnd);
+    if (okPressed_) {
+        shownStart = pressedStart_;
+        shownEnd = pressedEnd_;
+        okPressed_ = false;
+    }
     // The field the user is in is finished first, as leaving it would.
     if (editing_) LeaveField(focused_);
     // An end that cannot be read (an emptied end date) is the start plus the duration again.
@@ -248,6 +255,11 @@ bool EventEditorForm::BitBtn3Click() {
     }
     EventRecord probe;
     return Form_to_record(probe);
+}
+
+void EventEditorForm::OkPressed() {
+    okPressed_ = true;
+    pressedReadable_ = ShownTimes(pressedStart_, pressedEnd_);
 }
 
 // --- record and fields ------------------------------------------------------------------------
@@ -307,6 +319,7 @@ void EventEditorForm::ClearForNew(TDateTime date) {
     fields_.Memo1.clear();
     durataChange();
     editing_ = false;
+    okPressed_ = false;
 }
 
 // --- entry operations -------------------------------------------------------------------------
@@ -394,6 +407,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     fields_.deleteEnabled = true;
     if (fromAlert) SetDone(true);
     editing_ = false;
+    okPressed_ = false;
 
     for (;;) {
         const int result = view_.ShowModal(*this);

@@ -105,6 +105,9 @@ class EventEditorForm {
     // finishing the field moved the start or the end from what the dialog showed (it shows the
     // result, and the next OK stores it).
     bool BitBtn3Click();
+    // The OK button went down under the mouse: what the dialog shows now is what the user
+    // confirms, before the focus leaves the field being typed.
+    void OkPressed();
 
     // The handlers of the dialog.
     void durataChange();
@@ -136,6 +139,12 @@ class EventEditorForm {
     const Clock& clock_;
     EventEditorFields fields_;
     bool editing_ = false;  // a text field has the focus
+    // The start and end shown when OK went down (OkPressed), until OK is handled or the user
+    // types again.
+    bool okPressed_ = false;
+    bool pressedReadable_ = false;
+    long long pressedStart_ = 0;
+    long long pressedEnd_ = 0;
     EventField focused_ = EventField::Title;
 };
 
