@@ -365,6 +365,8 @@ TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
         user.Click(w.Edit1);
         user.Type("Dentista");
         user.Key(WXK_RETURN);
+        // A button activated by a key is drawn pressed for a moment before it acts.
+        testing::PumpUntil([&] { return !w.IsModal(); }, 2000);
         if (w.IsModal()) {
             ADD_FAILURE() << "Enter in the title did not close the dialog";
             w.EndModal(kModalCancel);
