@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "agenda/DateEntry.h"
 #include "agenda/Edit_event.h"
 #include "agenda/Edit_event_form.h"
 #include "agenda/Edit_note.h"
+#include "agenda/TimeEntry.h"
 #include "archive/FArchive.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
@@ -86,6 +88,12 @@ bool SameEvents(const std::vector<EventRecord>& a, const std::vector<EventRecord
     for (std::size_t k = 0; k < a.size(); ++k)
         if (std::memcmp(&a[k], &b[k], kEventRecordSize) != 0) return false;
     return true;
+}
+
+// A stored date-time as the dialog writes it: "dd/mm/yyyy hh:mm".
+std::string DateTimeText(TDateTime value) {
+    const TimeParts time = DecodeTime(value);
+    return ShortDateText(value, '/') + " " + TimeText(time.hour, time.minute, ':');
 }
 
 long long Minutes(TDateTime value) {
@@ -346,9 +354,13 @@ TEST_F(EventEditorFormTest, OkFinishesTheFieldBeingTypedAndRepairsAnEmptiedEndDa
     view_.steps.push_back([](EventEditorForm& form) {
         form.SetDuration(60);
         form.TypeText(EventField::Title, "Riunione");
-        // End date emptied and OK pressed while still in the field.
+        // End date emptied and OK pressed while still in the field: the repaired end is shown
+        // first, the next OK stores it.
         form.EnterField(EventField::EndDate);
         form.TypeText(EventField::EndDate, "");
+        EXPECT_FALSE(form.BitBtn3Click());
+        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
+        EXPECT_EQ(form.Fields().ora_termine, "13:00");
         return PressOk(form);
     });
     EXPECT_EQ(Form().NewEventForDate(day_ + 0.5), 1);
@@ -356,6 +368,65 @@ TEST_F(EventEditorFormTest, OkFinishesTheFieldBeingTypedAndRepairsAnEmptiedEndDa
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(Minutes(events[0].Start), Minutes(day_) + 12 * 60);
     EXPECT_EQ(Minutes(events[0].End), Minutes(day_) + 13 * 60);
+}
+
+// OK finishes the field being typed; when that moves the start or the end away from what the
+// dialog showed, the dialog stays open showing the result and the next OK stores exactly that.
+TEST_F(EventEditorFormTest, OkStoresWhatTheDialogShowed) {
+    struct Case {
+        const char* name;
+        std::function<void(EventEditorForm&)> typing;
+        bool closesAtOnce;
+        const char *start, *end, *endDate;  // shown after the first OK
+    };
+    const Case cases[] = {
+        {"end 16:45 left, then start 1415 typed: the end follows the start",
+         [](EventEditorForm& form) {
+             Type(form, EventField::EndTime, "16:45");
+             form.EnterField(EventField::StartTime);
+             form.TypeText(EventField::StartTime, "1415");
+         },
+         false, "14:15", "07:00", "08/03/2003"},
+        {"start 9 typed with the end at midnight",
+         [](EventEditorForm& form) {
+             form.EnterField(EventField::StartTime);
+             form.TypeText(EventField::StartTime, "9");
+         },
+         false, "09:00", "09:00", "07/03/2003"},
+        {"end typed and OK at once: only the duration follows",
+         [](EventEditorForm& form) {
+             form.EnterField(EventField::EndTime);
+             form.TypeText(EventField::EndTime, "1645");
+         },
+         true, "00:00", "16:45", "07/03/2003"},
+        {"start typed and left before OK",
+         [](EventEditorForm& form) { Type(form, EventField::StartTime, "1415"); }, true, "14:15",
+         "14:15", "07/03/2003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_.steps.push_back([&](EventEditorForm& form) {
+            form.TypeText(EventField::Title, "Riunione");
+            c.typing(form);
+            const bool closed = form.BitBtn3Click();
+            EXPECT_EQ(closed, c.closesAtOnce);
+            EXPECT_EQ(form.Fields().ora_inizio, c.start);
+            EXPECT_EQ(form.Fields().ora_termine, c.end);
+            EXPECT_EQ(form.Fields().data_termine, c.endDate);
+            return closed ? kModalOk : PressOk(form);
+        });
+        ASSERT_EQ(Form().NewEventForDate(day_), 1);
+        // Each case adds the next event of the day.
+        const std::string id = MakeEventId(static_cast<int>(&c - cases) + 1, day_);
+        bool found = false;
+        for (const EventRecord& r : StoredEvents()) {
+            if (r.Id.str() != id) continue;
+            found = true;
+            EXPECT_EQ(DateTimeText(r.Start), std::string("07/03/2003 ") + c.start);
+            EXPECT_EQ(DateTimeText(r.End), std::string(c.endDate) + " " + c.end);
+        }
+        EXPECT_TRUE(found);
+    }
 }
 
 TEST_F(EventEditorFormTest, NewEventsTakeTheSmallestFreeNumber) {

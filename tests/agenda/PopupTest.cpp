@@ -101,10 +101,11 @@ class ScriptedPopupView final : public PopupView {
   public:
     bool AlertVisible() const override { return visible; }
     bool MainIsActiveForm() const override { return mainActive; }
-    bool ShowAlert(const std::vector<std::string>& lines) override {
+    void ShowAlert(const std::vector<std::string>& lines) override {
         shown.push_back(lines);
         timerOnWhileShown.push_back(timerEnabled);
-        return answerOk;
+        // The user answers at once unless the test answers itself.
+        if (form && answerAtOnce) form->AlertAnswered(answerOk);
     }
     void RequestOpen(const AlertTarget& target) override { requests.push_back(target); }
     void SetTimer(bool enabled, int milliseconds) override {
@@ -115,6 +116,8 @@ class ScriptedPopupView final : public PopupView {
     bool visible = false;
     bool mainActive = true;
     bool answerOk = false;
+    bool answerAtOnce = true;
+    TPopupForm* form = nullptr;
     bool timerEnabled = false;
     int timerInterval = 0;
     std::vector<std::vector<std::string>> shown;
@@ -132,6 +135,7 @@ class ReminderForm : public ::testing::Test {
         fs::create_directories(appDir_ + "day");
         store_ = std::make_unique<TEvent_editor>(appDir_);
         form_ = std::make_unique<TPopupForm>(*store_, view_, clock_, regional_);
+        view_.form = form_.get();
     }
     void TearDown() override { fs::remove_all(appDir_); }
 
@@ -295,6 +299,50 @@ TEST_F(ReminderForm, DismissedAlertComesBackAtTheNextCheckAndStopsOnceDone) {
     form_->RefreshAlerts();
     form_->Timer1Timer();
     EXPECT_EQ(view_.shown.size(), 2u);
+}
+
+// The alert stays on the screen without holding up the program: no check runs and the timer is
+// off until it is answered; an answer that comes late, or twice, hands over nothing more.
+TEST_F(ReminderForm, ShownAlertWaitsForItsAnswerWithTheTimerOff) {
+    Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
+    form_->FormCreate();
+    view_.answerAtOnce = false;
+    form_->Timer1Timer();
+    ASSERT_EQ(view_.shown.size(), 1u);
+    EXPECT_TRUE(form_->AlertShown());
+    EXPECT_FALSE(view_.timerEnabled);
+    form_->Timer1Timer();  // a tick that came all the same
+    EXPECT_EQ(view_.shown.size(), 1u);
+
+    form_->AlertAnswered(false);  // Annulla, or withdrawn for another window
+    EXPECT_FALSE(form_->AlertShown());
+    EXPECT_TRUE(view_.timerEnabled);
+    EXPECT_EQ(view_.timerInterval, 5000);
+    EXPECT_TRUE(view_.requests.empty());
+
+    form_->Timer1Timer();  // still due: back again
+    ASSERT_EQ(view_.shown.size(), 2u);
+    form_->AlertAnswered(true);
+    form_->AlertAnswered(true);
+    ASSERT_EQ(view_.requests.size(), 1u);
+    EXPECT_EQ(view_.requests[0].Ref, "0112-12-2026");
+}
+
+TEST(ReminderRules, AlertButtonsTakeKeysOnlyAfterTheGuardTime) {
+    AlertKeyGuard guard;
+    guard.Restart(50000);  // shown
+    struct Case {
+        long long at;
+        bool accepts;
+    };
+    for (const Case& c : {Case{50000, false}, Case{50400, false}, Case{50999, false},
+                          Case{51000, true}, Case{58000, true}}) {
+        SCOPED_TRACE(c.at);
+        EXPECT_EQ(guard.AcceptsKeys(c.at), c.accepts);
+    }
+    guard.Restart(58000);  // the keyboard came to it later
+    EXPECT_FALSE(guard.AcceptsKeys(58500));
+    EXPECT_TRUE(guard.AcceptsKeys(59000));
 }
 
 TEST_F(ReminderForm, CheckWithoutDueEventLeavesTheLoadedDayAlone) {

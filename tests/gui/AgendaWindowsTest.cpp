@@ -10,7 +10,9 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
 #include "agenda/AgendaWindows.h"
@@ -60,6 +62,45 @@ void Screenshot(wxWindow* window, const std::string& name) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     const wxImage shot = testing::GrabScreen(window->GetScreenRect());
     shot.SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+// Real input through the X server, as a user gives it. Without a window manager nothing moves
+// the keyboard to a window: TakeKeyboard gives it the X focus, as a click would with one.
+class User {
+  public:
+    void TakeKeyboard(wxWindow* window) {
+        window->Raise();
+        Pump(200);
+    }
+    void Click(wxWindow* window) {
+        sim_.MouseMove(window->GetScreenPosition() +
+                       wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
+        Pump(50);
+        sim_.MouseClick();
+        Pump(200);
+    }
+    void Type(const char* text) {
+        sim_.Text(text);
+        Pump(200);
+    }
+    void Key(int key, int modifiers = wxMOD_NONE) {
+        sim_.Char(key, modifiers);
+        Pump(200);
+    }
+
+  private:
+    wxUIActionSimulator sim_;
+};
+
+// The darkest grey of the pixels the screen shows of the window (its text).
+int DarkestGrey(wxWindow* window) {
+    const wxImage shot = testing::GrabScreen(window->GetScreenRect());
+    int darkest = 255;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            darkest = std::min(darkest,
+                               (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y)) / 3);
+    return darkest;
 }
 
 class AgendaWindowsTest : public ::testing::Test {
@@ -224,6 +265,132 @@ TEST_F(AgendaWindowsTest, NotesOfAnOlderEncodingAreShownAndKept) {
     };
     EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
     EXPECT_EQ(ReadDayNotes(appDir_ + "day/" + key_ + ".day"), "Caff\xC3\xA8 con Anna\r\n");
+}
+
+// A full title or description refuses the keys and the part of a paste that would pass its size,
+// and keeps what it holds; a paste is cut between characters.
+TEST_F(AgendaWindowsTest, TypingAndPastingPastTheLimitsKeepWhatIsThere) {
+    const std::string full = "0123456789012345678901234567890123456789";  // 40 bytes
+    bool shown = false;
+    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+        shown = true;
+        User user;
+        user.TakeKeyboard(&w);
+        user.Click(w.Edit1);
+        user.Type(full.c_str());
+        EXPECT_EQ(Value(w.Edit1), full);
+        user.Key(WXK_HOME);
+        user.Type("XYZ");
+        EXPECT_EQ(Value(w.Edit1), full);
+        EXPECT_EQ(w.Edit1->GetInsertionPoint(), 0);
+
+        // A paste with room for four bytes: "XY" and the two bytes of "è", not half the euro.
+        w.Edit1->ChangeValue(full.substr(0, 36));
+        w.Edit1->SetInsertionPointEnd();
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(
+            new wxTextDataObject(wxString::FromUTF8("XY\xC3\xA8\xE2\x82\xACZ")));
+        wxTheClipboard->Close();
+        user.Key('V', wxMOD_CONTROL);
+        testing::PumpUntil([&] { return Value(w.Edit1).size() > 36; }, 2000);
+        EXPECT_EQ(Value(w.Edit1), full.substr(0, 36) + "XY\xC3\xA8");
+        // Pasted again in the middle: nothing fits, nothing goes.
+        w.Edit1->SetInsertionPoint(3);
+        user.Key('V', wxMOD_CONTROL);
+        Pump(300);
+        EXPECT_EQ(Value(w.Edit1), full.substr(0, 36) + "XY\xC3\xA8");
+
+        // The description: 995 bytes and the line end of its last line; a new line takes two.
+        user.Click(w.Memo1);
+        w.Memo1->ChangeValue(std::string(995, 'd'));
+        w.Memo1->SetInsertionPointEnd();
+        user.Key(WXK_RETURN);
+        user.Key(WXK_RETURN);
+        user.Type("ab");
+        EXPECT_EQ(Value(w.Memo1), std::string(995, 'd') + "\na");
+        user.Key(WXK_HOME, wxMOD_CONTROL);
+        user.Type("X");
+        EXPECT_EQ(Value(w.Memo1), std::string(995, 'd') + "\na");
+        Click(w.BitBtn3);
+    };
+    ASSERT_EQ(windows_->NewEventForDate(day_ + 9.0 / 24), 1);
+    EXPECT_TRUE(shown);
+    days_->LoadDay(key_, false, false);
+    ASSERT_EQ(days_->DayEvents.size(), 1u);
+    EXPECT_EQ(days_->DayEvents[0].Title.str(), full.substr(0, 36) + "XY\xC3\xA8");
+    const std::string stored = std::string(995, 'd') + "\r\na\r\n";
+    EXPECT_EQ(std::string(days_->DayEvents[0].Description.view()), stored);
+}
+
+// An end typed and left, a start typed, OK clicked at once: the end follows the start, and the
+// dialog shows that before anything is stored; the next OK stores what it shows.
+TEST_F(AgendaWindowsTest, OkStoresWhatTheDialogShows) {
+    int clicks = 0;
+    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+        User user;
+        user.TakeKeyboard(&w);
+        user.Click(w.Edit1);
+        user.Type("Riunione");
+        user.Click(w.ora_termine);
+        user.Key('A', wxMOD_CONTROL);
+        user.Type("16:45");
+        user.Click(w.ora_inizio);  // leaves the end: the duration follows
+        EXPECT_EQ(Value(w.durata->Field()), "1005");
+        user.Key('A', wxMOD_CONTROL);
+        user.Type("1415");
+        user.Click(w.BitBtn3);
+        ++clicks;
+        ASSERT_TRUE(w.IsShown());  // still open, showing the moved end
+        EXPECT_EQ(Value(w.ora_inizio), "14:15");
+        EXPECT_EQ(Value(w.ora_termine), "07:00");
+        EXPECT_EQ(Value(w.data_termine), "08/03/2003");
+        user.Click(w.BitBtn3);
+        ++clicks;
+    };
+    ASSERT_EQ(windows_->NewEventForDate(day_), 1);
+    EXPECT_EQ(clicks, 2);
+    days_->LoadDay(key_, false, false);
+    ASSERT_EQ(days_->DayEvents.size(), 1u);
+    const EventRecord& r = days_->DayEvents[0];
+    EXPECT_EQ(std::llround((r.Start - day_) * 1440), 14 * 60 + 15);
+    EXPECT_EQ(std::llround((r.End - day_) * 1440), 24 * 60 + 7 * 60);
+}
+
+// Enter in the title is OK; the disabled "Avvisami" of an event opened from an alert is drawn
+// greyed out.
+TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
+    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+        User user;
+        user.TakeKeyboard(&w);
+        user.Click(w.Edit1);
+        user.Type("Dentista");
+        user.Key(WXK_RETURN);
+        // A button activated by a key is drawn pressed for a moment before it acts.
+        testing::PumpUntil([&] { return !w.IsModal(); }, 2000);
+        if (w.IsModal()) {
+            ADD_FAILURE() << "Enter in the title did not close the dialog";
+            w.EndModal(kModalCancel);
+        }
+    };
+    ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
+    days_->LoadDay(key_, false, false);
+    ASSERT_EQ(days_->DayEvents.size(), 1u);
+    EXPECT_EQ(days_->DayEvents[0].Title.str(), "Dentista");
+
+    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+        User user;
+        Pump(300);
+        ASSERT_FALSE(w.CheckBox2->IsEnabled());
+        const int disabled = DarkestGrey(w.CheckBox2);
+        user.Click(w.CheckBox1);  // "Effettuato" off: "Avvisami" enabled
+        ASSERT_TRUE(w.CheckBox2->IsEnabled());
+        Pump(300);
+        const int enabled = DarkestGrey(w.CheckBox2);
+        EXPECT_LT(enabled, 60);
+        EXPECT_GT(disabled, enabled + 60);
+        Click(w.BitBtn2);
+    };
+    windows_->EditEvent("01" + key_, true);
 }
 
 }  // namespace

@@ -748,7 +748,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
     int shownTicks = 0;
     wxTimer answer;
     answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!alert.IsShown() || !alert.IsModal()) {
+        if (!alert.AlertUp()) {
             shownTicks = 0;
             return;
         }
@@ -760,7 +760,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
         }
         if (shownTicks > 1000) {
             ADD_FAILURE() << "the alert's OK button did not take the click";
-            alert.EndModal(wxID_CANCEL);
+            alert.Withdraw();
         }
     });
     answer.Start(20);
@@ -798,6 +798,8 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
             ASSERT_EQ(lock12.Held(), hold12);
             ASSERT_EQ(lock13.Held(), hold13);
             reminders.CheckNow();
+            // The alert stays up, without holding the check, until it is answered.
+            ASSERT_TRUE(PumpUntil([&] { return !alert.AlertUp(); }, kPageTimeout));
         }
         // The accepted alert's event is opened once the check returned, and stored done.
         ASSERT_TRUE(PumpUntil(

@@ -12,9 +12,13 @@
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
+#include "agenda/AgendaWindows.h"
+#include "agenda/Edit_event_window.h"
 #include "agenda/popupwindow.h"
 #include "app/creditswindow.h"
 #include "pages/TemplateSet.h"
@@ -27,6 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::GrabScreen;
 using testing::Pump;
+using testing::PumpUntil;
+
+class MexDialogViewStub final : public MexDialogView {
+  public:
+    int MexDialog(const std::string& text, const std::string&, const std::string&) override {
+        ADD_FAILURE() << text;
+        return kMexFirstButton;
+    }
+};
 
 void SaveShot(wxWindow* window, const std::string& name) {
     const char* folder = std::getenv("AGENDIX_SCREENSHOT_DIR");
@@ -103,6 +116,161 @@ void RunPosted() {
     }
 }
 
+// Real input through the X server, as a user gives it. Without a window manager nothing moves
+// the keyboard to a window: TakeKeyboard gives it the X focus, as a click would with one.
+class User {
+  public:
+    void TakeKeyboard(wxWindow* window) {
+        window->Raise();
+        Pump(200);
+    }
+    void Click(wxWindow* window) {
+        sim_.MouseMove(window->GetScreenPosition() +
+                       wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
+        Pump(50);
+        sim_.MouseClick();
+        Pump(200);
+    }
+    void Type(const char* text) {
+        sim_.Text(text);
+        Pump(100);
+    }
+    void Key(int key) {
+        sim_.Char(key);
+        Pump(100);
+    }
+
+  private:
+    wxUIActionSimulator sim_;
+};
+
+// The day of the tests below: one event of 08:00 with a reminder, due at 09:00.
+struct DueEvent {
+    DueEvent() : days(folder.AppDir()), clock(EncodeDate(2026, 12, 12) + EncodeTime(9, 0, 0)) {
+        EventRecord event;
+        event.Id.assign("0112-12-2026");
+        event.Start = EncodeDate(2026, 12, 12) + EncodeTime(8, 0, 0);
+        event.End = event.Start;
+        event.Notify = 1;
+        event.Title.assign("Colazione");
+        days.DayEvents = {event};
+        EXPECT_EQ(days.SaveDayEvents("12-12-2026"), kDaySaved);
+    }
+    ProgramFolder folder;
+    TEvent_editor days;
+    FixedClock clock;
+    FixedRegionalSettings regional;
+    std::vector<AlertTarget> opened;
+};
+
+// A window in which the user types, with no modal window of the program open: the alert that
+// falls due in the middle comes on top, and every key still lands in the field.
+TEST(ReminderWindowOnScreen, AlertNeverTakesTheKeyboardFromTheWindowBeingTypedIn) {
+    DueEvent due;
+    wxFrame frame(nullptr, wxID_ANY, "main", wxPoint(150, 100), wxSize(500, 300));
+    auto* field = new wxTextCtrl(&frame, wxID_ANY, "", wxPoint(10, 10), wxSize(400, 30));
+    ReminderWindow reminders(
+        due.folder.AppDir(), due.days, &frame,
+        [&](const AlertTarget& t) { due.opened.push_back(t); }, due.clock, due.regional);
+    frame.Show();
+    User user;
+    user.TakeKeyboard(&frame);
+    user.Click(field);
+
+    // The keys come in steps from a timer, so that they go on even if the alert held a loop of
+    // its own; the check runs after the first step.
+    const char* steps[] = {"Dent", "ista ", "domani ", "alle ", "nove"};
+    std::size_t next = 0;
+    wxTimer typing;
+    typing.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (next == std::size(steps)) return;
+        user.Type(steps[next++]);
+        if (next == 1) wxTheApp->CallAfter([&] { reminders.CheckNow(); });
+        if (next == std::size(steps) && reminders.Window().IsModal())
+            reminders.Window().EndModal(wxID_CANCEL);
+    });
+    typing.Start(300);
+    EXPECT_TRUE(PumpUntil([&] { return next == std::size(steps); }, 8000));
+    typing.Stop();
+    Pump(300);
+    RunPosted();
+    EXPECT_EQ(field->GetValue(), "Dentista domani alle nove");
+    EXPECT_TRUE(reminders.Window().IsShown());
+    EXPECT_TRUE(due.opened.empty());
+    EXPECT_EQ(wxWindow::FindFocus(), field);
+    reminders.Window().Withdraw();
+}
+
+// Keys reach the alert's buttons only once it has been up, with the keyboard, for its guard time.
+TEST(ReminderWindowOnScreen, AlertTakesKeysOnlyAfterItsGuardTime) {
+    DueEvent due;
+    ReminderWindow reminders(
+        due.folder.AppDir(), due.days, nullptr,
+        [&](const AlertTarget& t) { due.opened.push_back(t); }, due.clock, due.regional);
+    reminders.CheckNow();
+    Tpopupwindow& alert = reminders.Window();
+    ASSERT_TRUE(alert.IsShown());
+    User user;
+    user.TakeKeyboard(&alert);
+    user.Key(WXK_RETURN);
+    user.Key(WXK_SPACE);
+    Pump(400);
+    EXPECT_TRUE(alert.IsShown());
+    Pump(kAlertKeyGuardMilliseconds);
+    user.Key(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return !alert.IsShown(); }, 2000));
+    RunPosted();
+    ASSERT_EQ(due.opened.size(), 1u);
+    EXPECT_EQ(due.opened[0].Ref, "0112-12-2026");
+}
+
+// Typing a new event's title while the alert falls due: the alert waits for the editor to close,
+// one already up goes away when the editor opens, and every key lands in the title.
+TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
+    DueEvent due;
+    SetDefaultRegional(&due.regional);
+    MexDialogViewStub dialog;
+    // The main window, as in the program: it owns the editor and the alert.
+    wxFrame main(nullptr, wxID_ANY, "main", wxPoint(150, 100), wxSize(500, 300));
+    main.Show();
+    AgendaWindows agenda(due.folder.AppDir(), due.days, dialog, &main);
+    ReminderWindow reminders(
+        due.folder.AppDir(), due.days, &main,
+        [&](const AlertTarget& t) { due.opened.push_back(t); }, due.clock, due.regional);
+    Tpopupwindow& alert = reminders.Window();
+    reminders.CheckNow();
+    ASSERT_TRUE(alert.AlertUp());  // up before the editor opens
+    Pump(300);
+
+    bool alertWhileEditing = true;
+    agenda.EventWindowShown = [&](TEvent_editor_window& w) {
+        User user;
+        alertWhileEditing = alert.AlertUp();
+        user.TakeKeyboard(&w);
+        user.Click(w.Edit1);
+        user.Type("Riunione");
+        reminders.CheckNow();  // due now, with the editor open
+        alertWhileEditing = alertWhileEditing || alert.AlertUp();
+        user.Type(" di reparto");
+        Pump(300);
+        alertWhileEditing = alertWhileEditing || alert.AlertUp();
+        user.Click(w.BitBtn3);
+    };
+    EXPECT_EQ(agenda.NewEventForDate(EncodeDate(2026, 12, 13)), 1);
+    EXPECT_FALSE(alertWhileEditing);
+    EXPECT_TRUE(due.opened.empty());
+    due.days.LoadDay("13-12-2026", false, false);
+    ASSERT_EQ(due.days.DayEvents.size(), 1u);
+    EXPECT_EQ(due.days.DayEvents[0].Title.str(), "Riunione di reparto");
+
+    // Once the editor is closed the alert comes back at the next check.
+    EXPECT_TRUE(reminders.Timer().IsRunning());
+    reminders.CheckNow();
+    EXPECT_TRUE(alert.AlertUp());
+    alert.Withdraw();
+    SetDefaultRegional(nullptr);
+}
+
 TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterTheCheck) {
     ProgramFolder folder;
     TEvent_editor days(folder.AppDir());
@@ -132,22 +300,22 @@ TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterThe
     EXPECT_EQ(reminders.Timer().GetInterval(), 5000);
 
     clock.Set(start - 10.0 / 24 / 60);  // 09:50
-    std::vector<std::string> listed;
-    bool timerOffWhileShown = false;
-    WhenShown<Tpopupwindow> alert([&](Tpopupwindow* window) {
-        for (unsigned k = 0; k < window->ListBox1->GetCount(); ++k)
-            listed.push_back(window->ListBox1->GetString(k).utf8_string());
-        timerOffWhileShown = !reminders.Timer().IsRunning();
-        SaveShot(window, "alert.png");
-        window->EndModal(wxID_OK);
-    });
     reminders.CheckNow();
+    Tpopupwindow* window = &reminders.Window();
+    ASSERT_TRUE(window->IsShown());
+    Pump(300);  // painted
+    std::vector<std::string> listed;
+    for (unsigned k = 0; k < window->ListBox1->GetCount(); ++k)
+        listed.push_back(window->ListBox1->GetString(k).utf8_string());
     EXPECT_EQ(listed, (std::vector<std::string>{"sabato 12 dicembre 2026, ore 10:00",
                                                 "Preavviso: 15 minuti", "Riunione di reparto",
                                                 std::string(57, '_'), "Sala 3, secondo piano",
                                                 "portare il bilancio"}));
-    EXPECT_TRUE(timerOffWhileShown);
-    EXPECT_TRUE(alert.Done());
+    EXPECT_FALSE(reminders.Timer().IsRunning());
+    SaveShot(window, "alert.png");
+    User user;
+    user.Click(window->BitBtn1);
+    EXPECT_FALSE(window->IsShown());
     EXPECT_TRUE(opened.empty());  // posted: not yet
     RunPosted();
     ASSERT_EQ(opened.size(), 1u);

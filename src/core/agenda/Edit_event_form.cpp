@@ -146,6 +146,7 @@ void EventEditorForm::Memo1Change() {
 }
 
 void EventEditorForm::TypeText(EventField field, const std::string& text) {
+    okPressed_ = false;
     switch (field) {
         case EventField::StartDate:
             break;  // the event stays in the day it was created for
@@ -218,18 +219,47 @@ void EventEditorForm::Label11Click() {
     SetNotify(!fields_.CheckBox2);
 }
 
+bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
+    const char sep = TimeSeparator();
+    const std::string midnight = MidnightText(sep);
+    return ReadMinutes(fields_.data_inizio, NormaliseTime(fields_.ora_inizio, midnight, sep),
+                       start) &&
+           ReadMinutes(NormaliseEndDate(fields_.data_termine),
+                       NormaliseTime(fields_.ora_termine, midnight, sep), end);
+}
+
 bool EventEditorForm::BitBtn3Click() {
+    // What the dialog shows now, each field read on its own as its leave handler would tidy it.
+    long long shownStart = 0, shownEnd = 0;
+    const bool shownReadable =
+        okPressed_ ? pressedReadable_ : ShownTimes(shownStart, shownEnd);
+    if (okPressed_) {
+        shownStart = pressedStart_;
+        shownEnd = pressedEnd_;
+        okPressed_ = false;
+    }
     // The field the user is in is finished first, as leaving it would.
     if (editing_) LeaveField(focused_);
     // An end that cannot be read (an emptied end date) is the start plus the duration again.
-    long long end = 0;
+    long long start = 0, end = 0;
     if (!ReadMinutes(fields_.data_termine, fields_.ora_termine, end)) durataChange();
+    // Finishing the field moved the start or the end (the end follows the start and the
+    // duration): the dialog stays open showing the result, so that only what was seen is stored.
+    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
+        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end) || !shownReadable ||
+        start != shownStart || end != shownEnd)
+        return false;
     if (IsAllBlank(fields_.Edit1)) {
         dialog_.MexDialog(kNoTitleMessage, "Ok");
         return false;
     }
     EventRecord probe;
     return Form_to_record(probe);
+}
+
+void EventEditorForm::OkPressed() {
+    okPressed_ = true;
+    pressedReadable_ = ShownTimes(pressedStart_, pressedEnd_);
 }
 
 // --- record and fields ------------------------------------------------------------------------
@@ -289,6 +319,7 @@ void EventEditorForm::ClearForNew(TDateTime date) {
     fields_.Memo1.clear();
     durataChange();
     editing_ = false;
+    okPressed_ = false;
 }
 
 // --- entry operations -------------------------------------------------------------------------
@@ -376,6 +407,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     fields_.deleteEnabled = true;
     if (fromAlert) SetDone(true);
     editing_ = false;
+    okPressed_ = false;
 
     for (;;) {
         const int result = view_.ShowModal(*this);

@@ -101,8 +101,13 @@ class EventEditorForm {
     void L_effettuatoClick();       // the caption "Effettuato": toggles CheckBox1
     void Label11Click();            // the caption "Avvisami": toggles CheckBox2 when enabled
     // OK pressed: finishes the field being edited, repairs an end that cannot be read, and checks
-    // the short description. True: close with OK. False: the dialog stays open.
+    // the short description. True: close with OK. False: the dialog stays open, also when
+    // finishing the field moved the start or the end from what the dialog showed (it shows the
+    // result, and the next OK stores it).
     bool BitBtn3Click();
+    // The OK button went down under the mouse: what the dialog shows now is what the user
+    // confirms, before the focus leaves the field being typed.
+    void OkPressed();
 
     // The handlers of the dialog.
     void durataChange();
@@ -115,6 +120,9 @@ class EventEditorForm {
     char DateSeparator() const { return regional_.DateSeparator(); }
     char TimeSeparator() const { return regional_.TimeSeparator(); }
     std::string NormaliseEndDate(const std::string& text) const;
+    // The start and end the fields show, each read as leaving it would tidy it, without the
+    // coupling; false when either cannot be read.
+    bool ShownTimes(long long& start, long long& end) const;
     // Minutes since day 0 of the date and time texts; false when either cannot be read.
     bool ReadMinutes(const std::string& date, const std::string& time, long long& minutes) const;
     // Sets the fields for a new event of the day of date.
@@ -131,6 +139,12 @@ class EventEditorForm {
     const Clock& clock_;
     EventEditorFields fields_;
     bool editing_ = false;  // a text field has the focus
+    // The start and end shown when OK went down (OkPressed), until OK is handled or the user
+    // types again.
+    bool okPressed_ = false;
+    bool pressedReadable_ = false;
+    long long pressedStart_ = 0;
+    long long pressedEnd_ = 0;
     EventField focused_ = EventField::Title;
 };
 

@@ -194,7 +194,7 @@ TPopupForm::DueState TPopupForm::LoadDueEvent(const std::string& due, EventRecor
 }
 
 void TPopupForm::Timer1Timer() {
-    if (view_.AlertVisible()) return;
+    if (AlertShown() || view_.AlertVisible()) return;
     if (!view_.MainIsActiveForm()) return;
     // The two days follow the calendar: after midnight, tomorrow's events are today's and the
     // new tomorrow is read.
@@ -219,7 +219,14 @@ void TPopupForm::Timer1Timer() {
 
     const std::vector<std::string> lines = AlertLines(record, regional_);
     SetTimer(false, kNextCheckMilliseconds);
-    const bool accepted = view_.ShowAlert(lines);
+    shownDue_ = due;
+    view_.ShowAlert(lines);
+}
+
+void TPopupForm::AlertAnswered(bool accepted) {
+    if (!AlertShown()) return;
+    const std::string due = std::move(shownDue_);
+    shownDue_.clear();
     if (accepted) {
         AlertDay = Number(std::string_view(due).substr(2, 2));
         AlertMonth = Number(std::string_view(due).substr(5, 2));

@@ -6,6 +6,7 @@
 //   TPopupForm form(days, view);
 //   form.FormCreate();        // loads today and tomorrow, starts the 60 s timer
 //   ... on every timer tick:  form.Timer1Timer();
+//   ... when the alert shown is answered: form.AlertAnswered(accepted);
 //   ... after the event editor stored or deleted an event: form.RefreshAlerts();
 #include <string>
 #include <vector>
@@ -24,6 +25,20 @@ inline constexpr const char* kAlertSeparator =
 
 inline constexpr int kFirstCheckMilliseconds = 60000;
 inline constexpr int kNextCheckMilliseconds = 5000;
+inline constexpr int kAlertKeyGuardMilliseconds = 1000;
+
+// The alert's buttons take keys only once the alert has been on the screen, and has had the
+// keyboard, for the guard time: keys typed for another window as it appears never answer it.
+// Times are milliseconds of a steady clock.
+class AlertKeyGuard {
+  public:
+    // The alert appeared, or got the keyboard, at now.
+    void Restart(long long now) { since_ = now; }
+    bool AcceptsKeys(long long now) const { return now - since_ >= kAlertKeyGuardMilliseconds; }
+
+  private:
+    long long since_ = 0;
+};
 
 // Notify set, not done, and the start less the advance notice strictly earlier than now.
 bool IsEventDue(const EventRecord& record, TDateTime now);
@@ -49,8 +64,10 @@ class PopupView {
     // The main window is the program window that has the focus, or had it last; false while an
     // editor or a dialog of the program is open.
     virtual bool MainIsActiveForm() const = 0;
-    // Shows the lines modally; true when closed with OK.
-    virtual bool ShowAlert(const std::vector<std::string>& lines) = 0;
+    // Shows the lines on top of the other windows without taking the keyboard from the window
+    // the user is in, and returns at once; the user's answer comes through
+    // TPopupForm::AlertAnswered.
+    virtual void ShowAlert(const std::vector<std::string>& lines) = 0;
     // Hands the event to the main window; it must run after the check has returned (posted).
     virtual void RequestOpen(const AlertTarget& target) = 0;
     // Mirrors the form's timer.
@@ -78,6 +95,13 @@ class TPopupForm {
 
     // One timer tick.
     void Timer1Timer();
+
+    // The shown alert was answered: accepted (OK) hands its event to the main window; otherwise
+    // (Annulla, or withdrawn because another window of the program opened) it comes back at a
+    // later check while it is still due. The timer runs again either way.
+    void AlertAnswered(bool accepted);
+    // An alert is on the screen, waiting for its answer.
+    bool AlertShown() const { return !shownDue_.empty(); }
 
     const std::vector<EventRecord>& PendingEvents() const { return pendingEvents_; }
     bool TimerEnabled() const { return timerEnabled_; }
@@ -119,6 +143,7 @@ class TPopupForm {
     TDateTime pendingFirstDay_ = 0;           // "today" of the last rebuild
     bool timerEnabled_ = false;
     int timerInterval_ = kFirstCheckMilliseconds;
+    std::string shownDue_;  // the Id of the event whose alert is shown
 };
 
 }  // namespace agendix

@@ -1,5 +1,7 @@
 #include "agenda/Edit_event_window.h"
 
+#include <wx/settings.h>
+
 #include "ui/imganimations.h"
 
 namespace agendix {
@@ -69,12 +71,18 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
     Edit1 = AddEdit(EventField::Title, 8, 120, 385, 21);
     AddLabel("Descrizione lunga", 8, 144);
     Memo1 = AddEdit(EventField::Description, 8, 160, 385, 58, wxTE_MULTILINE | wxVSCROLL);
+    // Text past a field's size is refused as it is typed or pasted; what is there stays.
+    titleLimit_ = std::make_unique<ByteLimitedText>(Edit1, EventEditorForm::kTitleBytes);
+    memoLimit_ = std::make_unique<ByteLimitedText>(Memo1, EventEditorForm::kDescriptionBytes,
+                                                   StoredForm::Lines);
 
     BitBtn4 = new wxButton(this, wxID_ANY, "Stampa", wxPoint(40, 224), wxSize(75, 25));
     BitBtn4->Hide();
     BitBtn1 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(136, 224), wxSize(75, 25));
     BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(232, 224), wxSize(75, 25));
     BitBtn3 = new wxButton(this, wxID_ANY, "OK", wxPoint(320, 224), wxSize(75, 25));
+    // Enter in a field is OK.
+    BitBtn3->SetDefault();
 
     durata->OnChange = [this](int minutes) {
         if (mirroring_) return;
@@ -97,6 +105,12 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
     BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalAbort); });
     BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
     BitBtn3->Bind(wxEVT_BUTTON, &TEvent_editor_window::BitBtn3Click, this);
+    // Pressing OK moves the focus to it, which finishes the field being typed before the click:
+    // the form is told first what the dialog showed.
+    BitBtn3->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        if (BitBtn3->IsEnabled()) form_.OkPressed();
+        event.Skip();
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (IsModal())
             Finish(kModalCancel);
@@ -160,6 +174,9 @@ void TEvent_editor_window::Mirror() {
     CheckBox1->SetValue(f.CheckBox1);
     CheckBox2->SetValue(f.CheckBox2);
     CheckBox2->Enable(f.notifyEnabled);
+    // The dialog's black text would make it look enabled.
+    CheckBox2->SetForegroundColour(
+        f.notifyEnabled ? *wxBLACK : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     MirrorText(Edit1, f.Edit1);
     MirrorText(Memo1, f.Memo1);
     BitBtn1->Enable(f.deleteEnabled);

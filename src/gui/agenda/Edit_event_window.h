@@ -11,6 +11,7 @@
 
 #include "agenda/Edit_event_form.h"
 #include "agenda/SpinEdit.h"
+#include "ui/ByteLimitedText.h"
 #include "ui/Iform.h"
 #include "ui/moveform.h"
 
@@ -49,6 +50,8 @@ class TEvent_editor_window final : public TIformDialog {
     void Finish(int result);
 
     EventEditorForm& form_;
+    std::unique_ptr<ByteLimitedText> titleLimit_;
+    std::unique_ptr<ByteLimitedText> memoLimit_;
     wxFont labelFont_;
     bool mirroring_ = false;
 };

@@ -37,6 +37,7 @@ TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::st
                            wxTE_MULTILINE | wxVSCROLL);
     BitBtn1 = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
     BitBtn2 = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
+    BitBtn2->SetDefault();  // Enter in the memo still starts a new line
 
     BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
     BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {

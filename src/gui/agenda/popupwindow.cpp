@@ -1,5 +1,7 @@
 #include "agenda/popupwindow.h"
 
+#include <chrono>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
@@ -24,19 +26,29 @@ bool AnyModalWindow() {
     return false;
 }
 
+long long SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 // Counts the modal windows open now, plain message boxes and file dialogs included, which do not
-// all show among the toolkit's top-level windows.
+// all show among the toolkit's top-level windows. One that opens withdraws the alert: the alert
+// is never over a modal window, which would hold the keyboard under it.
 class ReminderWindow::ModalCount final : public wxModalDialogHook {
   public:
-    explicit ModalCount(const wxDialog* own) : own_(own) { Register(); }
+    explicit ModalCount(Tpopupwindow* own) : own_(own) { Register(); }
     ~ModalCount() override { Unregister(); }
     int Open() const { return open_; }
 
   protected:
     int Enter(wxDialog* dialog) override {
-        if (dialog != own_) ++open_;
+        if (dialog != own_) {
+            ++open_;
+            if (own_->AlertUp()) own_->Withdraw();
+        }
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override {
@@ -44,7 +56,7 @@ class ReminderWindow::ModalCount final : public wxModalDialogHook {
     }
 
   private:
-    const wxDialog* own_;
+    Tpopupwindow* own_;
     int open_ = 0;
 };
 
@@ -74,21 +86,48 @@ Tpopupwindow::Tpopupwindow(wxWindow* parent, const std::string& skinFolder)
     BitBtn1->SetDefault();
     SetEscapeId(wxID_CANCEL);
 
-    Bind(wxEVT_SHOW, &Tpopupwindow::FormShow, this);
+    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(true); });
+    BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(false); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Answer(false); });
+    // Keys answer it only once it has been up, and had the keyboard, for a moment: typing meant
+    // for another window as it appears must not press a button.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (keyGuard_.AcceptsKeys(SteadyMilliseconds())) event.Skip();
+    });
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        if (event.GetActive()) {
+            keyGuard_.Restart(SteadyMilliseconds());
+            // The user turned to it: the keys go to its buttons, OK first, never to the list
+            // (once the toolkit has put the focus back where it was).
+            CallAfter([this] {
+                wxWindow* focus = FindFocus();
+                if (focus != BitBtn1 && focus != BitBtn2) BitBtn1->SetFocus();
+            });
+        }
+        event.Skip();
+    });
 }
 
-bool Tpopupwindow::ShowAlert(const std::vector<std::string>& lines) {
+void Tpopupwindow::ShowAlert(const std::vector<std::string>& lines) {
     ListBox1->Clear();
     for (const std::string& line : lines) ListBox1->Append(wxString::FromUTF8(line.c_str()));
     SetPosition(kScreenPosition);
-    BitBtn1->SetFocus();
-    return ShowModal() == wxID_OK;
+    keyGuard_.Restart(SteadyMilliseconds());
+    up_ = true;
+    // Above every other window (wxSTAY_ON_TOP from creation), but not activated: the keyboard
+    // stays where the user is typing.
+    ShowWithoutActivating();
 }
 
-void Tpopupwindow::FormShow(wxShowEvent& event) {
-    // Above every other window, keeping position and size (wxSTAY_ON_TOP from creation).
-    if (event.IsShown()) Raise();
-    event.Skip();
+void Tpopupwindow::Withdraw() {
+    Answer(false);
+}
+
+void Tpopupwindow::Answer(bool accepted) {
+    if (!up_) return;
+    up_ = false;
+    Hide();
+    if (OnAnswer) OnAnswer(accepted);
 }
 
 ReminderWindow::ReminderWindow(const std::string& appDir, TEvent_editor& days, wxWindow* mainWindow,
@@ -99,16 +138,18 @@ ReminderWindow::ReminderWindow(const std::string& appDir, TEvent_editor& days, w
       modalCount_(std::make_unique<ModalCount>(window_)),
       form_(std::make_unique<TPopupForm>(days, static_cast<PopupView&>(*this), clock, regional)) {
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { form_->Timer1Timer(); });
+    window_->OnAnswer = [this](bool accepted) { form_->AlertAnswered(accepted); };
     form_->FormCreate();
 }
 
 ReminderWindow::~ReminderWindow() {
     timer_.Stop();
+    window_->OnAnswer = nullptr;
     window_->Destroy();
 }
 
 bool ReminderWindow::AlertVisible() const {
-    return window_->IsShown();
+    return window_->AlertUp();
 }
 
 bool ReminderWindow::MainIsActiveForm() const {
@@ -116,8 +157,8 @@ bool ReminderWindow::MainIsActiveForm() const {
     return modalCount_->Open() == 0 && !AnyModalWindow();
 }
 
-bool ReminderWindow::ShowAlert(const std::vector<std::string>& lines) {
-    return window_->ShowAlert(lines);
+void ReminderWindow::ShowAlert(const std::vector<std::string>& lines) {
+    window_->ShowAlert(lines);
 }
 
 void ReminderWindow::RequestOpen(const AlertTarget& target) {

@@ -27,8 +27,18 @@ class Tpopupwindow final : public TIformDialog {
     // skinFolder is the program folder's "current/".
     Tpopupwindow(wxWindow* parent, const std::string& skinFolder);
 
-    // Fills ListBox1 with lines and shows the window modally; true when closed with OK.
-    bool ShowAlert(const std::vector<std::string>& lines);
+    // Fills ListBox1 with lines and shows the window on top of the others without taking the
+    // keyboard from the window the user is in; returns at once. OnAnswer is called when the user
+    // answers.
+    void ShowAlert(const std::vector<std::string>& lines);
+    // Hides the alert without an answer (another window of the program opens).
+    void Withdraw();
+    // Shown and not yet answered. (The toolkit's IsShown can turn true again for a moment when
+    // the alert is hidden right after it was shown.)
+    bool AlertUp() const { return up_; }
+
+    // true: OK; false: Annulla or the window closed.
+    std::function<void(bool)> OnAnswer;
 
     wxListBox* ListBox1;
     wxButton* BitBtn1;  // OK
@@ -36,17 +46,21 @@ class Tpopupwindow final : public TIformDialog {
     Tmove move1{this};
 
   private:
-    void FormShow(wxShowEvent& event);
+    void Answer(bool accepted);
+
+    AlertKeyGuard keyGuard_;
+    bool up_ = false;
 };
 
 class ReminderWindow final : private PopupView {
   public:
     // appDir ends in "/". days is the program's one event store. mainWindow is the main window
     // (may be nullptr in tests); the alert is not shown while a modal window of the program is
-    // open. openEvent is called with the accepted event once the check has returned, as a posted
-    // message would be: it restores and raises the main window and calls
-    // TMain_form::AlertRequest. The three must outlive this object. Runs FormCreate: the pending
-    // events are loaded now, the first check comes after 60 seconds.
+    // open, and one that opens withdraws the alert shown (it comes back at a later check).
+    // openEvent is called with the accepted event once the check has returned, as a posted message
+    // would be: it restores and raises the main window and calls TMain_form::AlertRequest. The
+    // three must outlive this object. Runs FormCreate: the pending events are loaded now, the first
+    // check comes after 60 seconds.
     ReminderWindow(const std::string& appDir, TEvent_editor& days, wxWindow* mainWindow,
                    std::function<void(const AlertTarget&)> openEvent,
                    const Clock& clock = DefaultClock(),
@@ -72,7 +86,7 @@ class ReminderWindow final : private PopupView {
     // PopupView
     bool AlertVisible() const override;
     bool MainIsActiveForm() const override;
-    bool ShowAlert(const std::vector<std::string>& lines) override;
+    void ShowAlert(const std::vector<std::string>& lines) override;
     void RequestOpen(const AlertTarget& target) override;
     void SetTimer(bool enabled, int milliseconds) override;
 
