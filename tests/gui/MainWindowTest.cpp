@@ -454,6 +454,49 @@ TEST_F(ProgramTest, FrameButtonsMinimiseToTheTrayShowTheCreditsAndClose) {
     EXPECT_TRUE(PumpUntil([&] { return quitRequested_; }, kPageTimeout));
 }
 
+// The same three buttons without a mouse, the keyboard's focus in the page: F1 shows the credits,
+// Alt+F9 minimises to the tray, Alt+F4 ends the program.
+TEST_F(ProgramTest, FrameButtonsAnswerRealKeysFromThePage) {
+    DialogAnswerer dialogs;
+    Start();
+    dialogs.texts.clear();
+    auto focusThePage = [&] {
+        Window().Raise();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(Window().GetScreenRect().GetPosition() + wxPoint(40, 60));
+        Pump(100);
+        Window().WebBrowser1()->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus && (focus == Window().WebBrowser1() ||
+                             focus->GetParent() == Window().WebBrowser1());
+        }));
+    };
+    auto press = [](int key, int modifiers) {
+        wxUIActionSimulator().Char(key, modifiers);
+        Pump(100);
+    };
+    focusThePage();
+
+    press(WXK_F1, wxMOD_NONE);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    EXPECT_EQ(dialogs.texts[0], " Credits ");
+
+    ASSERT_TRUE(PumpUntil([] { return !AnyModalWindow(); }, kPageTimeout));
+    focusThePage();
+    press(WXK_F9, wxMOD_ALT);
+    ASSERT_TRUE(PumpUntil([&] { return !Window().IsShown(); }, kPageTimeout));
+    EXPECT_TRUE(Window().HasTrayIcon());
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
+
+    focusThePage();
+    EXPECT_FALSE(quitRequested_);
+    press(WXK_F4, wxMOD_ALT);
+    EXPECT_TRUE(PumpUntil([&] { return quitRequested_; }, kPageTimeout));
+    EXPECT_EQ(dialogs.texts.size(), 1u);
+}
+
 TEST_F(ProgramTest, DebugMessagesOnlyWithTheDebugArgument) {
     {
         DialogAnswerer dialogs;
