@@ -146,11 +146,13 @@ class FakeEditors : public Editors {
         const DateParts d = DecodeDate(date);
         log_.push_back("NewEventForDate " + std::to_string(d.day) + "/" + std::to_string(d.month) +
                        "/" + std::to_string(d.year));
+        Closed();
         return newEventResult;
     }
     int EditEvent(const EventRef& ref, bool fromAlert) override {
         log_.push_back("EditEvent " + ref + (fromAlert ? " alert" : ""));
-        return -1;
+        Closed();
+        return eventResult;
     }
     int DeleteDayEvents(const EventRef& ref) override {
         log_.push_back("DeleteDayEvents " + ref);
@@ -158,7 +160,8 @@ class FakeEditors : public Editors {
     }
     bool EditDayNotes(const EventRef& ref) override {
         log_.push_back("EditDayNotes " + ref);
-        return true;
+        Closed();
+        return notesResult;
     }
     bool DeleteDayNotes(const EventRef& ref) override {
         log_.push_back("DeleteDayNotes " + ref);
@@ -166,24 +169,37 @@ class FakeEditors : public Editors {
     }
     int new_rubrica() override {
         log_.push_back("new_rubrica");
+        Closed();
         return rubricaResult;
     }
     int edit_rubrica(int number) override {
         log_.push_back("edit_rubrica " + std::to_string(number));
+        Closed();
         return rubricaResult;
     }
     int ShowSkinManager() override {
         log_.push_back("ShowSkinManager");
+        Closed();
         return skinManagerResult;
     }
-    void ShowCredits() override { log_.push_back("ShowCredits"); }
+    void ShowCredits() override {
+        log_.push_back("ShowCredits");
+        Closed();
+    }
 
     int newEventResult = 1;
+    int eventResult = -1;
+    bool notesResult = true;
     bool deleteNotesResult = true;
     int rubricaResult = -1;
     int skinManagerResult = -1;
+    // Runs as each window closes (the real program activates the main window then).
+    std::function<void()> onClose;
 
   private:
+    void Closed() {
+        if (onClose) onClose();
+    }
     Log& log_;
 };
 

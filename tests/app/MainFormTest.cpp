@@ -34,10 +34,98 @@ TEST_F(AppFixture, ActivationSetsTheFrameShowsTheStartPageAndAddsTheTrayIcon) {
 
 TEST_F(AppFixture, ActivationRepeatsOnlyOnReturnFromAnotherWindowOfTheProgram) {
     form->Activated(Activation::FirstShow);
+    window.log.clear();
     form->Activated(Activation::FromOtherProgram);
     EXPECT_EQ(log.size(), 2u);
+    EXPECT_TRUE(window.log.empty());
+    // Back from an editor: the frame and the tray icon again, the page stays.
     form->Activated(Activation::FromOwnWindow);
-    EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(window.log, (Log{"frame", "tray on"}));
+}
+
+// Every window of the program activates the main window as it closes, before the command that
+// opened it goes on: the user comes back to the page they were on, shown again when the window
+// changed data, never to the start page (this week).
+struct ReturnCase {
+    const char* name;
+    const char* page;     // the link that shows the page the user is on
+    const char* command;  // the link that opens a window from it
+    std::vector<int> answers;
+    int result;  // what the window returns: -1 or true when data changed
+    bool shownAgain;
+};
+
+const ReturnCase kReturns[] = {
+    {"event editor, OK", "$C_DAY,07-03-2002,x", "$EVENT,0307-03-2002", {}, -1, true},
+    {"event editor, Annulla", "$C_DAY,07-03-2002,x", "$EVENT,0307-03-2002", {}, 0, false},
+    {"event of the week page, Annulla", "$C_WEEK,9,2002,x", "$EVENT,0307-03-2002", {}, 0, false},
+    {"note editor, OK", "$C_DAY,07-03-2002,x", "$C_NOTE_MOD,FF07-03-2002", {}, 1, true},
+    {"note editor, Annulla", "$C_DAY,07-03-2002,x", "$C_NOTE_MOD,FF07-03-2002", {}, 0, false},
+    {"new contact, OK", "$ADDRESS$", "$C_ADD_ADDRESS$", {}, -1, true},
+    {"new contact, Annulla", "$ADDRESS$", "$C_ADD_ADDRESS$", {}, 0, false},
+    {"contact, OK", "$ADDRESS$", "$C_EDIT_ADDR,12", {}, -1, true},
+    {"contact, Annulla", "$ADDRESS$", "$C_EDIT_ADDR,12", {}, 0, false},
+    {"delete all, Sì", "$C_DAY,07-03-2002,x", "$C_EVENT_DELALL,x,07-03-2002", {1}, 0, true},
+    {"delete all, No", "$C_DAY,07-03-2002,x", "$C_EVENT_DELALL,x,07-03-2002", {2}, 0, false},
+    {"month page, unknown command", "$C_MONTH,3,2002,x", "$NO_SUCH_COMMAND$", {}, 0, false},
+};
+
+TEST_F(AppFixture, ClosingAWindowReturnsToThePageTheUserWasOn) {
+    form->Activated(Activation::FirstShow);
+    log.clear();
+    editors.onClose = [&] { form->Activated(Activation::FromOwnWindow); };
+    dialog.onShow = editors.onClose;
+    for (const ReturnCase& c : kReturns) {
+        SCOPED_TRACE(c.name);
+        Navigate(Link(c.page));
+        ASSERT_EQ(log.size(), 2u) << log.front();
+        const std::string pageRender = log[0];
+        const LastPageState before = Pages().LastPage();
+        log.clear();
+        dialog.answers.assign(c.answers.begin(), c.answers.end());
+        editors.eventResult = editors.rubricaResult = c.result;
+        editors.notesResult = c.result != 0;
+
+        Navigate(Link(c.command));
+        EXPECT_EQ(Pages().LastPage(), before);
+        const size_t renders = std::count(log.begin(), log.end(), "load current/TMP.htm");
+        EXPECT_EQ(renders, c.shownAgain ? 1u : 0u) << ::testing::PrintToString(log);
+        if (c.shownAgain) {
+            EXPECT_EQ(log[log.size() - 2], pageRender);
+        }
+        log.clear();
+    }
+}
+
+TEST_F(AppFixture, ClosingTheCreditsLeavesThePage) {
+    form->Activated(Activation::FirstShow);
+    editors.onClose = [&] { form->Activated(Activation::FromOwnWindow); };
+    Navigate(Link("$C_YEAR,2002,x"));
+    log.clear();
+    form->move1Help();
+    EXPECT_EQ(log, (Log{"ShowCredits"}));
+    EXPECT_EQ(Pages().LastPage().kind, PageKind::Year);
+}
+
+// "Apri" opens the program on its start page; the tray click and a later copy's start bring
+// the window back on the page it showed.
+TEST_F(AppFixture, OpenShowsTheStartPageTrayAndSecondStartKeepThePage) {
+    form->Activated(Activation::FirstShow);
+    Navigate(Link("$C_DAY,07-03-2002,x"));
+    log.clear();
+    form->TrayMessage(TrayMouse::LeftUp);
+    form->TrayMessage(TrayMouse::LeftUp);
+    form->TrayMessage(TrayMouse::LeftUp);
+    form->InstanceMessage();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Pages().LastPage().kind, PageKind::Day);
+    window.log.clear();
+    form->Open1Click();
+    EXPECT_EQ(window.log.front(), "restore");
+    EXPECT_EQ(log, (Log{"week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
+                        "load current/TMP.htm"}));
+    EXPECT_EQ(Pages().LastPage().kind, PageKind::Week);
 }
 
 struct CommandLineCase {
@@ -106,8 +194,10 @@ TEST_F(AppFixture, FrameButtonsAndMenu) {
     form->Chiudi1Click();
     form->FormClose();
     form->FormDestroy();
-    EXPECT_EQ(window.log, (Log{"hide taskbar", "restore", "front", "quit", "quit", "tray off"}));
-    EXPECT_EQ(log, (Log{"ShowCredits"}));
+    EXPECT_EQ(window.log,
+              (Log{"hide taskbar", "restore", "front", "dock", "quit", "quit", "tray off"}));
+    EXPECT_EQ(log, (Log{"ShowCredits", "week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
+                        "load current/TMP.htm"}));
 }
 
 TEST_F(AppFixture, ClickOnTheStatusClockShowsToday) {
@@ -149,9 +239,9 @@ TEST_F(AppFixture, BrokenStartPageIsReportedOnceNotOnEveryReactivation) {
     EXPECT_EQ(window.log.back(), "tray on");
     // Once the page can be made again, a new failure is reported again.
     generators.failing.clear();
-    form->Activated(Activation::FromOwnWindow);
+    form->Open1Click();
     generators.failing = "week";
-    form->Activated(Activation::FromOwnWindow);
+    form->Open1Click();
     EXPECT_EQ(shown, 2);
 }
 
@@ -187,8 +277,12 @@ TEST_F(AppFixture, StartPageBrokenByTheSkinGivesWayToABundledSkin) {
 
     // Once a page was shown, a later breakage is only reported.
     generators.failing = "week";
-    form->Activated(Activation::FromOwnWindow);
+    log.clear();
+    form->Open1Click();
     EXPECT_EQ(asked, 2);
+    EXPECT_EQ(log.back(),
+              "ask Impossibile creare la pagina: il modello dello skin è errato.\n"
+              "week.htm, riga 3: manca la cifra della colonna||");
 }
 
 TEST_F(AppFixture, StartPageBrokenWithoutStandInIsReportedAsItIs) {

@@ -421,7 +421,7 @@ TEST_F(UnreadableFiles, ADayOfThisWeekThatCannotBeReadGivesOneMessageAndAPageWit
         EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"),
                   std::string("<p>") + kUnreadableDayText +
                       "</p>\r\n<a href=\"$C_WEEK,1,2004,x\">next</a>\r\n");
-        EXPECT_EQ(log.back(), "load current/TMP.htm");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "load current/TMP.htm"), 1);
 
         // Coming back to the week by a link tries the day again and says so again.
         log.clear();
@@ -433,7 +433,7 @@ TEST_F(UnreadableFiles, ADayOfThisWeekThatCannotBeReadGivesOneMessageAndAPageWit
     // Readable again: the day shows, with no message.
     WriteFile(dayFile, sound);
     log.clear();
-    form->Activated(Activation::FromOwnWindow);
+    form->Open1Click();
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"),
               "<p>Dentista\r\n</p>\r\n<a href=\"$C_WEEK,1,2004,x\">next</a>\r\n");
@@ -447,7 +447,7 @@ TEST_F(UnreadableFiles, AnAddressBookThatCannotBeReadLeavesTheOtherViews) {
     EXPECT_EQ(Messages(), (Log{"ask La rubrica non si può leggere:\nrubrica/rubrica.agd: file "
                                "danneggiato.\nIl file non è stato modificato.||"}));
     EXPECT_NE(ReadFile(appDir + "current/TMP.htm").find("Dentista"), std::string::npos);
-    // The address view says so, with its links; closing the message shows the start page again.
+    // The address view says so, with its links, and stays when the message closes.
     std::string pageUnderTheMessage;
     dialog.onShow = [&] {
         pageUnderTheMessage = ReadFile(appDir + "current/TMP.htm");
@@ -458,7 +458,8 @@ TEST_F(UnreadableFiles, AnAddressBookThatCannotBeReadLeavesTheOtherViews) {
     EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(pageUnderTheMessage, std::string("<main>") + kUnreadableAddressBookText +
                                        "</main>\r\n<a href=\"$C_WEEK,1,2004,\">w</a>\r\n");
-    EXPECT_NE(ReadFile(appDir + "current/TMP.htm").find("Dentista"), std::string::npos);
+    EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"), pageUnderTheMessage);
+    EXPECT_EQ(Pages().LastPage().kind, PageKind::Address);
     EXPECT_EQ(ReadFile(bookFile), "FArc? not an archive at all, byte 1 flipped");
 }
 

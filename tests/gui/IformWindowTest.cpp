@@ -15,6 +15,8 @@
 
 #include <wx/display.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
 #include "ui/Iform.h"
@@ -295,6 +297,100 @@ TEST_F(SkinnedWindowTest, MoverDragsDocksAndClosesARealWindow) {
     SendMouse(window, wxEVT_LEFT_UP, close.Left + 2, close.Top + 2, false);
     EXPECT_TRUE(closed);
     windows_.pop_back();  // the close destroyed it
+}
+
+// A key as the keyboard gives it, to the window that has the focus.
+void PressRealKey(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator keyboard;
+    keyboard.Char(key, modifiers);
+    Pump(150);
+}
+
+// Gives the window and its control the keyboard, the pointer resting over it.
+void FocusOn(wxTopLevelWindow* window, wxWindow* control) {
+    window->Raise();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(60, 60));
+    Pump(100);
+    control->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == control; }));
+}
+
+// The frame buttons without a mouse, with the keyboard's focus in a field of the window: F1
+// asks for help, Alt+F9 minimises, Alt+Space opens a menu of the buttons whose "Close" closes,
+// Alt+F4 closes; the field still gets its ordinary keys, space included.
+TEST_F(SkinnedWindowTest, FrameButtonsAnswerRealKeys) {
+    TestSkin skin;
+    bool closed = false;
+    auto* window = new MoverWindow(&closed);
+    windows_.push_back(window);
+    auto* field = new wxTextCtrl(window, wxID_ANY, "", wxPoint(40, 60), wxSize(200, 26));
+    int helped = 0, minimised = 0;
+    window->move1.Helphint = "Credits";
+    window->move1.OnHelp = [&] { ++helped; };
+    window->move1.OnMinimize = [&] { ++minimised; };
+    window->SetSkinpath(skin.Folder());
+    window->SetFrameButtons(fbMinimize | fbClose | fbHelp);
+    window->Move(300, 300);
+    window->Show();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
+    window->Painter().RenderFrame();
+    FocusOn(window, field);
+
+    PressRealKey('a');
+    PressRealKey(WXK_SPACE);
+    PressRealKey('b');
+    EXPECT_EQ(field->GetValue(), "a b");
+    PressRealKey(WXK_F1);
+    EXPECT_EQ(helped, 1);
+    EXPECT_FALSE(closed);
+
+    // Minimised (the virtual display has no window manager to take it away).
+    PressRealKey(WXK_F9, wxMOD_ALT);
+    EXPECT_EQ(minimised, 1);
+    window->Iconize(false);
+    FocusOn(window, field);
+
+    // The menu lists help, minimise and close; the keyboard walks to the third and takes it.
+    wxString valueAtClose;
+    window->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        valueAtClose = field->GetValue();
+        event.Skip();
+    });
+    wxTimer menuKeys;
+    int step = 0;
+    menuKeys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // A simulator is made only to press: making one handles the input waiting, and a menu
+        // opened from there would hold back the timer.
+        ++step;
+        if (step >= 3 && step <= 5) wxUIActionSimulator().Char(WXK_DOWN);
+        if (step == 6) wxUIActionSimulator().Char(WXK_RETURN);
+        if (step > 40) wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    menuKeys.Start(100);
+    PressRealKey(WXK_SPACE, wxMOD_ALT);
+    EXPECT_TRUE(PumpUntil([&] { return closed; }));
+    menuKeys.Stop();
+    EXPECT_EQ(valueAtClose, "a b");  // the space of Alt+Space was not typed
+    EXPECT_EQ(helped, 1);
+    EXPECT_EQ(minimised, 1);
+    windows_.pop_back();  // the close destroyed it
+
+    bool closedByKey = false;
+    auto* other = new MoverWindow(&closedByKey);
+    windows_.push_back(other);
+    auto* otherField = new wxTextCtrl(other, wxID_ANY, "", wxPoint(40, 60), wxSize(200, 26));
+    other->SetSkinpath(skin.Folder());
+    other->SetFrameButtons(fbClose);
+    other->Move(300, 300);
+    other->Show();
+    ASSERT_TRUE(PumpUntil([&] { return other->IsShownOnScreen(); }));
+    FocusOn(other, otherField);
+    PressRealKey(WXK_F1);  // no help button on this one
+    EXPECT_FALSE(closedByKey);
+    PressRealKey(WXK_F4, wxMOD_ALT);
+    EXPECT_TRUE(PumpUntil([&] { return closedByKey; }));
+    windows_.pop_back();
 }
 
 // Answers the dialog once it is shown.

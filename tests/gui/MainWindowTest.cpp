@@ -208,14 +208,40 @@ class ProgramTest : public ::testing::Test {
     }
 
     // Opens the message of an unknown command and waits until its closing made the main window
-    // active again (which shows the start page anew).
+    // active again.
     void OpenAndCloseAModalWindow(DialogAnswerer& dialogs) {
         const size_t texts = dialogs.texts.size();
-        const int loads = Window().LoadCount();
         ClickLink("$NO_SUCH_COMMAND$");
         ASSERT_TRUE(PumpUntil([&] { return dialogs.texts.size() > texts; }, kPageTimeout));
-        ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
+        ASSERT_TRUE(PumpUntil([] { return !AnyModalWindow(); }, kPageTimeout));
         Pump(200);
+    }
+
+    static bool AnyModalWindow() {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog && dialog->IsModal()) return true;
+        }
+        return false;
+    }
+
+    // Clicks, with the mouse, the first link of the page shown that matches the CSS selector.
+    void ClickPageLink(const std::string& selector) {
+        wxWebView* browser = Window().WebBrowser1();
+        wxString centre;
+        ASSERT_TRUE(browser->RunScript(
+            "(function(){var a=document.querySelector(\"" + selector +
+                "\");if(!a)return '';a.scrollIntoView({block:'center'});"
+                "var r=a.getBoundingClientRect();"
+                "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()",
+            &centre));
+        ASSERT_FALSE(centre.empty()) << "no link " << selector << " in the page";
+        long x = 0, y = 0;
+        ASSERT_TRUE(centre.BeforeFirst(',').ToLong(&x) && centre.AfterFirst(',').ToLong(&y));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(browser->ClientToScreen(wxPoint(x, y)));
+        Pump(100);
+        mouse.MouseClick();
     }
 
     wxSize ClientSize() { return Window().GetClientSize(); }
@@ -323,10 +349,12 @@ TEST_F(ProgramTest, UnknownCommandShowsTheMessageAndStaysOnThePage) {
     EXPECT_EQ(dialogs.texts[0],
               "Il comando eseguito è errato o supportato\n solo da una versione successiva di "
               "Agendix");
-    // Back from the message the main window is active again, which shows the start page.
-    ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
-    EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Week);
-    Pump(300);
+    // Back from the message the month is still shown.
+    ASSERT_TRUE(PumpUntil([] { return !AnyModalWindow(); }, kPageTimeout));
+    Pump(500);
+    EXPECT_EQ(Window().LoadCount(), loads);
+    EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Month);
+    EXPECT_NE(PageTitle().find("2002"), std::string::npos) << PageTitle();
     EXPECT_EQ(dialogs.texts.size(), 1u);
     EXPECT_EQ(Window().LoadedUrl(), "file://" + (home_ / "current/TMP.htm").string());
 }
@@ -425,6 +453,49 @@ TEST_F(ProgramTest, FrameButtonsMinimiseToTheTrayShowTheCreditsAndClose) {
     EXPECT_FALSE(quitRequested_);
     click(frame.CloseRect());
     EXPECT_TRUE(PumpUntil([&] { return quitRequested_; }, kPageTimeout));
+}
+
+// The same three buttons without a mouse, the keyboard's focus in the page: F1 shows the credits,
+// Alt+F9 minimises to the tray, Alt+F4 ends the program.
+TEST_F(ProgramTest, FrameButtonsAnswerRealKeysFromThePage) {
+    DialogAnswerer dialogs;
+    Start();
+    dialogs.texts.clear();
+    auto focusThePage = [&] {
+        Window().Raise();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(Window().GetScreenRect().GetPosition() + wxPoint(40, 60));
+        Pump(100);
+        Window().WebBrowser1()->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus && (focus == Window().WebBrowser1() ||
+                             focus->GetParent() == Window().WebBrowser1());
+        }));
+    };
+    auto press = [](int key, int modifiers) {
+        wxUIActionSimulator().Char(key, modifiers);
+        Pump(100);
+    };
+    focusThePage();
+
+    press(WXK_F1, wxMOD_NONE);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    EXPECT_EQ(dialogs.texts[0], " Credits ");
+
+    ASSERT_TRUE(PumpUntil([] { return !AnyModalWindow(); }, kPageTimeout));
+    focusThePage();
+    press(WXK_F9, wxMOD_ALT);
+    ASSERT_TRUE(PumpUntil([&] { return !Window().IsShown(); }, kPageTimeout));
+    EXPECT_TRUE(Window().HasTrayIcon());
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
+
+    focusThePage();
+    EXPECT_FALSE(quitRequested_);
+    press(WXK_F4, wxMOD_ALT);
+    EXPECT_TRUE(PumpUntil([&] { return quitRequested_; }, kPageTimeout));
+    EXPECT_EQ(dialogs.texts.size(), 1u);
 }
 
 TEST_F(ProgramTest, DebugMessagesOnlyWithTheDebugArgument) {
@@ -894,6 +965,78 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
               "Il file non è stato modificato.");
     Window().WebBrowser1()->RunScript("document.body.innerText", &text);
     EXPECT_NE(text.utf8_string().find("Dentista"), std::string::npos) << text;
+}
+
+// The road of one click: a day of the week page clicked with the mouse, one of its events opened
+// in the editor and the editor left with a click on "Annulla": the day page is shown again (the
+// closing editor used to bring this week back).
+TEST_F(ProgramTest, AnnullaInTheEventEditorReturnsToTheDayPage) {
+    { TFArchive oem((home_ / "oem.oem").string()); }  // no warning about the extra package
+    const Today today = TodayDate();
+    char key[16];
+    std::snprintf(key, sizeof key, "%02d-%02d-%04d", today.day, today.month, today.year);
+    {
+        TEvent_editor days(home_.string() + "/");
+        days.DayEvents.resize(1);
+        days.DayEvents[0].Id.assign(std::string("01") + key);
+        days.DayEvents[0].Start = EncodeDate(today.year, today.month, today.day) + 0.5;
+        days.DayEvents[0].End = days.DayEvents[0].Start + 1.0 / 24;
+        days.DayEvents[0].Title.assign("Dentista");
+        ASSERT_EQ(days.SaveDayEvents(key), kDaySaved);
+    }
+    OtherWindowsAnswerer others;
+    Start();
+    ASSERT_EQ(Form().Pages().LastPage().kind, PageKind::Week);
+
+    int loads = Window().LoadCount();
+    ClickPageLink(std::string("a[href*='$C_DAY,") + key + "']");
+    ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
+    ASSERT_EQ(Form().Pages().LastPage().kind, PageKind::Day);
+    ASSERT_NE(PageTitle().find(key), std::string::npos) << PageTitle();
+    Pump(300);
+
+    // The editor's "Annulla" is clicked with the mouse once the window is on the screen.
+    TEvent_editor_window* editor = nullptr;
+    bool opened = false;
+    int ticks = 0;
+    wxUIActionSimulator mouse;
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!editor || !editor->IsModal() || !editor->IsShownOnScreen()) return;
+        ++ticks;
+        if (ticks == 10) {
+            EXPECT_EQ(editor->Edit1->GetValue().utf8_string(), "Dentista");
+            mouse.MouseMove(editor->BitBtn2->GetScreenRect().GetPosition() + wxPoint(20, 12));
+            Pump(50);
+            mouse.MouseClick();
+        }
+        if (ticks > 200) {
+            ADD_FAILURE() << "the editor's Annulla did not take the click";
+            editor->EndModal(wxID_CANCEL);
+        }
+    });
+    program_->Agenda()->EventWindowShown = [&](TEvent_editor_window& window) {
+        editor = &window;
+        opened = true;
+        window.Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == editor) editor = nullptr;
+            event.Skip();
+        });
+    };
+    answer.Start(20);
+    loads = Window().LoadCount();
+    ClickPageLink("a[href*='$EVENT']");
+    ASSERT_TRUE(PumpUntil([&] { return opened && !editor && !AnyModalWindow(); }, kPageTimeout))
+        << "the event editor did not open and close";
+    answer.Stop();
+    // The editor says data may have changed: the day is made again.
+    ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
+    Pump(500);
+    const LastPageState& last = Form().Pages().LastPage();
+    EXPECT_EQ(last.kind, PageKind::Day);
+    EXPECT_EQ(last.day, today.day);
+    EXPECT_NE(PageTitle().find(key), std::string::npos) << PageTitle();
+    EXPECT_TRUE(others.texts.empty()) << ::testing::PrintToString(others.texts);
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {

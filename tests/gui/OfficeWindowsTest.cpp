@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
 #include "addressbook/OfficeWindows.h"
@@ -213,6 +216,66 @@ TEST_F(OfficeWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {
         window.Close();
     });
     EXPECT_EQ(office_->ShowSkinManager(), 0);
+}
+
+bool SameImage(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+// A key as the keyboard gives it, to the control that has the focus.
+void PressRealKey(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator().Char(key, modifiers);
+    Pump(150);
+}
+
+// Without a mouse: as the window opens the keys go to the list, whose focused row is marked on
+// the screen; the arrows move through the rows, Space selects the row under the focus without
+// making its skin current (the list took Space for Enter), Enter does.
+TEST_F(OfficeWindowsTest, SkinManagerByKeyboardSpaceSelectsEnterMakesCurrent) {
+    const int32_t before = setup_->ActiveSkinInfo().SkinId;
+    WhenShown<TFoptions>([&](TFoptions& window) {
+        wxListCtrl* list = window.ListView1;
+        ASSERT_EQ(list->GetItemCount(), 2);
+        int active = -1;
+        for (long k = 0; k < 2; ++k)
+            if (list->GetItemFont(k).GetWeight() == wxFONTWEIGHT_BOLD) active = static_cast<int>(k);
+        ASSERT_GE(active, 0);
+        const int other = 1 - active;
+        window.Raise();
+        wxUIActionSimulator().MouseMove(window.GetScreenRect().GetPosition() + wxPoint(300, 200));
+        Pump(200);
+        EXPECT_EQ(wxWindow::FindFocus(), list);
+        // The active skin's row has the focus, marked but not selected.
+        EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), active);
+        EXPECT_EQ(list->GetSelectedItemCount(), 0);
+        const wxRect focusedRow = [&] {
+            wxRect row;
+            list->GetItemRect(active, row);
+            row.SetPosition(list->ClientToScreen(row.GetPosition()));
+            return row;
+        }();
+        const wxImage marked = testing::GrabScreen(focusedRow);
+        window.add_skin->SetFocus();
+        Pump(300);
+        const wxImage unmarked = testing::GrabScreen(focusedRow);
+        EXPECT_FALSE(SameImage(marked, unmarked)) << "the focused row looks the same without focus";
+        list->SetFocus();
+        Pump(200);
+        Shot(&window, "keys-1-focus");
+
+        PressRealKey(other == 0 ? WXK_UP : WXK_DOWN);
+        EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), other);
+        PressRealKey(WXK_SPACE);
+        Shot(&window, "keys-2-space");
+        EXPECT_TRUE(window.IsModal());
+        EXPECT_EQ(setup_->ActiveSkinInfo().SkinId, before);
+        EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), other);
+        EXPECT_EQ(list->GetSelectedItemCount(), 1);
+        PressRealKey(WXK_RETURN);
+    });
+    EXPECT_EQ(office_->ShowSkinManager(), -1);
+    EXPECT_NE(setup_->ActiveSkinInfo().SkinId, before);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace {
 // window 326 wide: help 254-270, minimise 272-288, maximise 290-306, close 308-324 (at y 5-21).
 class PaintedFrame : private IformView, private FrameCanvas {
   public:
-    PaintedFrame() : frame_(*this) {
-        frame_.FrameButtons = fbMinimize | fbMaximize | fbClose | fbHelp;
+    explicit PaintedFrame(TFrameButtons buttons = fbMinimize | fbMaximize | fbClose | fbHelp)
+        : frame_(*this) {
+        frame_.FrameButtons = buttons;
         frame_.InvalidateFrame();
         frame_.Paint();
     }
@@ -95,6 +96,13 @@ class FakeOwner : public MoveOwner {
         calls.push_back("restore");
     }
     void ProcessPendingMessages() override { calls.push_back("process"); }
+    TFrameButtons ChooseFrameButton(const std::vector<FrameMenuItem>& items) override {
+        menu = items;
+        calls.push_back("menu");
+        return menuChoice;
+    }
+    std::vector<FrameMenuItem> menu;
+    TFrameButtons menuChoice = 0;
 };
 
 class MoverTest : public ::testing::Test {
@@ -311,6 +319,120 @@ TEST_F(MoverTest, NoHintChangesWhileDragging) {
     owner.calls.clear();
     mover.MouseMove(ssLeft, kClose.X, kClose.Y);
     for (const std::string& call : owner.calls) EXPECT_EQ(call.find("hint"), std::string::npos);
+}
+
+// ---- Keys ----
+
+using Calls = std::vector<std::string>;
+
+struct KeyCase {
+    const char* name;
+    MoverKey key;
+    TShiftState shift;
+    bool taken;
+    Calls calls;   // of the owner
+    Calls events;  // of the mover
+};
+
+const KeyCase kKeys[] = {
+    {"F1 asks for help", MoverKey::F1, 0, true, {}, {"OnHelp"}},
+    {"Alt+F4 closes", MoverKey::F4, ssAlt, true, {"close"}, {}},
+    {"Alt+F9 minimises", MoverKey::F9, ssAlt, true, {"minimize"}, {"OnMinimize"}},
+    {"Alt+F10 maximises", MoverKey::F10, ssAlt, true, {"maximize", "size 1030x746"}, {}},
+    {"F4 alone is the controls'", MoverKey::F4, 0, false, {}, {}},
+    {"Ctrl+Alt+F4 is not Alt+F4", MoverKey::F4, ssAlt | ssCtrl, false, {}, {}},
+    {"Shift+F1 is the controls'", MoverKey::F1, ssShift, false, {}, {}},
+    {"Alt+F1 is the controls'", MoverKey::F1, ssAlt, false, {}, {}},
+    {"Space alone is the controls'", MoverKey::Space, 0, false, {}, {}},
+    {"Ctrl+Space is the controls'", MoverKey::Space, ssCtrl, false, {}, {}},
+    {"other keys", MoverKey::Other, ssAlt, false, {}, {}},
+    // A mouse button held down does not change the key.
+    {"Alt+F4 with a button down", MoverKey::F4, ssAlt | ssLeft, true, {"close"}, {}},
+};
+
+TEST_F(MoverTest, KeysReachTheFrameButtons) {
+    for (const KeyCase& c : kKeys) {
+        SCOPED_TRACE(c.name);
+        owner.calls.clear();
+        events.clear();
+        EXPECT_EQ(mover.KeyDown(c.key, c.shift), c.taken);
+        EXPECT_EQ(owner.calls, c.calls);
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+TEST_F(MoverTest, OnlyTheButtonsTheFrameShowsAnswerTheirKeys) {
+    PaintedFrame closeOnly(fbClose);
+    owner.frame = &closeOnly.Frame();
+    EXPECT_FALSE(mover.KeyDown(MoverKey::F1, 0));
+    EXPECT_FALSE(mover.KeyDown(MoverKey::F9, ssAlt));
+    EXPECT_FALSE(mover.KeyDown(MoverKey::F10, ssAlt));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_TRUE(mover.KeyDown(MoverKey::F4, ssAlt));
+    EXPECT_EQ(owner.calls, Calls{"close"});
+
+    PaintedFrame none(0);
+    owner.frame = &none.Frame();
+    owner.calls.clear();
+    EXPECT_FALSE(mover.KeyDown(MoverKey::F4, ssAlt));
+    EXPECT_FALSE(mover.KeyDown(MoverKey::Space, ssAlt));
+    owner.frame = nullptr;
+    EXPECT_FALSE(mover.KeyDown(MoverKey::F4, ssAlt));
+    EXPECT_FALSE(mover.KeyDown(MoverKey::Space, ssAlt));
+    EXPECT_TRUE(owner.calls.empty());
+}
+
+TEST_F(MoverTest, AltSpaceOffersTheShownButtonsInTheirOrderOnTheFrame) {
+    mover.Helphint = "Credits";
+    owner.menuChoice = fbMinimize;
+    EXPECT_TRUE(mover.KeyDown(MoverKey::Space, ssAlt));
+    EXPECT_EQ(owner.menu, (std::vector<FrameMenuItem>{{fbHelp, "Credits", "F1"},
+                                                      {fbMinimize, "Minimize", "Alt+F9"},
+                                                      {fbMaximize, "Maximize", "Alt+F10"},
+                                                      {fbClose, "Close", "Alt+F4"}}));
+    EXPECT_EQ(owner.calls, (Calls{"menu", "minimize"}));
+    EXPECT_EQ(events, Calls{"OnMinimize"});
+
+    // Maximised, the entry restores; the menu left without a choice does nothing.
+    owner.maximized = true;
+    owner.menuChoice = 0;
+    owner.calls.clear();
+    events.clear();
+    EXPECT_TRUE(mover.KeyDown(MoverKey::Space, ssAlt));
+    EXPECT_EQ(owner.menu[2], (FrameMenuItem{fbMaximize, "Restore", "Alt+F10"}));
+    EXPECT_EQ(owner.calls, Calls{"menu"});
+    EXPECT_TRUE(events.empty());
+
+    // Without a help hint of its own the entry says what the button is.
+    mover.Helphint.clear();
+    PaintedFrame helpAndClose(fbHelp | fbClose);
+    owner.frame = &helpAndClose.Frame();
+    owner.menuChoice = fbClose;
+    owner.calls.clear();
+    mover.KeyDown(MoverKey::Space, ssAlt);
+    EXPECT_EQ(owner.menu,
+              (std::vector<FrameMenuItem>{{fbHelp, "Help", "F1"}, {fbClose, "Close", "Alt+F4"}}));
+    EXPECT_EQ(owner.calls, (Calls{"menu", "close"}));
+}
+
+TEST_F(MoverTest, AMenuChoiceOfAButtonNotShownDoesNothing) {
+    PaintedFrame closeOnly(fbClose);
+    owner.frame = &closeOnly.Frame();
+    owner.menuChoice = fbMinimize | fbClose;  // not one button
+    EXPECT_TRUE(mover.KeyDown(MoverKey::Space, ssAlt));
+    EXPECT_EQ(owner.calls, Calls{"menu"});
+    owner.menuChoice = fbMinimize;
+    owner.calls.clear();
+    EXPECT_TRUE(mover.KeyDown(MoverKey::Space, ssAlt));
+    EXPECT_EQ(owner.calls, Calls{"menu"});
+}
+
+TEST_F(MoverTest, AltSpaceEndsADragInProgress) {
+    mover.MouseDown(TMouseButton::mbLeft, ssLeft, kBody.X, kBody.Y);
+    ASSERT_TRUE(mover.Dragging());
+    mover.KeyDown(MoverKey::Space, ssAlt);
+    EXPECT_FALSE(mover.Dragging());
 }
 
 }  // namespace

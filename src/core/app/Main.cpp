@@ -60,7 +60,11 @@ void TMain_form::creazione() {
 }
 
 void TMain_form::Activated(Activation how) {
-    if (how != Activation::FromOtherProgram) attivazione();
+    if (how == Activation::FromOtherProgram) return;
+    // Back from one of the program's own windows (an editor, a dialog, the credits) the user stays
+    // on the page they were on; the command that opened the window shows it again when data
+    // changed (show_last). Only the first show puts up the start page.
+    Activate(how == Activation::FirstShow);
 }
 
 void TMain_form::ConfigureFrame() {
@@ -70,13 +74,17 @@ void TMain_form::ConfigureFrame() {
 }
 
 void TMain_form::attivazione() {
+    Activate(true);
+}
+
+void TMain_form::Activate(bool showStartPage) {
     ConfigureFrame();
 
     debugMode_ = false;
     if (IsSoleArgument(parts_.arguments, "/minimize")) parts_.window.MinimizeToTray();
     if (IsSoleArgument(parts_.arguments, "/debug")) debugMode_ = true;
 
-    ShowStartPage();
+    if (showStartPage) ShowStartPage();
     ReportPageProblems(true);
 
     parts_.window.SetTrayIcon(true);
@@ -181,6 +189,9 @@ void TMain_form::move1formclick(bool insideStatusRect) {
 void TMain_form::Open1Click() {
     parts_.window.Restore();
     parts_.window.BringToFront();
+    // "Apri" opens the program as a start does, on its start page.
+    ShowStartPage();
+    ReportPageProblems(false);
 }
 
 void TMain_form::Chiudi1Click() {

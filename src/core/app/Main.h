@@ -54,7 +54,8 @@ class TMain_form {
 
     // Creation: docks to the top, clears LastPage, sets the day folder.
     void creazione();
-    // Runs attivazione for a first show or a return from another window of the program.
+    // The first show runs attivazione; a return from another window of the program runs it
+    // without the start page, so the page the user was on stays.
     void Activated(Activation how);
     // Activation: frame set-up, command line, start page, tray icon.
     void attivazione();
@@ -77,6 +78,8 @@ class TMain_form {
     void move1Help();
     // A click on the window; insideStatusRect: on the status bar's date and time.
     void move1formclick(bool insideStatusRect);
+    // "Apri": the window comes back on the start page. The tray click and a later copy's start
+    // bring it back on the page it showed.
     void Open1Click();
     void Chiudi1Click();
     void FormClose();
@@ -97,6 +100,7 @@ class TMain_form {
     // shown last is not repeated.
     void ReportPageProblems(bool activation);
     void ConfigureFrame();
+    void Activate(bool showStartPage);
     void ShowStartPage();
 
     MainFormParts parts_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/Url.h"
+#include "pages/HTML_creation.h"
 
 namespace agendix {
 namespace {
@@ -73,13 +74,96 @@ void DropLeadingNonDigits(std::string& text) {
     text.erase(0, digit);
 }
 
+// Length of the well-formed UTF-8 character at the start of text, 0 when there is none.
+size_t Utf8CharacterLength(std::string_view text) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// A piece of a link as a message shows it: whole characters only. Numbers are read at fixed
+// byte positions, which can cut a character in two, and a decoded url can hold any byte; the
+// window would show nothing of a text that is not UTF-8.
+std::string Shown(std::string_view text) {
+    std::string shown;
+    while (!text.empty()) {
+        const size_t length = Utf8CharacterLength(text);
+        if (length) shown.append(text.substr(0, length));
+        text.remove_prefix(length ? length : 1);
+    }
+    return shown;
+}
+
 int ReadNumber(const std::string& text) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end)
-        throw LinkError("\"" + text + "\" non è un numero valido");
+        throw LinkError("\"" + Shown(text) + "\" non è un numero valido");
     return value;
+}
+
+// The number at the 1-based position first, count bytes long (fewer where the text ends). A
+// message shows the characters those bytes touch, whole.
+int ReadField(const std::string& text, size_t first, size_t count) {
+    try {
+        return ReadNumber(Characters(text, first, count));
+    } catch (const LinkError&) {
+        if (first == 0 || first > text.size()) throw;
+        auto continuation = [&](size_t i) {
+            return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        };
+        size_t begin = first - 1;
+        size_t end = std::min(text.size(), begin + count);
+        while (begin > 0 && continuation(begin)) --begin;
+        while (end < text.size() && continuation(end)) ++end;
+        throw LinkError("\"" + Shown(std::string_view(text).substr(begin, end - begin)) +
+                        "\" non è un numero valido");
+    }
+}
+
+// The pages show the years the month page shows: the year and week pages lead to month pages.
+constexpr int kFirstYear = 1990;
+constexpr int kLastYear = 9999;
+
+int CheckedYear(int year) {
+    if (year < kFirstYear || year > kLastYear)
+        throw LinkError(std::to_string(year) + " non è un anno valido (" +
+                        std::to_string(kFirstYear) + "-" + std::to_string(kLastYear) + ")");
+    return year;
+}
+
+int CheckedMonth(int month) {
+    if (month < 1 || month > 12)
+        throw LinkError(std::to_string(month) + " non è un mese valido (1-12)");
+    return month;
+}
+
+int CheckedWeek(int week, int year) {
+    const int weeks = WeeksInYear(year);
+    if (week < 1 || week > weeks)
+        throw LinkError("la settimana " + std::to_string(week) + " non esiste nel " +
+                        std::to_string(year) + " (1-" + std::to_string(weeks) + ")");
+    return week;
 }
 
 int NumberBeforeNextComma(const std::string& text) {
@@ -92,7 +176,7 @@ const std::string& CheckedDayKey(const std::string& key) {
     bool valid = key.size() == 10 && key[2] == '-' && key[5] == '-';
     for (size_t i = 0; valid && i < key.size(); ++i)
         if (i != 2 && i != 5) valid = key[i] >= '0' && key[i] <= '9';
-    if (!valid) throw LinkError("\"" + key + "\" non è un giorno (gg-mm-aaaa)");
+    if (!valid) throw LinkError("\"" + Shown(key) + "\" non è un giorno (gg-mm-aaaa)");
     return key;
 }
 
@@ -102,8 +186,15 @@ struct DayNumbers {
 
 // Day, month and year at positions 1-2, 4-5 and 7-10 of text.
 DayNumbers ReadDay(const std::string& text) {
-    return {ReadNumber(Characters(text, 1, 2)), ReadNumber(Characters(text, 4, 2)),
-            ReadNumber(Characters(text, 7, 4))};
+    return {ReadField(text, 1, 2), ReadField(text, 4, 2), ReadField(text, 7, 4)};
+}
+
+// A day a page can show.
+DayNumbers CheckedDay(const DayNumbers& d) {
+    if (!IsValidDate(d.year, d.month, d.day))
+        throw LinkError(std::to_string(d.day) + "/" + std::to_string(d.month) + "/" +
+                        std::to_string(d.year) + " non è una data valida");
+    return d;
 }
 
 }  // namespace
@@ -127,29 +218,29 @@ void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredU
         if (Contains(s, "$C_MONTH")) {
             cancel = true;
             DropCommand(s, "$C_MONTH");
-            const int month = NumberBeforeNextComma(s);
+            const int month = CheckedMonth(NumberBeforeNextComma(s));
             DropThroughNextComma(s);
-            const int year = NumberBeforeNextComma(s);
+            const int year = CheckedYear(NumberBeforeNextComma(s));
             DropThroughNextComma(s);
             pages.ShowMonthPage(month, year, size);
         }
         if (Contains(s, "$C_YEAR")) {
             cancel = true;
             DropCommand(s, "$C_YEAR");
-            pages.ShowYearPage(ReadNumber(Characters(s, 1, 4)), size);
+            pages.ShowYearPage(CheckedYear(ReadField(s, 1, 4)), size);
         }
         if (Contains(s, "$C_WEEK")) {
             cancel = true;
             DropCommand(s, "$C_WEEK");
             const int week = NumberBeforeNextComma(s);
             DropThroughNextComma(s);
-            const int year = ReadNumber(Characters(s, 1, 4));
-            pages.ShowWeekPage(week, year, size);
+            const int year = CheckedYear(ReadField(s, 1, 4));
+            pages.ShowWeekPage(CheckedWeek(week, year), year, size);
         }
         if (Contains(s, "$C_DAY")) {
             cancel = true;
             DropCommand(s, "$C_DAY");
-            const DayNumbers d = ReadDay(s);
+            const DayNumbers d = CheckedDay(ReadDay(s));
             DropThroughNextComma(s);
             pages.ShowDayPage(d.day, d.month, d.year, size);
         }
@@ -200,9 +291,9 @@ void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredU
             DropCommand(s, "$C_NOTE_DEL");
             DropLeadingNonDigits(s);
             const std::string dayKey = CheckedDayKey(Characters(s, 1, 10));
+            const DayNumbers d = CheckedDay(ReadDay(dayKey));
             if (parts_.dialog.MexDialog(kAskDeleteNotes, kYes, kNo) == 1 &&
                 editors.DeleteDayNotes("xx" + dayKey)) {
-                const DayNumbers d = ReadDay(dayKey);
                 pages.ShowDayPage(d.day, d.month, d.year, size);
             }
         }
@@ -220,8 +311,7 @@ void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredU
             cancel = true;
             DropCommand(s, "$C_EDIT_ADDR");
             const size_t comma = s.find(',');
-            const int number =
-                ReadNumber(Characters(s, comma == std::string::npos ? 1 : comma + 2, 5));
+            const int number = ReadField(s, comma == std::string::npos ? 1 : comma + 2, 5);
             if (editors.edit_rubrica(number) == -1) pages.show_last(size);
         }
     }
@@ -261,7 +351,7 @@ void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredU
         const std::string ref = Characters(s, 1, 12);
         CheckedDayKey(Characters(ref, 3, 10));
         if (ref[0] == 'F') {
-            const DayNumbers d = ReadDay(ref.substr(2));
+            const DayNumbers d = CheckedDay(ReadDay(ref.substr(2)));
             pages.ShowDayPage(d.day, d.month, d.year, size);
         }
         if (editors.EditEvent(ref, false) == -1) pages.show_last(size);

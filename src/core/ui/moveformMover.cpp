@@ -113,24 +113,87 @@ void Mover::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
         buttons_.Minimize = frame->MinimizeRect();
         buttons_.Close = frame->CloseRect();
     }
-    if (buttons_.Minimize.Contains(x, y)) {
-        owner_.MinimizeProgram();
-        if (OnMinimize) OnMinimize();
-    } else if (buttons_.Close.Contains(x, y)) {
-        owner_.CloseWindow();
-    } else if (buttons_.Help.Contains(x, y)) {
-        if (OnHelp) OnHelp();
-    } else if (buttons_.Maximize.Contains(x, y)) {
-        if (!owner_.IsMaximized() && !owner_.IsMinimized()) {
-            owner_.ShowMaximized();
-            const TSize size = owner_.MaximizedSize();
-            owner_.SetSize(size.Width - 2, size.Height - 2);
-        } else {
-            owner_.Restore();
-        }
-    } else if (OnFormClick) {
+    if (buttons_.Minimize.Contains(x, y))
+        PressButton(fbMinimize);
+    else if (buttons_.Close.Contains(x, y))
+        PressButton(fbClose);
+    else if (buttons_.Help.Contains(x, y))
+        PressButton(fbHelp);
+    else if (buttons_.Maximize.Contains(x, y))
+        PressButton(fbMaximize);
+    else if (OnFormClick)
         OnFormClick(button, shift, x, y);
+}
+
+void Mover::PressButton(FrameButton which) {
+    switch (which) {
+        case fbMinimize:
+            owner_.MinimizeProgram();
+            if (OnMinimize) OnMinimize();
+            break;
+        case fbClose:
+            owner_.CloseWindow();
+            break;
+        case fbHelp:
+            if (OnHelp) OnHelp();
+            break;
+        case fbMaximize:
+            if (!owner_.IsMaximized() && !owner_.IsMinimized()) {
+                owner_.ShowMaximized();
+                const TSize size = owner_.MaximizedSize();
+                owner_.SetSize(size.Width - 2, size.Height - 2);
+            } else {
+                owner_.Restore();
+            }
+            break;
     }
+}
+
+TFrameButtons Mover::ShownButtons() const {
+    const IformFrame* frame = owner_.Frame();
+    return frame ? frame->FrameButtons : 0;
+}
+
+std::vector<FrameMenuItem> Mover::FrameMenu() const {
+    const TFrameButtons shown = ShownButtons();
+    std::vector<FrameMenuItem> items;
+    if (shown & fbHelp) items.push_back({fbHelp, Helphint.empty() ? kHelpLabel : Helphint, "F1"});
+    if (shown & fbMinimize) items.push_back({fbMinimize, kMinimizeHint, "Alt+F9"});
+    if (shown & fbMaximize)
+        items.push_back(
+            {fbMaximize, owner_.IsMaximized() ? kRestoreLabel : kMaximizeLabel, "Alt+F10"});
+    if (shown & fbClose) items.push_back({fbClose, kCloseHint, "Alt+F4"});
+    return items;
+}
+
+bool Mover::KeyDown(MoverKey key, TShiftState shift) {
+    const TShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
+    TFrameButtons wanted = 0;
+    if (key == MoverKey::F1 && modifiers == 0)
+        wanted = fbHelp;
+    else if (modifiers != ssAlt)
+        return false;
+    else if (key == MoverKey::F4)
+        wanted = fbClose;
+    else if (key == MoverKey::F9)
+        wanted = fbMinimize;
+    else if (key == MoverKey::F10)
+        wanted = fbMaximize;
+    else if (key == MoverKey::Space)
+        wanted = ~0u;
+    const TFrameButtons shown = ShownButtons();
+    if (!(wanted & shown)) return false;
+    if (key == MoverKey::Space) {
+        // A drag or resize in progress ends: the menu takes the pointer.
+        CancelGesture();
+        wanted = owner_.ChooseFrameButton(FrameMenu());
+        // One shown button; anything else leaves the window as it is.
+        const bool oneButton =
+            wanted == fbHelp || wanted == fbMinimize || wanted == fbMaximize || wanted == fbClose;
+        if (!oneButton || !(wanted & shown)) return true;
+    }
+    PressButton(static_cast<FrameButton>(wanted));
+    return true;
 }
 
 void Mover::CancelGesture() {

@@ -4,6 +4,7 @@
 // hints and clicks. The window that carries the mover supplies MoveOwner.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/Geometry.h"
 #include "ui/IformLayout.h"
@@ -38,6 +39,21 @@ inline constexpr int kMinimumResize = 100;
 
 inline constexpr const char* kMinimizeHint = "Minimize";
 inline constexpr const char* kCloseHint = "Close";
+inline constexpr const char* kMaximizeLabel = "Maximize";
+inline constexpr const char* kRestoreLabel = "Restore";
+inline constexpr const char* kHelpLabel = "Help";  // the help button without a hint of its own
+
+// The keys that reach the frame buttons without a mouse: F1 help, Alt+F9 minimise, Alt+F10
+// maximise or restore, Alt+F4 close, and Alt+Space a menu of the buttons the frame shows.
+enum class MoverKey { F1, F4, F9, F10, Space, Other };
+
+// One entry of the frame buttons' menu.
+struct FrameMenuItem {
+    FrameButton button;
+    std::string label;
+    std::string keys;  // the button's own shortcut, as a menu shows it
+    friend bool operator==(const FrameMenuItem&, const FrameMenuItem&) = default;
+};
 
 // The window that the mover moves. Left, top, width and height are the window's on the screen;
 // the mover covers the window's client area, so its coordinates are client coordinates.
@@ -64,6 +80,9 @@ class MoveOwner {
     virtual void Restore() = 0;
     // Lets the window repaint while it is being resized.
     virtual void ProcessPendingMessages() = 0;
+    // Shows the menu of the frame buttons under the window's title; the button chosen, or 0
+    // when the menu was left without a choice.
+    virtual TFrameButtons ChooseFrameButton(const std::vector<FrameMenuItem>& items) = 0;
 };
 
 class Mover {
@@ -88,6 +107,11 @@ class Mover {
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     // The pointer capture was taken away in the middle of a gesture.
     void CancelGesture();
+    // A key pressed anywhere in the owner, before its controls see it; true when it was a frame
+    // button's key (the controls do not get it then). Only buttons the frame shows answer.
+    bool KeyDown(MoverKey key, TShiftState shift);
+    // The menu the window's Alt+Space shows: the frame's buttons in their order on the frame.
+    std::vector<FrameMenuItem> FrameMenu() const;
 
     // Moves the owner back against each docked edge of the work area.
     void Redock();
@@ -103,6 +127,9 @@ class Mover {
     void UpdateHint(int x, int y);
     void Drag(int x, int y);
     void Resize(int x, int y);
+    // What a release on the button does.
+    void PressButton(FrameButton button);
+    TFrameButtons ShownButtons() const;
 
     MoveOwner& owner_;
     FrameButtonRects buttons_;

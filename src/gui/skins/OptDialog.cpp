@@ -91,10 +91,16 @@ TFoptions::TFoptions(wxWindow* parent, FoptionsForm& form, const std::string& sk
             event.Skip();
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
+        if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) {
             EndModal(wxID_CANCEL);
-        else
+        } else if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers() &&
+                   wxWindow::FindFocus() == ListView1) {
+            // Space picks a row; Enter, a double click or "Set default" makes it current (the
+            // list would take Space for Enter).
+            SelectFocusedRow();
+        } else {
             event.Skip();
+        }
     });
 
     SetDropTarget(new SkinDropTarget(this, form_));
@@ -110,6 +116,8 @@ int TFoptions::ShowSkinManager() {
     form_.BeginShowing();
     form_.attivazione();
     CentreOnScreen();
+    // The keys go to the rows, not to the list's frame around them.
+    CallAfter([this] { RowsWindow()->SetFocus(); });
     ShowModal();
     return form_.Result;
 }
@@ -142,9 +150,32 @@ void TFoptions::ListChanged() {
     if (form_.Selected >= 0 && form_.Selected < ListView1->GetItemCount()) {
         ListView1->SetItemState(form_.Selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    } else if (ListView1->GetItemCount() > 0) {
+        // A row always has the keyboard's focus, marked on the screen, so that the arrows and
+        // Space have a row to start from: the active skin's, as the list opens.
+        long row = 0;
+        for (std::size_t k = 0; k < form_.Rows.size(); ++k)
+            if (form_.IsActiveRow(form_.Rows[k])) row = static_cast<long>(k);
+        ListView1->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     }
     ListView1->Thaw();
     refilling_ = false;
+}
+
+wxWindow* TFoptions::RowsWindow() const {
+    for (wxWindow* child : ListView1->GetChildren())
+        if (child->IsKindOf(wxClassInfo::FindClass("wxListMainWindow"))) return child;
+    return ListView1;
+}
+
+void TFoptions::SelectFocusedRow() {
+    long row = ListView1->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (row < 0 && ListView1->GetItemCount() > 0) row = 0;
+    if (row < 0) return;
+    ListView1->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    ListView1->EnsureVisible(row);
+    form_.Selected = static_cast<int>(row);
 }
 
 void TFoptions::CloseWindow() {

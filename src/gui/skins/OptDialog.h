@@ -34,6 +34,11 @@ class TFoptions final : public TIformDialog, private SkinManagerView {
     void ListChanged() override;
     void CloseWindow() override;
 
+    // Selects the row that has the keyboard's focus (the first when none has).
+    void SelectFocusedRow();
+    // The part of the list that takes the keys: the rows under the header.
+    wxWindow* RowsWindow() const;
+
     FoptionsForm& form_;
     std::string lastFolder_;
     bool refilling_ = false;

@@ -2,6 +2,7 @@
 
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include "ui/Iform.h"
 
@@ -39,6 +40,26 @@ const wxEventTypeTag<wxMouseEvent> kPressEvents[] = {
 const wxEventTypeTag<wxMouseEvent> kReleaseEvents[] = {wxEVT_LEFT_UP, wxEVT_RIGHT_UP,
                                                        wxEVT_MIDDLE_UP};
 
+MoverKey KeyOf(const wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+        case WXK_F1:
+            return MoverKey::F1;
+        case WXK_F4:
+            return MoverKey::F4;
+        case WXK_F9:
+            return MoverKey::F9;
+        case WXK_F10:
+            return MoverKey::F10;
+        case WXK_SPACE:
+            return MoverKey::Space;
+        default:
+            return MoverKey::Other;
+    }
+}
+
+// Menu identifiers of the frame buttons.
+constexpr int kFirstFrameButtonId = wxID_HIGHEST + 700;
+
 }  // namespace
 
 Tmove::Tmove(wxTopLevelWindow* owner) : Mover(static_cast<MoveOwner&>(*this)), owner_(owner) {
@@ -46,6 +67,8 @@ Tmove::Tmove(wxTopLevelWindow* owner) : Mover(static_cast<MoveOwner&>(*this)), o
     for (const auto& type : kReleaseEvents) owner_->Bind(type, &Tmove::OnMouseUp, this);
     owner_->Bind(wxEVT_MOTION, &Tmove::OnMouseMove, this);
     owner_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &Tmove::OnCaptureLost, this);
+    // Keys of every control of the window come here first.
+    owner_->Bind(wxEVT_CHAR_HOOK, &Tmove::OnKey, this);
 }
 
 Tmove::~Tmove() {
@@ -53,6 +76,7 @@ Tmove::~Tmove() {
     for (const auto& type : kReleaseEvents) owner_->Unbind(type, &Tmove::OnMouseUp, this);
     owner_->Unbind(wxEVT_MOTION, &Tmove::OnMouseMove, this);
     owner_->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &Tmove::OnCaptureLost, this);
+    owner_->Unbind(wxEVT_CHAR_HOOK, &Tmove::OnKey, this);
     if (owner_->HasCapture()) owner_->ReleaseMouse();
 }
 
@@ -76,6 +100,15 @@ void Tmove::OnMouseMove(wxMouseEvent& event) {
 
 void Tmove::OnCaptureLost(wxMouseCaptureLostEvent&) {
     CancelGesture();
+}
+
+void Tmove::OnKey(wxKeyEvent& event) {
+    TShiftState shift = 0;
+    if (event.ShiftDown()) shift |= ssShift;
+    if (event.AltDown()) shift |= ssAlt;
+    if (event.ControlDown()) shift |= ssCtrl;
+    const MoverKey key = KeyOf(event);
+    if (key == MoverKey::Other || !KeyDown(key, shift)) event.Skip();
 }
 
 // MoveOwner
@@ -160,6 +193,30 @@ void Tmove::ShowMaximized() {
 void Tmove::Restore() {
     if (owner_->IsIconized()) owner_->Iconize(false);
     owner_->Maximize(false);
+}
+
+TFrameButtons Tmove::ChooseFrameButton(const std::vector<FrameMenuItem>& items) {
+    if (items.empty()) return 0;
+    wxMenu menu;
+    for (const FrameMenuItem& item : items)
+        menu.Append(kFirstFrameButtonId + static_cast<int>(item.button),
+                    wxString::FromUTF8(item.label + "\t" + item.keys));
+    // Under the frame buttons, as a window menu would open under its title bar.
+    wxPoint at(0, 0);
+    if (const IformFrame* frame = Frame()) {
+        const FrameButtonRects& rects = frame->ButtonRects();
+        int left = owner_->GetClientSize().GetWidth();
+        int bottom = 0;
+        for (const TRect& rect : {rects.Help, rects.Minimize, rects.Maximize, rects.Close}) {
+            if (rect.IsEmpty()) continue;
+            left = std::min(left, rect.Left);
+            bottom = std::max(bottom, rect.Bottom);
+        }
+        at = wxPoint(std::max(0, left - 80), bottom);
+    }
+    const int chosen = owner_->GetPopupMenuSelectionFromUser(menu, at);
+    if (chosen == wxID_NONE || chosen < kFirstFrameButtonId) return 0;
+    return static_cast<TFrameButtons>(chosen - kFirstFrameButtonId);
 }
 
 void Tmove::ProcessPendingMessages() {

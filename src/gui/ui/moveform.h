@@ -45,7 +45,9 @@ class Tmove final : private MoveOwner, public Mover {
     void ShowMaximized() override;
     void Restore() override;
     void ProcessPendingMessages() override;
+    TFrameButtons ChooseFrameButton(const std::vector<FrameMenuItem>& items) override;
 
+    void OnKey(wxKeyEvent& event);
     void OnMouseDown(wxMouseEvent& event);
     void OnMouseUp(wxMouseEvent& event);
     void OnMouseMove(wxMouseEvent& event);
