@@ -50,6 +50,9 @@ class IformPainter final : public IformView, private FrameCanvas {
     // Replaces the message box shown when a skin's bitmaps cannot be read (tests).
     void SetLoadErrorHandler(std::function<void(const std::string&)> handler);
 
+    // The extent of a text in one of the frame's fonts, as a paint would draw it.
+    TSize MeasureText(FrameFont font, const std::string& text) { return TextExtent(font, text); }
+
     // Draws the whole frame as the next paint would show it.
     wxBitmap RenderFrame();
     // The bitmap in use for a frame part (a plain stand-in while the skin has none).
