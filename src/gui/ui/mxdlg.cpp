@@ -56,11 +56,13 @@ TMexdlgForm::TMexdlgForm(wxWindow* parent, const MexdlgForm& form, const std::st
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
 
+    // Sized below to what their glyph and caption need.
     BitBtn1 = new wxButton(this, wxID_OK, wxString::FromUTF8(form.FirstCaption().c_str()),
-                           At(MexdlgForm::kFirstButtonRect), SizeOf(MexdlgForm::kFirstButtonRect));
-    BitBtn2 =
-        new wxButton(this, wxID_CANCEL, wxString::FromUTF8(MexdlgForm::kDefaultSecondCaption),
-                     At(MexdlgForm::kSecondButtonRect), SizeOf(MexdlgForm::kSecondButtonRect));
+                           At(MexdlgForm::kFirstButtonRect), SizeOf(MexdlgForm::kFirstButtonRect),
+                           wxBU_EXACTFIT);
+    BitBtn2 = new wxButton(this, wxID_CANCEL, wxString::FromUTF8(MexdlgForm::kDefaultSecondCaption),
+                           At(MexdlgForm::kSecondButtonRect), SizeOf(MexdlgForm::kSecondButtonRect),
+                           wxBU_EXACTFIT);
     SetGlyph(BitBtn1, wxART_TICK_MARK);
     SetGlyph(BitBtn2, wxART_CROSS_MARK);
     BitBtn1->SetDefault();
