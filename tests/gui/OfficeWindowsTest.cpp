@@ -264,6 +264,50 @@ TEST_F(OfficeWindowsTest, BirthDateShowsWholeAndPlainLabelsLookLikeTheOthers) {
     EXPECT_EQ(office_->edit_rubrica(7), 0);
 }
 
+// The share of the pixels in the rows top to bottom (excluded) darker than a middle grey, and
+// the brightest pixel's brightness there.
+std::pair<double, int> Darkness(const wxImage& image, int top, int bottom) {
+    int dark = 0, all = 0, brightest = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const int light = (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
+            dark += light < 80;
+            brightest = std::max(brightest, light);
+            ++all;
+        }
+    return {all ? static_cast<double>(dark) / all : 0.0, brightest};
+}
+
+TEST_F(OfficeWindowsTest, TheDarkSkinHasADarkFrameWithLightTexts) {
+    fs::copy_file(home_ + "skins/midnight.agx", home_ + "current/current.agx",
+                  fs::copy_options::overwrite_existing);
+    setup_->ActivateSkin(templates_);
+    ASSERT_EQ(setup_->ActiveSkinInfo().SkinName, "Midnight");
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        Pump(200);
+        Shot(&window, "rubrica-midnight");
+        const wxImage shown = testing::GrabClientArea(&window);
+        const int height = shown.GetHeight();
+        const auto [titleDark, caption] = Darkness(shown, 0, 20);
+        EXPECT_GT(titleDark, 0.8);  // the title strip, the caption aside
+        EXPECT_GT(caption, 120);    // the caption is drawn light on it
+        EXPECT_GT(Darkness(shown, height - 20, height).first, 0.8);  // the status bar
+        window.Close();
+    });
+    EXPECT_EQ(office_->new_rubrica(), 0);
+
+    // The light skin again: its pale frame and dark caption.
+    fs::copy_file(home_ + "skins/default.agx", home_ + "current/current.agx",
+                  fs::copy_options::overwrite_existing);
+    setup_->ActivateSkin(templates_);
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        Pump(200);
+        EXPECT_LT(Darkness(testing::GrabClientArea(&window), 2, 18).first, 0.2);
+        window.Close();
+    });
+    EXPECT_EQ(office_->new_rubrica(), 0);
+}
+
 TEST_F(OfficeWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {
     WhenShown<TFoptions>([&](TFoptions& window) {
         EXPECT_EQ(window.GetClientSize(), wxSize(588, 307));

@@ -44,7 +44,8 @@ class IformPainter final : public IformView, private FrameCanvas {
     void SetAnimatedIcons(wxImageList* icons);
     wxImageList* AnimatedIcons() const { return icons_; }
 
-    void SetStatusFont(const wxFont& font, const wxColour& colour = *wxBLACK);
+    // Without a colour the status text keeps the skin's.
+    void SetStatusFont(const wxFont& font, const wxColour& colour = wxNullColour);
     const wxFont& StatusFont() const { return statusFont_; }
 
     // Replaces the message box shown when a skin's bitmaps cannot be read (tests).
