@@ -104,6 +104,13 @@ TEST(MexdlgLayout, AShortMessageKeepsTheClassicDialog) {
     EXPECT_EQ(layout.FirstButton, MexdlgForm::kFirstButtonRect);
     EXPECT_EQ(layout.SecondButton, MexdlgForm::kSecondButtonRect);
     EXPECT_EQ(layout.Text, "Sei sicuro di voler cancellare le note?");
+
+    // The caller's own line breaks stay as they were.
+    EXPECT_EQ(MexdlgForm("Prima\nseconda\r\nterza\rquarta", "", "").Layout(Measures()).Text,
+              "Prima\nseconda\r\nterza\rquarta");
+    // A wrapped line breaks at a CR; the break after it is still the caller's.
+    EXPECT_EQ(MexdlgForm(Repeat("parola", 11) + "\nfine", "", "").Layout(Measures()).Text,
+              Repeat("parola", 10) + "\rparola\nfine");
 }
 
 TEST(MexdlgLayout, ALongMessageIsWrappedAndTheDialogGrowsToHoldIt) {

@@ -2,6 +2,7 @@
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/IformLayout.h"
 
@@ -32,6 +33,23 @@ std::size_t FittingPrefix(std::string_view word, int maxWidth,
         end = next;
     }
     return end;
+}
+
+// The lines of text, each with the line break after it (CR, LF or CR LF; none after the last).
+std::vector<std::pair<std::string, std::string>> SplitKeepingBreaks(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.back().second = c;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                lines.back().second += text[++i];
+            lines.emplace_back();
+        } else {
+            lines.back().first += c;
+        }
+    }
+    return lines;
 }
 
 }  // namespace
@@ -121,8 +139,17 @@ MexdlgLayout MexdlgForm::Layout(const MexdlgMeasures& m) const {
     // The frame centres each line in the width less both edges, so the text needs its own width,
     // the left edge three times (once outside, twice by the centring), the right edge and margins.
     const int sides = 3 * m.LeftWidth + m.RightWidth + 2 * kTextMargin;
-    std::vector<std::string> lines =
-        WrapMessageText(messageText_, std::max(maxWidth, buttonsWidth) - sides, m.TextWidth);
+    // Each line with the break that follows it: the caller's own, or a CR where a line wraps.
+    std::vector<std::string> lines;
+    std::vector<std::string> breaks;
+    for (const auto& [paragraph, lineBreak] : SplitKeepingBreaks(messageText_)) {
+        const std::vector<std::string> wrapped =
+            WrapMessageText(paragraph, std::max(maxWidth, buttonsWidth) - sides, m.TextWidth);
+        for (std::size_t i = 0; i < wrapped.size(); ++i) {
+            lines.push_back(wrapped[i]);
+            breaks.push_back(i + 1 < wrapped.size() ? "\r" : lineBreak);
+        }
+    }
     int widest = 0;
     for (const std::string& line : lines) widest = std::max(widest, m.TextWidth(line));
     const int width = std::max({kClientSize.Width, widest + sides, buttonsWidth});
@@ -166,10 +193,8 @@ MexdlgLayout MexdlgForm::Layout(const MexdlgMeasures& m) const {
     const int secondLeft = firstLeft - kButtonGap - std::max(least.Width, secondWidth);
     layout.SecondButton = {secondLeft, top, secondLeft + std::max(least.Width, secondWidth),
                            top + buttonHeight};
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) layout.Text += '\r';
-        layout.Text += lines[i];
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        layout.Text += lines[i] + (i + 1 < lines.size() ? breaks[i] : "");
     return layout;
 }
 

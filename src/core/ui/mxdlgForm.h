@@ -56,7 +56,7 @@ struct MexdlgLayout {
     TSize Client;
     TRect FirstButton;
     TRect SecondButton;
-    std::string Text;  // the message as shown: wrapped, lines separated by CR
+    std::string Text;  // the message as shown: its own line breaks kept, a CR where it wraps
     friend bool operator==(const MexdlgLayout&, const MexdlgLayout&) = default;
 };
 
