@@ -19,6 +19,8 @@
 #include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
+#include "agenda/Edit_event.h"
+#include "skins/SkinManager.h"
 #include "ui/Iform.h"
 #include "ui/imganimations.h"
 #include "ui/moveform.h"
@@ -395,7 +397,8 @@ TEST_F(SkinnedWindowTest, FrameButtonsAnswerRealKeys) {
 
 // Answers the dialog once it is shown.
 void AnswerDialog(const std::function<void(TMexdlgForm&)>& answer,
-                  std::vector<std::string>* labels = nullptr, bool* secondShown = nullptr) {
+                  std::vector<std::string>* labels = nullptr, bool* secondShown = nullptr,
+                  bool shortMessage = true) {
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [=] {
         for (wxWindow* window : wxTopLevelWindows) {
@@ -405,9 +408,12 @@ void AnswerDialog(const std::function<void(TMexdlgForm&)>& answer,
                     *labels = {dialog->BitBtn1->GetLabel().utf8_string(),
                                dialog->BitBtn2->GetLabel().utf8_string()};
                 if (secondShown) *secondShown = dialog->BitBtn2->IsShown();
-                EXPECT_EQ(dialog->BitBtn1->GetPosition(), wxPoint(280, 96));
-                EXPECT_EQ(dialog->BitBtn2->GetPosition(), wxPoint(184, 96));
-                EXPECT_EQ(dialog->GetClientSize(), wxSize(373, 142));
+                // A short message keeps the classic size; the first button is at the right.
+                if (shortMessage) {
+                    EXPECT_EQ(dialog->GetClientSize(), wxSize(373, 142));
+                    EXPECT_EQ(dialog->BitBtn1->GetRect().GetRight() + 1, 355);
+                }
+                EXPECT_LT(dialog->BitBtn2->GetRect().GetRight(), dialog->BitBtn1->GetPosition().x);
                 EXPECT_TRUE(dialog->Iform().blink());
                 answer(*dialog);
                 return;
@@ -482,6 +488,77 @@ TEST_F(MexDialogTest, MessageLinesAreDrawnInTheBody) {
             if (shown.GetRed(x, y) < 40 && shown.GetGreen(x, y) < 40 && shown.GetBlue(x, y) < 40)
                 ++dark;
     EXPECT_GT(dark, 50);
+}
+
+// The words of a text, blanks and line breaks aside.
+std::string Words(const std::string& text) {
+    std::string words;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    if (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
+}
+
+TEST_F(MexDialogTest, LongMessagesAreShownWholeInsideTheFrame) {
+    const std::string messages[] = {
+        kDayFullMessage,
+        kSkinNotValidText,
+        "Alcuni file non si possono leggere e non sono stati modificati:\r"
+        "day/01-02-2026.day: in uso da un altro programma.\rday/02-02-2026.day: file "
+        "danneggiato.\rrubrica/rubrica.agd: in uso da un altro programma.\rE altri 4.",
+        "Impossibile aprire /home/utente/.local/share/agendix/rubrica/rubrica.agd: it is in use "
+        "by another program",
+    };
+    for (const std::string& message : messages) {
+        bool checked = false;
+        auto check = [&](TMexdlgForm& d) {
+            checked = true;
+            const wxSize client = d.GetClientSize();
+            // All of the message is shown: wrapped, never cut.
+            EXPECT_EQ(Words(d.Iform().MessageText), Words(message));
+            // Every pixel of its text lies inside the edges, below the title, above the buttons
+            // (the caption, drawn light here, aside).
+            const Rgb light{250, 250, 250};
+            d.Iform().SetCaptioncolorA(light);
+            d.Iform().SetCaptioncolorD(light);
+            d.Iform().SetCaptioncolorB(light);
+            const wxImage shown = d.Painter().RenderFrame().ConvertToImage();
+            const int left = skin.Image(SkinBitmap::Left).GetWidth();
+            const int right = client.GetWidth() - skin.Image(SkinBitmap::Right).GetWidth();
+            const int top = skin.Image(SkinBitmap::Top).GetHeight();
+            const int bottom = d.BitBtn1->GetPosition().y;
+            const wxSize corner = skin.Image(SkinBitmap::TopLeft).GetSize();  // the icon's place
+            int text = 0, outside = 0;
+            for (int y = 0; y < shown.GetHeight(); ++y)
+                for (int x = 0; x < shown.GetWidth(); ++x) {
+                    if (x < corner.GetWidth() && y < corner.GetHeight()) continue;
+                    if (shown.GetRed(x, y) >= 40 || shown.GetGreen(x, y) >= 40 ||
+                        shown.GetBlue(x, y) >= 40)
+                        continue;
+                    ++text;
+                    if (x < left || x >= right || y < top || y >= bottom) ++outside;
+                }
+            EXPECT_GT(text, 100) << message;
+            EXPECT_EQ(outside, 0) << message;
+            EXPECT_LE(client.GetWidth(), MexdlgForm::kMaxClientSize.Width);
+            // The buttons show their glyph and whole caption, inside the dialog, side by side.
+            for (wxButton* button : {d.BitBtn1, d.BitBtn2}) {
+                EXPECT_GE(button->GetSize().GetWidth(), button->GetBestSize().GetWidth());
+                EXPECT_GE(button->GetSize().GetHeight(), button->GetBestSize().GetHeight());
+                EXPECT_TRUE(wxRect(client).Contains(button->GetRect()));
+            }
+            EXPECT_LT(d.BitBtn2->GetRect().GetRight(), d.BitBtn1->GetPosition().x);
+            Click(d.BitBtn1);
+        };
+        AnswerDialog(check, nullptr, nullptr, false);
+        EXPECT_EQ(MexDialog(message, "Ok", "Annulla"), 1);
+        EXPECT_TRUE(checked);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the second copy handing over to the first, the handshake query, and the run without a display.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -1037,6 +1038,67 @@ TEST_F(ProgramTest, AnnullaInTheEventEditorReturnsToTheDayPage) {
     EXPECT_EQ(last.day, today.day);
     EXPECT_NE(PageTitle().find(key), std::string::npos) << PageTitle();
     EXPECT_TRUE(others.texts.empty()) << ::testing::PrintToString(others.texts);
+
+// True while the toolkit shows a tooltip window.
+bool TooltipShown() {
+    struct List {
+        void* data;
+        List* next;
+        List* prev;
+    };
+    const auto toplevels =
+        reinterpret_cast<List* (*)()>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+    const auto mapped =
+        reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    const auto typeName =
+        reinterpret_cast<const char* (*)(void*)>(dlsym(RTLD_DEFAULT, "g_type_name_from_instance"));
+    const auto freeList = reinterpret_cast<void (*)(List*)>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    if (!toplevels || !mapped || !typeName || !freeList) return false;
+    bool shown = false;
+    List* windows = toplevels();
+    for (List* window = windows; window; window = window->next)
+        if (mapped(window->data) && std::string(typeName(window->data)) == "GtkTooltipWindow")
+            shown = true;
+    freeList(windows);
+    return shown;
+}
+
+TEST_F(ProgramTest, APagesTooltipGoesWhenAModalWindowOpens) {
+    {
+        DialogAnswerer dialogs;  // what the start may ask; the message below stays open
+        Start();
+    }
+    // A link with a title over the whole page, and the pointer resting on it.
+    Window().WebBrowser1()->RunScriptAsync(
+        "var a=document.createElement('a');a.title='Suggerimento';a.href='#';"
+        "a.style='position:fixed;left:0;top:0;right:0;bottom:0;display:block;z-index:9999';"
+        "document.body.appendChild(a);");
+    Pump(300);
+    const wxRect page = Window().WebBrowser1()->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(page.GetLeft() + page.GetWidth() / 2 - 5, page.GetTop() + page.GetHeight() / 2);
+    Pump(100);
+    mouse.MouseMove(page.GetLeft() + page.GetWidth() / 2, page.GetTop() + page.GetHeight() / 2);
+    ASSERT_TRUE(PumpUntil(TooltipShown, 10000)) << "no tooltip over the link";
+
+    // A message opens over the page; the pointer stays where it is.
+    int ticks = 0;
+    bool stillShown = true;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<TMexdlgForm*>(window);
+            if (!dialog || !dialog->IsModal()) continue;
+            if (++ticks == 40) {  // two seconds after it opened
+                stillShown = TooltipShown();
+                dialog->EndModal(kMexFirstButton);
+            }
+        }
+    });
+    watch.Start(50);
+    EXPECT_EQ(MexDialog("Sei sicuro?", "Sì", "No"), kMexFirstButton);
+    watch.Stop();
+    EXPECT_FALSE(stillShown);
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {

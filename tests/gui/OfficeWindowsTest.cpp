@@ -69,6 +69,36 @@ void Click(wxButton* button) {
     button->GetEventHandler()->ProcessEvent(event);
 }
 
+// A real click in the middle of a control, given to whatever the toolkit finds there.
+void ClickOn(wxWindow* control) {
+    wxUIActionSimulator mouse;
+    const wxRect area = control->GetScreenRect();
+    mouse.MouseMove(area.GetLeft() + area.GetWidth() / 2, area.GetTop() + area.GetHeight() / 2);
+    Pump(50);
+    mouse.MouseClick();
+    Pump(150);
+}
+
+// The darkest colour on the screen inside the control: a label's ink.
+wxColour Ink(wxWindow* control) {
+    const wxImage shown = testing::GrabScreen(control->GetScreenRect());
+    wxColour darkest(255, 255, 255);
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = 0; x < shown.GetWidth(); ++x) {
+            const int sum = shown.GetRed(x, y) + shown.GetGreen(x, y) + shown.GetBlue(x, y);
+            if (sum < darkest.Red() + darkest.Green() + darkest.Blue())
+                darkest.Set(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y));
+        }
+    return darkest;
+}
+
+wxStaticText* LabelCalled(wxWindow* window, const char* caption) {
+    for (wxWindow* child : window->GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child); label && label->GetLabel() == caption)
+            return label;
+    return nullptr;
+}
+
 class OfficeWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -111,7 +141,10 @@ class OfficeWindowsTest : public ::testing::Test {
 TEST_F(OfficeWindowsTest, NewContactIsTypedRefusedWithoutSurnameThenStored) {
     bool refused = false;
     WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
-        EXPECT_EQ(window.GetClientSize(), wxSize(496, 238));
+        // As tall as ever; wider only as far as the last row needs.
+        EXPECT_EQ(window.GetClientSize().GetHeight(), 238);
+        EXPECT_GE(window.GetClientSize().GetWidth(), 496);
+        EXPECT_LE(window.GetClientSize().GetWidth(), 560);
         EXPECT_FALSE(window.BitBtn3->IsShown());
         EXPECT_FALSE(window.E_nascita->IsEnabled());
         window.E_nome->SetValue("Mario");
@@ -164,24 +197,116 @@ TEST_F(OfficeWindowsTest, EditingShowsTheContactAndDeletes) {
         EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
         Pump(100);
         Shot(&window, "rubrica-edit");
-        // Clicks on the labels reach the window itself, at the label's place.
-        for (wxStaticText* label : {window.Label7, window.Label10}) {
-            wxMouseEvent up(wxEVT_LEFT_UP);
-            const wxRect area = label->GetRect();
-            up.SetPosition(wxPoint(area.GetLeft() + area.GetWidth() / 2,
-                                   area.GetTop() + area.GetHeight() / 2));
-            up.SetEventObject(&window);
-            window.GetEventHandler()->ProcessEvent(up);
-        }
+        // Real clicks on the labels.
+        ClickOn(window.Label7);
+        ClickOn(window.Label10);
         EXPECT_EQ(shell_.opened, (std::vector<std::string>{"http://1.2.3.4"}));
         EXPECT_TRUE(window.CheckBox1->GetValue());
         EXPECT_TRUE(office_->ContactForm().Fields().CheckBox1);
         EXPECT_TRUE(office_->ContactForm().E_nascitaEnabled);
         EXPECT_TRUE(window.E_nascita->IsEnabled());
+        ClickOn(window.Label10);  // and off again
+        EXPECT_FALSE(window.CheckBox1->GetValue());
+        EXPECT_FALSE(window.E_nascita->IsEnabled());
+        window.E_email->SetValue("anna@example.it");
+        ClickOn(window.Label6);
+        EXPECT_EQ(shell_.opened,
+                  (std::vector<std::string>{"http://1.2.3.4", "mailto:anna@example.it"}));
         Click(window.BitBtn3);
     });
     EXPECT_EQ(office_->edit_rubrica(4), -1);
     EXPECT_FALSE(TFArchive(home_ + "rubrica/rubrica.agd").HasEntry("4"));
+}
+
+TEST_F(OfficeWindowsTest, BirthDateShowsWholeAndPlainLabelsLookLikeTheOthers) {
+    {
+        TFArchive archive(home_ + "rubrica/rubrica.agd");
+        archive.WriteEntryText("7", "01_Verdi\r\n02_Rosa\r\n03_" +
+                                        std::to_string(static_cast<int>(EncodeDate(1980, 12, 10))) +
+                                        "\r\n04_N\r\n");
+    }
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        ASSERT_EQ(window.E_nascita->GetValue(), "10/12/1980");
+        EXPECT_LE(
+            window.E_nascita->GetSizeFromTextSize(window.E_nascita->GetTextExtent("10/12/1980"))
+                .GetWidth(),
+            window.E_nascita->GetSize().GetWidth());
+        // The last row's controls side by side inside the window, the buttons' captions whole.
+        const wxWindow* row[] = {window.E_nascita, window.CheckBox1, window.Label10,
+                                 window.BitBtn3,   window.BitBtn2,   window.BitBtn1};
+        for (std::size_t k = 0; k + 1 < std::size(row); ++k)
+            EXPECT_LT(row[k]->GetRect().GetRight(), row[k + 1]->GetRect().GetLeft()) << k;
+        EXPECT_LT(window.BitBtn1->GetRect().GetRight(), window.GetClientSize().GetWidth());
+        for (wxButton* button : {window.BitBtn1, window.BitBtn2, window.BitBtn3})
+            EXPECT_GE(button->GetSize().GetWidth(), button->GetBestSize().GetWidth());
+
+        // Without an address, "E-Mail" and "Web Site" are plain labels like "Nome".
+        EXPECT_FALSE(window.Label6->GetFont().GetUnderlined());
+        wxStaticText* nome = LabelCalled(&window, "Nome");
+        ASSERT_NE(nome, nullptr);
+        Pump(200);
+        Shot(&window, "rubrica-birth");
+        const wxColour ink = Ink(nome);
+        for (wxStaticText* plain : {window.Label6, window.Label7}) {
+            const wxColour other = Ink(plain);
+            EXPECT_NEAR(other.Red(), ink.Red(), 8) << plain->GetLabel();
+            EXPECT_NEAR(other.Green(), ink.Green(), 8) << plain->GetLabel();
+            EXPECT_NEAR(other.Blue(), ink.Blue(), 8) << plain->GetLabel();
+        }
+        // A link is blue; back to plain, the label has the others' colour again.
+        window.E_email->SetValue("rosa@example.it");
+        Pump(100);
+        EXPECT_GT(Ink(window.Label6).Blue(), Ink(window.Label6).Red() + 60);
+        window.E_email->SetValue("rosa");
+        Pump(100);
+        EXPECT_NEAR(Ink(window.Label6).Blue(), ink.Blue(), 8);
+        window.Close();
+    });
+    EXPECT_EQ(office_->edit_rubrica(7), 0);
+}
+
+// The share of the pixels in the rows top to bottom (excluded) darker than a middle grey, and
+// the brightest pixel's brightness there.
+std::pair<double, int> Darkness(const wxImage& image, int top, int bottom) {
+    int dark = 0, all = 0, brightest = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const int light = (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
+            dark += light < 80;
+            brightest = std::max(brightest, light);
+            ++all;
+        }
+    return {all ? static_cast<double>(dark) / all : 0.0, brightest};
+}
+
+TEST_F(OfficeWindowsTest, TheDarkSkinHasADarkFrameWithLightTexts) {
+    fs::copy_file(home_ + "skins/midnight.agx", home_ + "current/current.agx",
+                  fs::copy_options::overwrite_existing);
+    setup_->ActivateSkin(templates_);
+    ASSERT_EQ(setup_->ActiveSkinInfo().SkinName, "Midnight");
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        Pump(200);
+        Shot(&window, "rubrica-midnight");
+        const wxImage shown = testing::GrabClientArea(&window);
+        const int height = shown.GetHeight();
+        const auto [titleDark, caption] = Darkness(shown, 0, 20);
+        EXPECT_GT(titleDark, 0.8);  // the title strip, the caption aside
+        EXPECT_GT(caption, 120);    // the caption is drawn light on it
+        EXPECT_GT(Darkness(shown, height - 20, height).first, 0.8);  // the status bar
+        window.Close();
+    });
+    EXPECT_EQ(office_->new_rubrica(), 0);
+
+    // The light skin again: its pale frame and dark caption.
+    fs::copy_file(home_ + "skins/default.agx", home_ + "current/current.agx",
+                  fs::copy_options::overwrite_existing);
+    setup_->ActivateSkin(templates_);
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        Pump(200);
+        EXPECT_LT(Darkness(testing::GrabClientArea(&window), 2, 18).first, 0.2);
+        window.Close();
+    });
+    EXPECT_EQ(office_->new_rubrica(), 0);
 }
 
 TEST_F(OfficeWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {

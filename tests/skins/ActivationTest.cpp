@@ -55,6 +55,21 @@ TEST_F(Activation, TemplatesAreLoadedOtherFilesUnpackedInLowerCase) {
     EXPECT_EQ(info.SkinName, "Light");
 }
 
+TEST_F(Activation, TheSkinsFrameColoursGoToTheWindowsOfItsFolder) {
+    const std::string current = folder.Path("current") + "/";
+    MakePackage(folder.Path("current/current.agx"),
+                {{"_skin.ini", "001=Dark\r\n010=#e2e7ef\r\n013=#c9d2e0\r\n"}});
+    EXPECT_TRUE(Activate());
+    EXPECT_EQ(SkinFrameColours(current).CaptionActive, (Rgb{0xE2, 0xE7, 0xEF}));
+    EXPECT_EQ(SkinFrameColours(folder.Path("current")).Status, (Rgb{0xC9, 0xD2, 0xE0}));
+    EXPECT_EQ(SkinFrameColours(current).CaptionInactive, FrameColours{}.CaptionInactive);
+
+    // Another skin made current brings its own, or the frame's own when it names none.
+    MakePackage(folder.Path("current/current.agx"), {{"_skin.ini", "001=Light\r\n"}});
+    EXPECT_TRUE(Activate());
+    EXPECT_EQ(SkinFrameColours(current), FrameColours{});
+}
+
 TEST_F(Activation, VersionVerdict) {
     MakePackage(folder.Path("current/current.agx"), {{"_skin.ini", "003=101\r\n"}});
     EXPECT_FALSE(Activate());

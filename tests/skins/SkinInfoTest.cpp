@@ -78,6 +78,33 @@ TEST(SkinInfo, IdsAreSignedAndDatesMayUseOtherSeparators) {
     EXPECT_EQ(ParseSkinInfo("007=01.02.03").SkinDate, EncodeDate(2003, 2, 1));
 }
 
+TEST(SkinInfo, FrameColoursFromTheirKeysOrTheFramesOwn) {
+    // Without the keys: the colours the frame always had.
+    const FrameColours plain = ParseSkinInfo("001=Plain\r\n").Colours;
+    EXPECT_EQ(plain.CaptionActive, (Rgb{34, 34, 34}));
+    EXPECT_EQ(plain.CaptionInactive, (Rgb{136, 136, 136}));
+    EXPECT_EQ(plain.CaptionBlink, (Rgb{255, 0, 0}));
+    EXPECT_EQ(plain.Status, (Rgb{0, 0, 0}));
+    EXPECT_EQ(plain.Message, (Rgb{0, 0, 0}));
+
+    const FrameColours dark = ParseSkinInfo(
+                                  "010=#E2E7EF\r\n011=#8d97a8\r\n012=#ff8080\r\n"
+                                  "013=#c9d2e0\r\n014=#101820\r\n")
+                                  .Colours;
+    EXPECT_EQ(dark.CaptionActive, (Rgb{0xE2, 0xE7, 0xEF}));
+    EXPECT_EQ(dark.CaptionInactive, (Rgb{0x8D, 0x97, 0xA8}));
+    EXPECT_EQ(dark.CaptionBlink, (Rgb{0xFF, 0x80, 0x80}));
+    EXPECT_EQ(dark.Status, (Rgb{0xC9, 0xD2, 0xE0}));
+    EXPECT_EQ(dark.Message, (Rgb{0x10, 0x18, 0x20}));
+
+    // A value that is not "#rrggbb" leaves that colour as it was; the others still count.
+    for (const char* bad : {"E2E7EF", "#E2E7E", "#E2E7EF0", "#G2E7EF", "rgb(1,2,3)", "#"}) {
+        const Tskin_info info = ParseSkinInfo(std::string("010=") + bad + "\r\n013=#ffffff");
+        EXPECT_EQ(info.Colours.CaptionActive, (Rgb{34, 34, 34})) << bad;
+        EXPECT_EQ(info.Colours.Status, (Rgb{255, 255, 255})) << bad;
+    }
+}
+
 TEST(LanguageNames, ListedCodesAndGaps) {
     struct Case {
         int code;

@@ -396,6 +396,37 @@ TEST_F(IformFrameTest, ActivationRecoloursTheCaption) {
     EXPECT_EQ(FindText(" Agendix ")->colour, frame.CaptioncolorD());
 }
 
+TEST_F(IformFrameTest, TheSkinsColoursComeWithItsFolder) {
+    SkinFolder dark(AllSkinFiles());
+    FrameColours colours;
+    colours.CaptionActive = {226, 231, 239};
+    colours.CaptionInactive = {141, 151, 168};
+    colours.CaptionBlink = {255, 128, 128};
+    colours.Status = {201, 210, 224};
+    colours.Message = {16, 24, 32};
+    SetSkinFrameColours(dark.Path(), colours);
+
+    frame.SetSkinpath(dark.Path());
+    EXPECT_EQ(frame.CaptioncolorA(), colours.CaptionActive);
+    EXPECT_EQ(frame.CaptioncolorD(), colours.CaptionInactive);
+    EXPECT_EQ(frame.CaptioncolorB(), colours.CaptionBlink);
+    EXPECT_EQ(frame.StatusColour(), colours.Status);
+    frame.SetStatustext("Pronto");
+    frame.MessageText = "Testo";
+    FullPaint();
+    ASSERT_NE(FindText("Pronto"), nullptr);
+    EXPECT_EQ(FindText("Pronto")->colour, colours.Status);
+    ASSERT_NE(FindText("Testo"), nullptr);
+    EXPECT_EQ(FindText("Testo")->colour, colours.Message);
+
+    // A folder no skin was activated in: the frame's own colours.
+    SkinFolder other(AllSkinFiles());
+    frame.SetSkinpath(other.Path());
+    EXPECT_EQ(frame.CaptioncolorA(), kDefaultCaptioncolorA);
+    EXPECT_EQ(frame.StatusColour(), (Rgb{0, 0, 0}));
+    SetSkinFrameColours(dark.Path(), FrameColours{});
+}
+
 TEST_F(IformFrameTest, BlinkingFlipsTheCaptionColourWhileVisible) {
     frame.SetCaption(" Warning ");
     frame.Activate(true);

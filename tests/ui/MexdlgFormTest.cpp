@@ -2,8 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace agendix {
 namespace {
+
+// A font of fixed width: px pixels a character (a multi-byte character counts once).
+std::function<int(std::string_view)> FixedWidth(int px) {
+    return [px](std::string_view text) {
+        int characters = 0;
+        for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return characters * px;
+    };
+}
+
+// The bundled skins' frame: 20-pixel title and status bar, 6-pixel edges.
+MexdlgMeasures Measures() {
+    MexdlgMeasures m;
+    m.TextWidth = FixedWidth(7);
+    m.LineHeight = 15;
+    m.FirstButton = {60, 25};
+    m.SecondButton = {60, 25};
+    m.TopHeight = 20;
+    m.LowHeight = 20;
+    m.LeftWidth = 6;
+    m.RightWidth = 6;
+    return m;
+}
+
+std::string Repeat(const std::string& word, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += (i ? " " : "") + word;
+    return text;
+}
 
 TEST(MexdlgForm, CaptionsNormalised) {
     struct Case {
@@ -40,6 +72,90 @@ TEST(MexdlgForm, SecondButtonShowsOnlyWithASecondCaption) {
     const MexdlgForm onlySecond("Testo", "", "chiudi");
     EXPECT_EQ(onlySecond.FirstCaption(), "Chiudi");
     EXPECT_FALSE(onlySecond.SecondVisible());
+}
+
+}  // namespace
+}  // namespace agendix
+
+namespace agendix {
+namespace {
+
+TEST(MexdlgWrap, BlanksBreakLinesAndLongWordsBreakBetweenCharacters) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"uno due tre quattro", {"uno", "due", "tre", "quatt", "ro"}},
+        {"ab cd", {"ab cd"}},                                         // fits: unchanged
+        {"a\r\rb", {"a", "", "b"}},                                   // an empty line stays
+        {"abc\r\n solo", {"abc", " solo"}},                           // a leading blank stays
+        {"\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8",  // seven "è"
+         {"\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8", "\xC3\xA8\xC3\xA8"}},
+        {"ab  cd ef", {"ab ", "cd ef"}},  // of two blanks, the one at the break goes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapMessageText(c.text, 50, FixedWidth(10)), c.lines) << c.text;
+}
+
+TEST(MexdlgLayout, AShortMessageKeepsTheClassicDialog) {
+    const MexdlgLayout layout =
+        MexdlgForm("Sei sicuro di voler cancellare le note?", "Sì", "No").Layout(Measures());
+    EXPECT_EQ(layout.Client, MexdlgForm::kClientSize);
+    EXPECT_EQ(layout.FirstButton, MexdlgForm::kFirstButtonRect);
+    EXPECT_EQ(layout.SecondButton, MexdlgForm::kSecondButtonRect);
+    EXPECT_EQ(layout.Text, "Sei sicuro di voler cancellare le note?");
+
+    // The caller's own line breaks stay as they were.
+    EXPECT_EQ(MexdlgForm("Prima\nseconda\r\nterza\rquarta", "", "").Layout(Measures()).Text,
+              "Prima\nseconda\r\nterza\rquarta");
+    // A wrapped line breaks at a CR; the break after it is still the caller's.
+    EXPECT_EQ(MexdlgForm(Repeat("parola", 11) + "\nfine", "", "").Layout(Measures()).Text,
+              Repeat("parola", 10) + "\rparola\nfine");
+}
+
+TEST(MexdlgLayout, ALongMessageIsWrappedAndTheDialogGrowsToHoldIt) {
+    // 279 characters: ten words (69 characters, 483 pixels) to a line, four lines.
+    const std::string text = Repeat("parola", 40);
+    const MexdlgLayout layout = MexdlgForm(text, "", "").Layout(Measures());
+    EXPECT_EQ(layout.Text, Repeat("parola", 10) + "\r" + Repeat("parola", 10) + "\r" +
+                               Repeat("parola", 10) + "\r" + Repeat("parola", 10));
+    EXPECT_EQ(layout.Client, (TSize{523, 152}));
+    EXPECT_EQ(layout.FirstButton, (TRect{430, 106, 505, 131}));
+}
+
+TEST(MexdlgLayout, ButtonsAreAsWideAsTheirGlyphAndCaptionNeed) {
+    MexdlgMeasures m = Measures();
+    m.FirstButton = {96, 30};
+    m.SecondButton = {90, 28};
+    const MexdlgLayout layout = MexdlgForm("Testo", "Sì", "Annulla").Layout(m);
+    EXPECT_EQ(layout.Client, MexdlgForm::kClientSize);
+    EXPECT_EQ(layout.FirstButton, (TRect{259, 91, 355, 121}));
+    EXPECT_EQ(layout.SecondButton, (TRect{148, 91, 238, 121}));
+
+    // Two very wide buttons widen the dialog instead of leaving its edge.
+    m.FirstButton = {200, 25};
+    m.SecondButton = {200, 25};
+    const MexdlgLayout wide = MexdlgForm("Testo", "Sì", "Annulla").Layout(m);
+    EXPECT_EQ(wide.Client.Width, 18 + 200 + 21 + 200 + 18);
+    EXPECT_EQ(wide.SecondButton.Left, 18);
+}
+
+TEST(MexdlgLayout, AMessageTooLongForTheLargestDialogEndsMarkedCut) {
+    std::string text = "riga";
+    for (int i = 1; i < 200; ++i) text += "\rriga";
+    const MexdlgLayout layout = MexdlgForm(text, "", "").Layout(Measures());
+    EXPECT_EQ(layout.Client.Height, MexdlgForm::kMaxClientSize.Height);
+    // 21 lines of 15 pixels fit between the title and the buttons of a 420-pixel dialog.
+    std::string shown = "riga";
+    for (int i = 1; i < 20; ++i) shown += "\rriga";
+    EXPECT_EQ(layout.Text, shown + "\rriga\xE2\x80\xA6");
+
+    // A smaller screen gives a smaller largest dialog, never one below the classic size.
+    MexdlgMeasures m = Measures();
+    m.Screen = {300, 100};
+    const MexdlgLayout small = MexdlgForm(text, "", "").Layout(m);
+    EXPECT_EQ(small.Client, MexdlgForm::kClientSize);
+    EXPECT_EQ(small.Text, "riga\rriga\rriga\xE2\x80\xA6");
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ def rgb(text):
     return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
 
 
-# Frame and picture colours of each skin. The frame keeps dark text readable in both skins: the
-# caption, status and dialog texts are drawn in fixed dark colours by the program.
+# Frame and picture colours of each skin. The program draws the caption and status texts in the
+# colours of the skin's "_skin.ini" (keys 010 to 014, dark by default), so Midnight's frame is dark
+# under light texts; the body of its dialogs stays light for the toolkit's dark labels.
 SKINS = {
     "default": {
         "border": "#aeb6c3", "bar": "#eceef2", "bar_hi": "#f4f5f8", "sep": "#d6dae1",
@@ -35,9 +36,9 @@ SKINS = {
         "digits_font": "URW-Gothic-Book", "digits_ink": "#1f2633",
     },
     "midnight": {
-        "border": "#2b3344", "bar": "#a9b7cf", "bar_hi": "#b6c3d8", "sep": "#7d8aa2",
-        "edge": "#a9b7cf", "body": "#c9d2e0", "glyph": "#2a3242", "close": "#8c2f3a",
-        "grip": "#7f8ba1",
+        "border": "#0b0f17", "bar": "#1b2230", "bar_hi": "#263042", "sep": "#0f141d",
+        "edge": "#1b2230", "body": "#c9d2e0", "glyph": "#c9d2e0", "close": "#e06c75",
+        "grip": "#4a566b",
         "card": "#1b2230", "ink": "#e2e7ef", "accent": "#8ab4f8", "muted": "#7c879a",
         "done": "#7c879a", "note": "#f0c060", "note_bg": "#3a3322",
         "digits_font": "DejaVu-Sans-ExtraLight", "digits_ink": "#e2e7ef",

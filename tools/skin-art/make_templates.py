@@ -56,7 +56,9 @@ DESCRIPTIONS = {
     "default": ["000=1001", "001=Daylight", "002=Agendix", "003=100", "004=100",
                 "005=skins@agendix.example", "006=https://agendix.example/skins", "007=12/12/2026", "008=9"],
     "midnight": ["000=1002", "001=Midnight", "002=Agendix", "003=100", "004=100",
-                 "005=skins@agendix.example", "006=https://agendix.example/skins", "007=12/12/2026", "008=9"],
+                 "005=skins@agendix.example", "006=https://agendix.example/skins", "007=12/12/2026", "008=9",
+                 # light caption and status texts on the dark frame; the dialogs' body stays light
+                 "010=#e2e7ef", "011=#7c879a", "012=#f0c060", "013=#c9d2e0", "014=#1b2230"],
 }
 
 TABS = [("day", "$DAY_NOW$", "Day", "Today"), ("week", "$WEEK_NOW$", "Week", "This week"),

@@ -120,6 +120,21 @@ Tskin_info ParseSkinInfo(const std::string& text) {
             case 9:
                 info.Version9 = ReadVersion(value);
                 break;
+            case 10:
+                ParseFrameColour(std::string(value), info.Colours.CaptionActive);
+                break;
+            case 11:
+                ParseFrameColour(std::string(value), info.Colours.CaptionInactive);
+                break;
+            case 12:
+                ParseFrameColour(std::string(value), info.Colours.CaptionBlink);
+                break;
+            case 13:
+                ParseFrameColour(std::string(value), info.Colours.Status);
+                break;
+            case 14:
+                ParseFrameColour(std::string(value), info.Colours.Message);
+                break;
             default:
                 break;  // later additions to the format
         }

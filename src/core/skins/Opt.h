@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "ui/FrameColours.h"
 
 namespace agendix {
 
@@ -19,6 +20,7 @@ struct Tskin_info {
     TDateTime SkinDate = 0;   // 007: read, shown nowhere
     std::string Languages;    // 008: codes separated by ","
     float Version9 = 0.0f;    // 009: read, used nowhere
+    FrameColours Colours;     // 010 to 014, "#rrggbb": the frame's text colours
 };
 
 // The program's version as skins see it.
@@ -26,8 +28,8 @@ inline constexpr float ProgramVersion = 1.0f;
 
 // Fills a description from the text of a "_skin.ini" entry (an empty text gives a cleared one).
 // Lines are "KKK=value"; of several lines with one key the one sorting last (case-insensitively)
-// counts. A malformed line (a key that is not three digits, an unreadable number or date) is
-// skipped; a version that is not all digits reads as 0.0. Never throws.
+// counts. A malformed line (a key that is not three digits, an unreadable number, date or colour)
+// is skipped; a version that is not all digits reads as 0.0. Never throws.
 Tskin_info ParseSkinInfo(const std::string& text);
 
 // True when a skin of this description may be used by this program.

@@ -257,6 +257,8 @@ bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info&
             description.clear();
         info = ParseSkinInfo(description);
         verdict = SkinFitsProgram(info);
+        // The windows that draw their frame from this folder take the skin's text colours.
+        SetSkinFrameColours(currentDir, info.Colours);
     }
     try {
         TFArchive oem(appDir + "oem.oem");

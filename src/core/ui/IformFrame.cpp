@@ -18,8 +18,6 @@ const char* const kSkinLoadErrorText = "Problema nel caricare la grafica!";
 
 namespace {
 
-constexpr Rgb kMessageColour{0, 0, 0};
-
 // The ten files of a skin folder as they stand (size and time written, or missing), and the one
 // that failed: a skin put in place anew (another skin made current) gives another stamp.
 std::string FailureStamp(const std::string& folder, SkinBitmap which) {
@@ -91,6 +89,12 @@ void IformFrame::StatusFontChanged() {
 void IformFrame::SetSkinpath(const std::string& path) {
     if (path.empty()) return;
     skinpath_ = NormaliseSkinpath(path);
+    const FrameColours colours = SkinFrameColours(skinpath_);
+    captioncolorA_ = colours.CaptionActive;
+    captioncolorD_ = colours.CaptionInactive;
+    captioncolorB_ = colours.CaptionBlink;
+    statusColour_ = colours.Status;
+    messageColour_ = colours.Message;
     LoadSkinBitmaps();
     needsFrame_ = true;
     view_.RequestPaint();
@@ -203,7 +207,7 @@ void IformFrame::Paint() {
                 widths.push_back(canvas.TextExtent(FrameFont::Message, line).Width);
             const std::vector<TPoint> at = MessageLinePositions(metrics, widths);
             for (std::size_t i = 0; i < lines.size(); ++i)
-                canvas.DrawText(FrameFont::Message, kMessageColour, lines[i], at[i].X, at[i].Y,
+                canvas.DrawText(FrameFont::Message, messageColour_, lines[i], at[i].X, at[i].Y,
                                 {0, 0, w, h});
         }
     }

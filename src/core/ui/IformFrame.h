@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/FrameColours.h"
 #include "ui/Geometry.h"
 #include "ui/IformLayout.h"
 
@@ -36,9 +37,9 @@ inline constexpr int kBlinkIntervalMs = 300;
 inline constexpr int kAnimationIntervalMs = 120;
 inline constexpr int kClockIntervalMs = 1000;
 
-inline constexpr Rgb kDefaultCaptioncolorA{34, 34, 34};
-inline constexpr Rgb kDefaultCaptioncolorD{136, 136, 136};
-inline constexpr Rgb kDefaultCaptioncolorB{255, 0, 0};
+inline constexpr Rgb kDefaultCaptioncolorA = FrameColours{}.CaptionActive;
+inline constexpr Rgb kDefaultCaptioncolorD = FrameColours{}.CaptionInactive;
+inline constexpr Rgb kDefaultCaptioncolorB = FrameColours{}.CaptionBlink;
 
 extern const char* const kSkinLoadErrorText;  // "Problema nel caricare la grafica!"
 
@@ -131,7 +132,10 @@ class IformFrame {
     void StatusFontChanged();
     Rgb StatusColour() const { return statusColour_; }
     void SetStatusColour(Rgb colour) { statusColour_ = colour; }
+    Rgb MessageColour() const { return messageColour_; }
+    void SetMessageColour(Rgb colour) { messageColour_ = colour; }
     const std::string& skinpath() const { return skinpath_; }
+    // Also takes the text colours the skin in that folder chose (SkinFrameColours).
     void SetSkinpath(const std::string& path);
     bool blink() const { return blink_; }
     void SetBlink(bool on);
@@ -187,7 +191,8 @@ class IformFrame {
     Rgb captioncolorA_ = kDefaultCaptioncolorA;
     Rgb captioncolorD_ = kDefaultCaptioncolorD;
     Rgb captioncolorB_ = kDefaultCaptioncolorB;
-    Rgb statusColour_{0, 0, 0};
+    Rgb statusColour_ = FrameColours{}.Status;
+    Rgb messageColour_ = FrameColours{}.Message;
     std::string statustext_;
     std::string skinpath_;
     bool blink_ = false;

@@ -1,6 +1,7 @@
 #include "addressbook/rbricaDialog.h"
 
-#include <wx/settings.h>
+#include <algorithm>
+#include <vector>
 
 #include "ui/imganimations.h"
 
@@ -18,6 +19,7 @@ constexpr int kLeftFieldWidth = 148;
 constexpr int kRightLabel = 252;
 constexpr int kRightField = 326;
 constexpr int kRightEnd = 484;
+constexpr int kButtonGap = 4;
 
 int RowTop(int row) {
     return kTop + row * kRow;
@@ -51,9 +53,12 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
         return new wxStaticText(this, wxID_ANY, Utf8(caption), wxPoint(x, RowTop(row) + 4));
     };
     auto clickable = label;
-    auto field = [this](int x, int row, int right) {
-        return new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(x, RowTop(row)),
-                              wxSize(right - x, kFieldHeight));
+    std::vector<wxTextCtrl*> toRightEnd;  // the fields that reach the right edge
+    auto field = [&](int x, int row, int right) {
+        auto* control = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(x, RowTop(row)),
+                                       wxSize(right - x, kFieldHeight));
+        if (right == kRightEnd) toRightEnd.push_back(control);
+        return control;
     };
 
     label("Nome", kLeftLabel, 0);
@@ -74,20 +79,29 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
     E_website = field(kLeftField, 4, kRightEnd);
     label("Note", kLeftLabel, 5);
     E_note = field(kLeftField, 5, kRightEnd);
+
+    // The last row: the birth date, the notice box and its label, the buttons (LayoutLastRow).
     Label8 = label("Data nascita", kLeftLabel, 6);
     E_nascita = field(kLeftField, 6, kLeftField + 82);
-    CheckBox1 =
-        new wxCheckBox(this, wxID_ANY, wxEmptyString, wxPoint(kLeftField + 88, RowTop(6) + 3));
-    Label10 = clickable("Notifica compleanno", kLeftField + 108, 6);
-
-    const int buttonsTop = RowTop(6) - 1;
-    BitBtn3 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(334, buttonsTop),
-                           wxSize(48, kFieldHeight + 2));
-    BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(386, buttonsTop),
-                           wxSize(50, kFieldHeight + 2));
-    BitBtn1 = new wxButton(this, wxID_ANY, "OK", wxPoint(440, buttonsTop),
-                           wxSize(kRightEnd - 440, kFieldHeight + 2));
+    CheckBox1 = new wxCheckBox(this, wxID_ANY, wxEmptyString);
+    Label10 = clickable("Notifica compleanno", 0, 6);
+    BitBtn3 =
+        new wxButton(this, wxID_ANY, "Elimina", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    BitBtn2 =
+        new wxButton(this, wxID_ANY, "Annulla", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    BitBtn1 = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     BitBtn1->SetDefault();
+    toRightEnd_ = std::move(toRightEnd);
+    // The entry's own margins are known exactly only once it is shown: until then a digit more.
+    LayoutLastRow(E_nascita->GetSizeFromTextSize(E_nascita->GetTextExtent("00/00/00000")).x);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown())
+            CallAfter([this] {
+                const int exact = DateFieldWidth();
+                if (exact > E_nascita->GetSize().GetWidth()) LayoutLastRow(exact);
+            });
+        event.Skip();
+    });
 
     // The key filter of both name fields.
     for (wxTextCtrl* name : {E_nome, E_cognome}) {
@@ -125,24 +139,18 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
         form_.CheckBox1Click();
         MirrorForm();
     });
-    // Bound after the mover's handlers, so these run first and pass on what is not theirs.
-    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        wxStaticText* label = LabelAt(event.GetPosition());
-        if (label == Label10) {
-            form_.Label10Click();
-            MirrorForm();
-        } else if (label == Label6) {
-            form_.Label6Click();
-        } else if (label == Label7) {
-            form_.Label7Click();
-        }
+    // The toolkit gives a click on a label to the label, not to the window under it.
+    Label6->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        form_.Label6Click();
         event.Skip();
     });
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-        wxStaticText* label = LabelAt(event.GetPosition());
-        const bool link =
-            (label == Label6 && form_.Label6.Link) || (label == Label7 && form_.Label7.Link);
-        SetCursor(link ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+    Label7->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        form_.Label7Click();
+        event.Skip();
+    });
+    Label10->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        form_.Label10Click();
+        MirrorForm();
         event.Skip();
     });
 
@@ -173,6 +181,41 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
     });
 }
 
+int TRubricaWindow::DateFieldWidth() const {
+    return E_nascita->GetSizeFromTextSize(E_nascita->GetTextExtent("00/00/0000")).GetWidth();
+}
+
+void TRubricaWindow::LayoutLastRow(int dateWidth) {
+    const int top = RowTop(6);
+    E_nascita->SetSize(kLeftField, top, std::max(82, dateWidth), kFieldHeight);
+    CheckBox1->Move(E_nascita->GetRect().GetRight() + 7, top + 3);
+    Label10->Move(CheckBox1->GetRect().GetRight() + 3, top + 4);
+
+    // The buttons at the right, each as wide as its caption needs; the window widens when they
+    // would not fit beside the notice label.
+    const struct {
+        wxButton* button;
+        int width;
+    } buttons[] = {{BitBtn3, 48}, {BitBtn2, 50}, {BitBtn1, kRightEnd - 440}};
+    int buttonsWidth = -kButtonGap;
+    for (const auto& [button, width] : buttons)
+        buttonsWidth += std::max(width, button->GetBestSize().GetWidth()) + kButtonGap;
+    const int rowEnd = Label10->GetRect().GetRight() + 1 + 8 + buttonsWidth;
+    const int extra = std::max(0, rowEnd - kRightEnd);
+    int left = kRightEnd + extra - buttonsWidth;
+    for (const auto& [button, width] : buttons) {
+        const int w = std::max(width, button->GetBestSize().GetWidth());
+        button->SetSize(left, top - 1, w, kFieldHeight + 2);
+        left += w + kButtonGap;
+    }
+    if (extra != extra_) {
+        for (wxTextCtrl* control : toRightEnd_)
+            control->SetSize(control->GetSize().GetWidth() + extra - extra_, kFieldHeight);
+        extra_ = extra;
+        SetClientSize(RubricaWindowForm::kClientWidth + extra, RubricaWindowForm::kClientHeight);
+    }
+}
+
 void TRubricaWindow::FieldsToControls() {
     const ContactForm& fields = form_.Fields();
     E_nome->ChangeValue(Utf8(fields.E_nome));
@@ -194,15 +237,10 @@ void TRubricaWindow::ShowLabel(wxStaticText* label, const LabelLook& look) {
     wxFont font = GetFont();
     font.SetUnderlined(look.Link);
     label->SetFont(font);
-    label->SetForegroundColour(look.Link ? *wxBLUE
-                                         : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    // Plain, the label takes the toolkit's own colour, as the other labels do.
+    label->SetForegroundColour(look.Link ? *wxBLUE : wxNullColour);
+    label->SetCursor(look.Link ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
     label->Refresh();
-}
-
-wxStaticText* TRubricaWindow::LabelAt(const wxPoint& point) const {
-    for (wxStaticText* label : {Label6, Label7, Label10})
-        if (label->GetRect().Contains(point)) return label;
-    return nullptr;
 }
 
 void TRubricaWindow::MirrorForm() {

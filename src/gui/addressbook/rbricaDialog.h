@@ -3,6 +3,7 @@
 // in RubricaWindowForm (core); this window draws the controls, forwards their events and mirrors
 // the form's state.
 #include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -45,13 +46,17 @@ class TRubricaWindow final : public TIformDialog {
 
   private:
     void FieldsToControls();
+    // The width the birth date field needs for a whole date.
+    int DateFieldWidth() const;
+    // Places the last row for a birth date field of that width, widening the window if needed.
+    void LayoutLastRow(int dateWidth);
     void ShowLabel(wxStaticText* label, const LabelLook& look);
     void MirrorForm();
-    // The clickable labels draw no window of their own: their clicks reach the window itself.
-    wxStaticText* LabelAt(const wxPoint& point) const;
     void Finish(int result);
 
     RubricaWindowForm& form_;
+    std::vector<wxTextCtrl*> toRightEnd_;  // the fields that reach the right edge
+    int extra_ = 0;                        // how much wider than its usual width the window is
 };
 
 // The view TRubrica shows its window through.

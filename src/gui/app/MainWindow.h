@@ -11,6 +11,7 @@
 
 #include "app/Main.h"
 #include "app/MainViews.h"
+#include "app/WebViewTooltip.h"
 #include "ui/Iform.h"
 #include "ui/moveform.h"
 
@@ -127,6 +128,8 @@ class TMain_window final : public TIform {
     bool inTray_ = false;  // hidden to the tray, until brought back
     std::string loadedUrl_;
     int loadCount_ = 0;
+    // A page's tooltip goes when a modal window opens over the page.
+    WebViewTooltipHider tooltipHider_{[this] { return browser_; }};
 };
 
 }  // namespace agendix

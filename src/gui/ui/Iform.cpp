@@ -177,7 +177,7 @@ void IformPainter::SetAnimatedIcons(wxImageList* icons) {
 
 void IformPainter::SetStatusFont(const wxFont& font, const wxColour& colour) {
     if (font.IsOk()) statusFont_ = font;
-    form_.SetStatusColour(ToRgb(colour));
+    if (colour.IsOk()) form_.SetStatusColour(ToRgb(colour));
     form_.StatusFontChanged();
 }
 

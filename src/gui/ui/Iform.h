@@ -44,11 +44,15 @@ class IformPainter final : public IformView, private FrameCanvas {
     void SetAnimatedIcons(wxImageList* icons);
     wxImageList* AnimatedIcons() const { return icons_; }
 
-    void SetStatusFont(const wxFont& font, const wxColour& colour = *wxBLACK);
+    // Without a colour the status text keeps the skin's.
+    void SetStatusFont(const wxFont& font, const wxColour& colour = wxNullColour);
     const wxFont& StatusFont() const { return statusFont_; }
 
     // Replaces the message box shown when a skin's bitmaps cannot be read (tests).
     void SetLoadErrorHandler(std::function<void(const std::string&)> handler);
+
+    // The extent of a text in one of the frame's fonts, as a paint would draw it.
+    TSize MeasureText(FrameFont font, const std::string& text) { return TextExtent(font, text); }
 
     // Draws the whole frame as the next paint would show it.
     wxBitmap RenderFrame();

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/artprov.h>
+#include <wx/display.h>
 #include <wx/stdpaths.h>
 
 #include "platform/AppDir.h"
@@ -24,6 +25,18 @@ wxPoint At(const TRect& r) {
 wxSize SizeOf(const TRect& r) {
     return {r.Width(), r.Height()};
 }
+TSize ToSize(const wxSize& size) {
+    return {size.GetWidth(), size.GetHeight()};
+}
+
+// The room a dialog over this window may take: the work area of its display, less a margin.
+TSize ScreenRoom(const wxWindow* window) {
+    const int found = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    const wxRect area =
+        wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+    constexpr int kMargin = 40;
+    return {area.GetWidth() - kMargin, area.GetHeight() - kMargin};
+}
 
 void SetGlyph(wxButton* button, const wxArtID& art) {
     const wxBitmap glyph = wxArtProvider::GetBitmap(art, wxART_BUTTON);
@@ -43,19 +56,42 @@ TMexdlgForm::TMexdlgForm(wxWindow* parent, const MexdlgForm& form, const std::st
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
 
+    // Sized below to what their glyph and caption need.
     BitBtn1 = new wxButton(this, wxID_OK, wxString::FromUTF8(form.FirstCaption().c_str()),
-                           At(MexdlgForm::kFirstButtonRect), SizeOf(MexdlgForm::kFirstButtonRect));
-    BitBtn2 =
-        new wxButton(this, wxID_CANCEL, wxString::FromUTF8(MexdlgForm::kDefaultSecondCaption),
-                     At(MexdlgForm::kSecondButtonRect), SizeOf(MexdlgForm::kSecondButtonRect));
+                           At(MexdlgForm::kFirstButtonRect), SizeOf(MexdlgForm::kFirstButtonRect),
+                           wxBU_EXACTFIT);
+    BitBtn2 = new wxButton(this, wxID_CANCEL, wxString::FromUTF8(MexdlgForm::kDefaultSecondCaption),
+                           At(MexdlgForm::kSecondButtonRect), SizeOf(MexdlgForm::kSecondButtonRect),
+                           wxBU_EXACTFIT);
     SetGlyph(BitBtn1, wxART_TICK_MARK);
     SetGlyph(BitBtn2, wxART_CROSS_MARK);
     BitBtn1->SetDefault();
 
-    SetMessageText(form.MessageText());
     BitBtn2->Show(form.SecondVisible());
     BitBtn1->SetLabel(wxString::FromUTF8(form.FirstCaption().c_str()));
     BitBtn2->SetLabel(wxString::FromUTF8(form.SecondCaption().c_str()));
+
+    // The dialog fits its message and its buttons their glyph and caption.
+    IformPainter& painter = Painter();
+    MexdlgMeasures measures;
+    measures.TextWidth = [&painter](std::string_view line) {
+        return painter.MeasureText(FrameFont::Message, std::string(line)).Width;
+    };
+    measures.LineHeight = painter.MeasureText(FrameFont::Message, "O").Height;
+    measures.FirstButton = ToSize(BitBtn1->GetBestSize());
+    measures.SecondButton = ToSize(BitBtn2->GetBestSize());
+    measures.TopHeight = painter.PartBitmap(SkinBitmap::Top).GetHeight();
+    measures.LowHeight = painter.PartBitmap(SkinBitmap::Low).GetHeight();
+    measures.LeftWidth = painter.PartBitmap(SkinBitmap::Left).GetWidth();
+    measures.RightWidth = painter.PartBitmap(SkinBitmap::Right).GetWidth();
+    measures.Screen = ScreenRoom(parent);
+    const MexdlgLayout layout = form.Layout(measures);
+    SetClientSize(layout.Client.Width, layout.Client.Height);
+    BitBtn1->SetSize(At(layout.FirstButton).x, At(layout.FirstButton).y, layout.FirstButton.Width(),
+                     layout.FirstButton.Height());
+    BitBtn2->SetSize(At(layout.SecondButton).x, At(layout.SecondButton).y,
+                     layout.SecondButton.Width(), layout.SecondButton.Height());
+    SetMessageText(layout.Text);
     BitBtn1->SetFocus();
 
     BitBtn1->Bind(wxEVT_BUTTON, &TMexdlgForm::BitBtn1Click, this);
