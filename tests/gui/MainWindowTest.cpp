@@ -1038,6 +1038,7 @@ TEST_F(ProgramTest, AnnullaInTheEventEditorReturnsToTheDayPage) {
     EXPECT_EQ(last.day, today.day);
     EXPECT_NE(PageTitle().find(key), std::string::npos) << PageTitle();
     EXPECT_TRUE(others.texts.empty()) << ::testing::PrintToString(others.texts);
+}
 
 // True while the toolkit shows a tooltip window.
 bool TooltipShown() {
