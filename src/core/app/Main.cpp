@@ -135,7 +135,7 @@ void TMain_form::WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel
                                             Initiator initiator) {
     bool handled = false;
     Guarded([&] {
-        commands_.WebBrowser1BeforeNavigate2(url, cancel, initiator);
+        commands_.FollowLink(url, cancel, initiator);
         handled = true;
     });
     // A link that failed is not followed either.

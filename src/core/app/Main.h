@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/MainViews.h"
-#include "app/Main_commands.h"
+#include "app/CommandDispatcher.h"
 #include "app/Main_pages.h"
 #include "app/PageFile.h"
 #include "pages/TemplateSet.h"

@@ -48,10 +48,9 @@ class CommandDispatcher {
     // that the desktop handles (a web or e-mail address) goes to the desktop. Throws LinkError for
     // a link whose arguments cannot be read (cancel is set then) and lets PageError of a render
     // through; the main form turns both into a message.
-    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel, Initiator initiator);
+    void FollowLink(const std::string& url, bool& cancel, Initiator initiator);
 
   private:
-    void Print();
     // A file of the program folder (or the empty page): the browser may load it.
     bool IsProgramPage(const std::string& url) const;
 

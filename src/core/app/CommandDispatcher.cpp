@@ -1,4 +1,4 @@
-#include "app/Main_commands.h"
+#include "app/CommandDispatcher.h"
 
 #include <cctype>
 #include <charconv>
@@ -20,19 +20,6 @@ constexpr int kTwoDigitYearWindow = 50;
 
 bool Contains(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
-}
-
-// Commands that open a window, change data or reach outside the program: only on a navigation
-// the user started.
-constexpr const char* kUserOnlyCommands[] = {
-    "$C_EVENT_NEW", "$C_ADD_ADDRESS$", "$C_EVENT_DELALL", "$C_NOTE_MOD", "$C_NOTE_DEL",
-    "$C_START",     "$C_EDIT_ADDR",    "$PRINT$",         "$OPTIONS$",   "$EVENT",
-};
-
-bool HoldsUserOnlyCommand(const std::string& url) {
-    for (const char* word : kUserOnlyCommands)
-        if (Contains(url, word)) return true;
-    return false;
 }
 
 bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
@@ -197,167 +184,214 @@ DayNumbers CheckedDay(const DayNumbers& d) {
     return d;
 }
 
+// Prints the page shown.
+void PrintPage(CommandDispatcherParts& parts) {
+    if (!PrintBackgroundEnabled(parts.settings) &&
+        parts.dialog.MexDialog(
+            std::string(kAskPrintBackground1) + kLineBreak + kAskPrintBackground2, kYes, kNo) == 1)
+        SetPrintBackground(parts.settings, true);
+    // Printing goes ahead whatever the answer; a failure to print is not reported.
+    try {
+        if (parts.browser.CanPrint()) {
+            parts.browser.Print(PrintBackgroundEnabled(parts.settings));
+        } else {
+            const std::string copy = parts.appDir + "current/PRINT.htm";
+            std::filesystem::copy_file(parts.pages.PagePath(), copy,
+                                       std::filesystem::copy_options::overwrite_existing);
+            parts.shell.Open(copy);
+        }
+    } catch (...) {
+    }
+}
+
+// One link being followed: the url text still to be read, the arguments its commands read from
+// it and the size of the page they show.
+struct Link {
+    Link(CommandDispatcherParts& parts, std::string url) : parts(parts), rest(std::move(url)) {}
+
+    CommandDispatcherParts& parts;
+    std::string rest;
+    PageSize size{};
+    int month = 0, year = 0, week = 0, number = 0;
+    DayNumbers day{};
+    std::string text;  // a day key, an event reference or a program
+
+    PageController& pages() { return parts.pages; }
+    Editors& editors() { return parts.editors; }
+    bool Ask(const char* question) { return parts.dialog.MexDialog(question, kYes, kNo) == 1; }
+};
+
+// Who may send a command: commands that open a window, change data or reach outside the program
+// need a navigation the user started.
+enum class Sender { Anyone, User };
+
+struct LinkCommand {
+    const char* word;  // found anywhere in the url text, case and all
+    Sender sender;
+    // Reads the arguments from the text after the word and the separator that follows it;
+    // nullptr when the command has none and the url text stays as it is.
+    void (*read)(Link&);
+    void (*act)(Link&);
+};
+
+void ReadNothing(Link&) {}
+
+// Checked in this order, each on what the commands before it left of the url text. The "$C_"
+// commands come first; their words all hold "$C_".
+const LinkCommand kCommands[] = {
+    {"$C_MONTH", Sender::Anyone,
+     [](Link& l) {
+         l.month = CheckedMonth(NumberBeforeNextComma(l.rest));
+         DropThroughNextComma(l.rest);
+         l.year = CheckedYear(NumberBeforeNextComma(l.rest));
+         DropThroughNextComma(l.rest);
+     },
+     [](Link& l) { l.pages().ShowMonthPage(l.month, l.year, l.size); }},
+    {"$C_YEAR", Sender::Anyone, [](Link& l) { l.year = CheckedYear(ReadField(l.rest, 1, 4)); },
+     [](Link& l) { l.pages().ShowYearPage(l.year, l.size); }},
+    {"$C_WEEK", Sender::Anyone,
+     [](Link& l) {
+         const int week = NumberBeforeNextComma(l.rest);
+         DropThroughNextComma(l.rest);
+         l.year = CheckedYear(ReadField(l.rest, 1, 4));
+         l.week = CheckedWeek(week, l.year);
+     },
+     [](Link& l) { l.pages().ShowWeekPage(l.week, l.year, l.size); }},
+    {"$C_DAY", Sender::Anyone,
+     [](Link& l) {
+         l.day = CheckedDay(ReadDay(l.rest));
+         DropThroughNextComma(l.rest);
+     },
+     [](Link& l) { l.pages().ShowDayPage(l.day.day, l.day.month, l.day.year, l.size); }},
+    {"$C_EVENT_NEW", Sender::User,
+     [](Link& l) {
+         l.day = ReadDay(l.rest);
+         DropThroughNextComma(l.rest);
+         // Read as a date text of the short date format would be: one- and two-digit years
+         // fall in the hundred years that begin 50 years back.
+         l.year = l.day.year;
+         if (l.year >= 0 && l.year < 100) {
+             const int base = DecodeDate(l.parts.clock.Now()).year - kTwoDigitYearWindow;
+             l.year += (base / 100) * 100;
+             if (l.year < base) l.year += 100;
+         }
+         if (!IsValidDate(l.year, l.day.month, l.day.day))
+             throw LinkError(std::to_string(l.day.day) + "/" + std::to_string(l.day.month) + "/" +
+                             std::to_string(l.day.year) + " non è una data valida");
+     },
+     [](Link& l) {
+         l.editors().NewEventForDate(EncodeDate(l.year, l.day.month, l.day.day));
+         l.pages().ShowDayPage(l.day.day, l.day.month, l.day.year, l.size);
+     }},
+    {"$C_ADD_ADDRESS$", Sender::User, ReadNothing,
+     [](Link& l) {
+         if (l.editors().new_rubrica() == -1) l.pages().show_last(l.size);
+     }},
+    {"$C_EVENT_DELALL", Sender::User,
+     [](Link& l) {
+         DropThroughNextComma(l.rest);
+         l.text = CheckedDayKey(Characters(l.rest, 1, 10));
+     },
+     [](Link& l) {
+         if (!l.Ask(kAskDeleteAllEvents)) return;
+         l.editors().DeleteDayEvents("xx" + l.text);
+         l.pages().show_last(l.size);
+     }},
+    {"$C_NOTE_MOD", Sender::User,
+     [](Link& l) {
+         DropLeadingNonDigits(l.rest);
+         DropThroughNextComma(l.rest);
+         l.text = CheckedDayKey(Characters(l.rest, 1, 10));
+     },
+     [](Link& l) {
+         if (l.editors().EditDayNotes("xx" + l.text)) l.pages().show_last(l.size);
+     }},
+    {"$C_NOTE_DEL", Sender::User,
+     [](Link& l) {
+         DropLeadingNonDigits(l.rest);
+         l.text = CheckedDayKey(Characters(l.rest, 1, 10));
+         l.day = CheckedDay(ReadDay(l.text));
+     },
+     [](Link& l) {
+         if (l.Ask(kAskDeleteNotes) && l.editors().DeleteDayNotes("xx" + l.text))
+             l.pages().ShowDayPage(l.day.day, l.day.month, l.day.year, l.size);
+     }},
+    {"$C_START", Sender::User,
+     [](Link& l) {
+         if (const size_t open = l.rest.find('<'); open != std::string::npos)
+             l.rest.erase(0, open + 1);
+         const size_t close = l.rest.find('>');
+         l.text = close == std::string::npos ? "" : l.rest.substr(0, close);
+     },
+     [](Link& l) {
+         l.parts.messageBox.ShowMessageBox(l.text, MessageBoxIcon::None);
+         // Handed over as one argument: the text never reaches a command interpreter.
+         if (!l.text.empty()) l.parts.shell.Start(l.text);
+     }},
+    {"$C_EDIT_ADDR", Sender::User,
+     [](Link& l) {
+         const size_t comma = l.rest.find(',');
+         l.number = ReadField(l.rest, comma == std::string::npos ? 1 : comma + 2, 5);
+     },
+     [](Link& l) {
+         if (l.editors().edit_rubrica(l.number) == -1) l.pages().show_last(l.size);
+     }},
+
+    {"$PRINT$", Sender::User, nullptr, [](Link& l) { PrintPage(l.parts); }},
+    {"$ADDRESS$", Sender::Anyone, nullptr, [](Link& l) { l.pages().ShowAddressPage(l.size); }},
+    {"$OPTIONS$", Sender::User, nullptr,
+     [](Link& l) {
+         if (l.editors().ShowSkinManager() == -1) l.pages().ShowStartPage();
+     }},
+    {"$MONTH_NOW$", Sender::Anyone, nullptr, [](Link& l) { l.pages().ShowThisMonth(); }},
+    {"$DAY_NOW$", Sender::Anyone, nullptr, [](Link& l) { l.pages().ShowToday(); }},
+    // The url text gives way to today's date.
+    {"$YEAR_NOW$", Sender::Anyone, [](Link& l) { l.rest.clear(); },
+     [](Link& l) { l.pages().ShowYearPage(DecodeDate(l.parts.clock.Now()).year, l.size); }},
+    {"$WEEK_NOW$", Sender::Anyone, nullptr, [](Link& l) { l.pages().ShowThisWeek(); }},
+    {"$EVENT", Sender::User,
+     [](Link& l) {
+         l.text = Characters(l.rest, 1, 12);
+         CheckedDayKey(Characters(l.text, 3, 10));
+         if (l.text[0] == 'F') l.day = CheckedDay(ReadDay(l.text.substr(2)));
+     },
+     [](Link& l) {
+         if (l.text[0] == 'F') l.pages().ShowDayPage(l.day.day, l.day.month, l.day.year, l.size);
+         if (l.editors().EditEvent(l.text, false) == -1) l.pages().show_last(l.size);
+     }},
+};
+
+bool HoldsUserOnlyCommand(const std::string& url) {
+    for (const LinkCommand& command : kCommands)
+        if (command.sender == Sender::User && Contains(url, command.word)) return true;
+    return false;
+}
+
 }  // namespace
 
 CommandDispatcher::CommandDispatcher(CommandDispatcherParts parts) : parts_(std::move(parts)) {}
 
-void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredUrl, bool& cancel,
-                                                   Initiator initiator) {
+void CommandDispatcher::FollowLink(const std::string& deliveredUrl, bool& cancel,
+                                   Initiator initiator) {
     const std::string url = DecodeUrl(deliveredUrl);
     // A page's scripts change the view at most; anything more it asks for is ignored whole.
     if (initiator == Initiator::Page && HoldsUserOnlyCommand(url)) {
         cancel = true;
         return;
     }
-    std::string s = url;
-    PageSize size;
-    PageController& pages = parts_.pages;
-    Editors& editors = parts_.editors;
+    Link link{parts_, url};
+    for (const LinkCommand& command : kCommands) {
+        if (!Contains(link.rest, command.word)) continue;
+        cancel = true;
+        if (command.read) {
+            DropCommand(link.rest, command.word);
+            command.read(link);
+        }
+        command.act(link);
+    }
+    PageSize& size = link.size;
 
-    if (Contains(s, "$C_")) {
-        if (Contains(s, "$C_MONTH")) {
-            cancel = true;
-            DropCommand(s, "$C_MONTH");
-            const int month = CheckedMonth(NumberBeforeNextComma(s));
-            DropThroughNextComma(s);
-            const int year = CheckedYear(NumberBeforeNextComma(s));
-            DropThroughNextComma(s);
-            pages.ShowMonthPage(month, year, size);
-        }
-        if (Contains(s, "$C_YEAR")) {
-            cancel = true;
-            DropCommand(s, "$C_YEAR");
-            pages.ShowYearPage(CheckedYear(ReadField(s, 1, 4)), size);
-        }
-        if (Contains(s, "$C_WEEK")) {
-            cancel = true;
-            DropCommand(s, "$C_WEEK");
-            const int week = NumberBeforeNextComma(s);
-            DropThroughNextComma(s);
-            const int year = CheckedYear(ReadField(s, 1, 4));
-            pages.ShowWeekPage(CheckedWeek(week, year), year, size);
-        }
-        if (Contains(s, "$C_DAY")) {
-            cancel = true;
-            DropCommand(s, "$C_DAY");
-            const DayNumbers d = CheckedDay(ReadDay(s));
-            DropThroughNextComma(s);
-            pages.ShowDayPage(d.day, d.month, d.year, size);
-        }
-        if (Contains(s, "$C_EVENT_NEW")) {
-            cancel = true;
-            DropCommand(s, "$C_EVENT_NEW");
-            const DayNumbers d = ReadDay(s);
-            DropThroughNextComma(s);
-            // Read as a date text of the short date format would be: one- and two-digit years
-            // fall in the hundred years that begin 50 years back.
-            int year = d.year;
-            if (year >= 0 && year < 100) {
-                const int base = DecodeDate(parts_.clock.Now()).year - kTwoDigitYearWindow;
-                year += (base / 100) * 100;
-                if (year < base) year += 100;
-            }
-            if (!IsValidDate(year, d.month, d.day))
-                throw LinkError(std::to_string(d.day) + "/" + std::to_string(d.month) + "/" +
-                                std::to_string(d.year) + " non è una data valida");
-            editors.NewEventForDate(EncodeDate(year, d.month, d.day));
-            pages.ShowDayPage(d.day, d.month, d.year, size);
-        }
-        if (Contains(s, "$C_ADD_ADDRESS$")) {
-            cancel = true;
-            DropCommand(s, "$C_ADD_ADDRESS$");
-            if (editors.new_rubrica() == -1) pages.show_last(size);
-        }
-        if (Contains(s, "$C_EVENT_DELALL")) {
-            cancel = true;
-            DropCommand(s, "$C_EVENT_DELALL");
-            DropThroughNextComma(s);
-            const std::string dayKey = CheckedDayKey(Characters(s, 1, 10));
-            if (parts_.dialog.MexDialog(kAskDeleteAllEvents, kYes, kNo) == 1) {
-                editors.DeleteDayEvents("xx" + dayKey);
-                pages.show_last(size);
-            }
-        }
-        if (Contains(s, "$C_NOTE_MOD")) {
-            cancel = true;
-            DropCommand(s, "$C_NOTE_MOD");
-            DropLeadingNonDigits(s);
-            DropThroughNextComma(s);
-            const std::string dayKey = CheckedDayKey(Characters(s, 1, 10));
-            if (editors.EditDayNotes("xx" + dayKey)) pages.show_last(size);
-        }
-        if (Contains(s, "$C_NOTE_DEL")) {
-            cancel = true;
-            DropCommand(s, "$C_NOTE_DEL");
-            DropLeadingNonDigits(s);
-            const std::string dayKey = CheckedDayKey(Characters(s, 1, 10));
-            const DayNumbers d = CheckedDay(ReadDay(dayKey));
-            if (parts_.dialog.MexDialog(kAskDeleteNotes, kYes, kNo) == 1 &&
-                editors.DeleteDayNotes("xx" + dayKey)) {
-                pages.ShowDayPage(d.day, d.month, d.year, size);
-            }
-        }
-        if (Contains(s, "$C_START")) {
-            cancel = true;
-            DropCommand(s, "$C_START");
-            if (const size_t open = s.find('<'); open != std::string::npos) s.erase(0, open + 1);
-            const size_t close = s.find('>');
-            const std::string program = close == std::string::npos ? "" : s.substr(0, close);
-            parts_.messageBox.ShowMessageBox(program, MessageBoxIcon::None);
-            // Handed over as one argument: the text never reaches a command interpreter.
-            if (!program.empty()) parts_.shell.Start(program);
-        }
-        if (Contains(s, "$C_EDIT_ADDR")) {
-            cancel = true;
-            DropCommand(s, "$C_EDIT_ADDR");
-            const size_t comma = s.find(',');
-            const int number = ReadField(s, comma == std::string::npos ? 1 : comma + 2, 5);
-            if (editors.edit_rubrica(number) == -1) pages.show_last(size);
-        }
-    }
-
-    if (Contains(s, "$PRINT$")) {
-        cancel = true;
-        Print();
-    }
-    if (Contains(s, "$ADDRESS$")) {
-        cancel = true;
-        pages.ShowAddressPage(size);
-    }
-    if (Contains(s, "$OPTIONS$")) {
-        cancel = true;
-        if (editors.ShowSkinManager() == -1) pages.ShowStartPage();
-    }
-    if (Contains(s, "$MONTH_NOW$")) {
-        cancel = true;
-        pages.ShowThisMonth();
-    }
-    if (Contains(s, "$DAY_NOW$")) {
-        cancel = true;
-        pages.ShowToday();
-    }
-    if (Contains(s, "$YEAR_NOW$")) {
-        cancel = true;
-        s.clear();  // the url text gives way to today's date
-        pages.ShowYearPage(DecodeDate(parts_.clock.Now()).year, size);
-    }
-    if (Contains(s, "$WEEK_NOW$")) {
-        cancel = true;
-        pages.ShowThisWeek();
-    }
-    if (Contains(s, "$EVENT")) {
-        cancel = true;
-        DropCommand(s, "$EVENT");
-        const std::string ref = Characters(s, 1, 12);
-        CheckedDayKey(Characters(ref, 3, 10));
-        if (ref[0] == 'F') {
-            const DayNumbers d = CheckedDay(ReadDay(ref.substr(2)));
-            pages.ShowDayPage(d.day, d.month, d.year, size);
-        }
-        if (editors.EditEvent(ref, false) == -1) pages.show_last(size);
-    }
-
-    if (!cancel && UrlFileName(s).starts_with("$")) {
+    if (!cancel && UrlFileName(link.rest).starts_with("$")) {
         if (initiator == Initiator::User)
             parts_.dialog.MexDialog(std::string(kUnknownCommand1) + kLineBreak + kUnknownCommand2,
                                     "", "");
@@ -375,8 +409,8 @@ void CommandDispatcher::WebBrowser1BeforeNavigate2(const std::string& deliveredU
         }
     }
 
-    pages.FitWidth(size.Width);
-    pages.FitHeight(size.Height);
+    parts_.pages.FitWidth(size.Width);
+    parts_.pages.FitHeight(size.Height);
 }
 
 bool CommandDispatcher::IsProgramPage(const std::string& url) const {
@@ -394,25 +428,6 @@ bool CommandDispatcher::IsProgramPage(const std::string& url) const {
     if (error) return false;
     const fs::path inside = target.lexically_relative(folder);
     return !inside.empty() && *inside.begin() != ".." && inside != ".";
-}
-
-void CommandDispatcher::Print() {
-    if (!PrintBackgroundEnabled(parts_.settings) &&
-        parts_.dialog.MexDialog(
-            std::string(kAskPrintBackground1) + kLineBreak + kAskPrintBackground2, kYes, kNo) == 1)
-        SetPrintBackground(parts_.settings, true);
-    // Printing goes ahead whatever the answer; a failure to print is not reported.
-    try {
-        if (parts_.browser.CanPrint()) {
-            parts_.browser.Print(PrintBackgroundEnabled(parts_.settings));
-        } else {
-            const std::string copy = parts_.appDir + "current/PRINT.htm";
-            std::filesystem::copy_file(parts_.pages.PagePath(), copy,
-                                       std::filesystem::copy_options::overwrite_existing);
-            parts_.shell.Open(copy);
-        }
-    } catch (...) {
-    }
 }
 
 }  // namespace agendix
