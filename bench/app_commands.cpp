@@ -30,6 +30,7 @@ class QuietViews final : public BrowserView,
     void Print(bool) override {}
     void SetBounds(const Bounds&) override {}
     void SetClientSize(const ClientSize&) override {}
+    ClientSize WorkArea() override { return {}; }
     void DockToTop() override {}
     void Dock() override {}
     void ConfigureFrame(const MainFrameSettings&) override {}
@@ -125,7 +126,7 @@ void Follow(benchmark::State& state, const std::string& target) {
     const std::string url = "file://" + program.appDir + "current/" + target;
     for (auto _ : state) {
         bool cancel = false;
-        program.form.WebBrowser1BeforeNavigate2(url, cancel);
+        program.form.WebBrowser1BeforeNavigate2(url, cancel, Initiator::User);
         benchmark::DoNotOptimize(cancel);
     }
 }
