@@ -228,16 +228,17 @@ enum class Sender { Anyone, User };
 struct LinkCommand {
     const char* word;  // found anywhere in the url text, case and all
     Sender sender;
-    // Reads the arguments from the text after the word and the separator that follows it;
-    // nullptr when the command has none and the url text stays as it is.
+    // Reads the arguments from the text after the word and the separator that follows it (the
+    // text before is cut first); nullptr: the url text is neither cut nor read.
     void (*read)(Link&);
     void (*act)(Link&);
 };
 
 void ReadNothing(Link&) {}
 
-// Checked in this order, each on what the commands before it left of the url text. The "$C_"
-// commands come first; their words all hold "$C_".
+// Checked in this order, each on what the commands before it left of the url text (a url
+// carries one command in practice). The "$C_" commands come first; as each of their words holds
+// "$C_", a url without it skips them all.
 const LinkCommand kCommands[] = {
     {"$C_MONTH", Sender::Anyone,
      [](Link& l) {
