@@ -1,5 +1,5 @@
-// The integrity test: walks every record (and in the deep mode every entry's data) and names
-// the first kind of damage it meets.
+// The integrity test: walks the records (in the deep mode every entry's data too) up to the first
+// damage, and says what kind it is.
 #include "archive/ArchiveImpl.h"
 
 namespace agendix {
