@@ -15,19 +15,33 @@ using IOruti = ArchiveTest;
 TEST_F(IOruti, ExclusiveOpenRefusesASecondOpenInThisProcessAndAnother) {
     const std::string path = Path("held");
     ASSERT_TRUE(CreateEmptyFile(path));
-    const FileHandle held = OpenFileHandle(path, 4, 5, 6, 6, 2);
+    const FileHandle held =
+        OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::OpenExisting,
+                       FileAttributes::Normal, FileCache::RandomAccess);
     ASSERT_NE(held, kInvalidHandle);
-    EXPECT_EQ(OpenFileHandle(path, 4, 5, 6, 6, 2), kInvalidHandle);
-    EXPECT_EQ(OpenFileHandle(path, 3, 3, 6, 6, 4), kInvalidHandle);  // even a shared reader
+    EXPECT_EQ(
+        OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::OpenExisting,
+                       FileAttributes::Normal, FileCache::RandomAccess),
+        kInvalidHandle);
+    EXPECT_EQ(OpenFileHandle(path, FileAccess::Read, FileShare::Read, FileCreation::OpenExisting,
+                             FileAttributes::Normal, FileCache::NoHint),
+              kInvalidHandle);  // even a shared reader
 
     const pid_t child = fork();
-    if (child == 0) _exit(OpenFileHandle(path, 4, 5, 6, 6, 2) == kInvalidHandle ? 0 : 1);
+    if (child == 0)
+        _exit(OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None,
+                             FileCreation::OpenExisting, FileAttributes::Normal,
+                             FileCache::RandomAccess) == kInvalidHandle
+                  ? 0
+                  : 1);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     CloseFileHandle(held);
-    const FileHandle again = OpenFileHandle(path, 4, 5, 6, 6, 2);
+    const FileHandle again =
+        OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::OpenExisting,
+                       FileAttributes::Normal, FileCache::RandomAccess);
     EXPECT_NE(again, kInvalidHandle);
     CloseFileHandle(again);
 }
@@ -35,33 +49,51 @@ TEST_F(IOruti, ExclusiveOpenRefusesASecondOpenInThisProcessAndAnother) {
 TEST_F(IOruti, SharedOpensCoexist) {
     const std::string path = Path("shared");
     ASSERT_TRUE(CreateEmptyFile(path));
-    const FileHandle a = OpenFileHandle(path, 3, 3, 6, 6, 4);
-    const FileHandle b = OpenFileHandle(path, 0, 0, 6, 6, 4);
+    const FileHandle a =
+        OpenFileHandle(path, FileAccess::Read, FileShare::Read, FileCreation::OpenExisting,
+                       FileAttributes::Normal, FileCache::NoHint);
+    const FileHandle b =
+        OpenFileHandle(path, FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting,
+                       FileAttributes::Normal, FileCache::NoHint);
     EXPECT_NE(a, kInvalidHandle);
     EXPECT_NE(b, kInvalidHandle);
     CloseFileHandle(a);
     CloseFileHandle(b);
 }
 
-TEST_F(IOruti, CreationCodes) {
+TEST_F(IOruti, CreationModes) {
     const std::string path = Path("c");
-    EXPECT_EQ(OpenFileHandle(path, 4, 5, 6, 6, 4), kInvalidHandle);  // open existing, missing
-    EXPECT_EQ(OpenFileHandle(path, 4, 5, 8, 6, 4), kInvalidHandle);  // invalid code
-    FileHandle h = OpenFileHandle(path, 4, 5, 4, 6, 4);              // create new
+    EXPECT_EQ(OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None,
+                             FileCreation::OpenExisting, FileAttributes::Normal, FileCache::NoHint),
+              kInvalidHandle);  // open existing, missing
+    EXPECT_EQ(
+        OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, static_cast<FileCreation>(8),
+                       FileAttributes::Normal, FileCache::NoHint),
+        kInvalidHandle);  // not a creation mode
+    FileHandle h =
+        OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::CreateNew,
+                       FileAttributes::Normal, FileCache::NoHint);  // create new
     ASSERT_NE(h, kInvalidHandle);
     EXPECT_EQ(WriteBlock(h, "hello", 5), 5u);
     CloseFileHandle(h);
-    EXPECT_EQ(OpenFileHandle(path, 4, 5, 4, 6, 4), kInvalidHandle);  // create new, exists
+    EXPECT_EQ(OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::CreateNew,
+                             FileAttributes::Normal, FileCache::NoHint),
+              kInvalidHandle);  // create new, exists
 
-    h = OpenFileHandle(path, 4, 5, 7, 6, 4);  // open always keeps the content
+    h = OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::OpenAlways,
+                       FileAttributes::Normal, FileCache::NoHint);  // open always keeps the content
     ASSERT_NE(h, kInvalidHandle);
     EXPECT_EQ(FileSizeOf(h), 5);
     // Create-always on a file someone holds exclusively is refused and truncates nothing.
-    EXPECT_EQ(OpenFileHandle(path, 5, 5, 5, 6, 3), kInvalidHandle);
+    EXPECT_EQ(OpenFileHandle(path, FileAccess::Write, FileShare::None, FileCreation::CreateAlways,
+                             FileAttributes::Normal, FileCache::SequentialScan),
+              kInvalidHandle);
     EXPECT_EQ(std::filesystem::file_size(path), 5u);
     CloseFileHandle(h);
 
-    h = OpenFileHandle(path, 5, 5, 5, 6, 3);  // create always truncates
+    h = OpenFileHandle(path, FileAccess::Write, FileShare::None, FileCreation::CreateAlways,
+                       FileAttributes::Normal,
+                       FileCache::SequentialScan);  // create always truncates
     ASSERT_NE(h, kInvalidHandle);
     EXPECT_EQ(FileSizeOf(h), 0);
     CloseFileHandle(h);
@@ -69,7 +101,9 @@ TEST_F(IOruti, CreationCodes) {
 
 TEST_F(IOruti, DeleteOnCloseRemovesTheFile) {
     const std::string path = Path("doomed");
-    const FileHandle h = OpenFileHandle(path, 4, 5, 5, 1, 4);
+    const FileHandle h =
+        OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::CreateAlways,
+                       FileAttributes::DeleteOnClose, FileCache::NoHint);
     ASSERT_NE(h, kInvalidHandle);
     EXPECT_TRUE(std::filesystem::exists(path));
     CloseFileHandle(h);
@@ -78,7 +112,9 @@ TEST_F(IOruti, DeleteOnCloseRemovesTheFile) {
 
 TEST_F(IOruti, ReadWriteAndSeeks) {
     const std::string path = Path("rw");
-    const FileHandle h = OpenFileHandle(path, 4, 5, 5, 6, 4);
+    const FileHandle h =
+        OpenFileHandle(path, FileAccess::ReadWrite, FileShare::None, FileCreation::CreateAlways,
+                       FileAttributes::Normal, FileCache::NoHint);
     ASSERT_NE(h, kInvalidHandle);
     EXPECT_EQ(WriteBlock(h, "0123456789", 10), 10u);
     EXPECT_EQ(FilePosition(h), 10);

@@ -33,6 +33,7 @@ TEST_F(ArchiveOpen, AFileThatIsNotAnArchiveIsRefusedUntouched) {
     struct Case {
         const char* what;
         Bytes bytes;
+        const char* check;  // how the refusal names the check that failed
     };
     Bytes version257 = header, size27 = header, magic = header;
     version257[12] = 1;
@@ -41,21 +42,25 @@ TEST_F(ArchiveOpen, AFileThatIsNotAnArchiveIsRefusedUntouched) {
     Bytes text(300);
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("plain text\n"[i % 11]);
     const Case cases[] = {
-        {"text", text},
-        {"one byte", Bytes{'F'}},
-        {"27 bytes of a header", Bytes(header.begin(), header.end() - 1)},
-        {"version 257", version257},
-        {"header size 27", size27},
-        {"wrong magic", magic},
+        {"text", text, "its header lacks the \"FArc\" mark"},
+        {"one byte", Bytes{'F'}, "it is shorter than the 28-byte header"},
+        {"27 bytes of a header", Bytes(header.begin(), header.end() - 1),
+         "it is shorter than the 28-byte header"},
+        {"version 257", version257, "its version 257 is above 256"},
+        {"header size 27", size27, "its header size is 27, not 28"},
+        {"wrong magic", magic, "its header lacks the \"FArc\" mark"},
     };
     for (const Case& c : cases) {
         const std::string path = Path("not.agx");
         WriteBytes(path, c.bytes);
-        try {
-            TFArchive archive(path);
-            ADD_FAILURE() << c.what << " was opened";
-        } catch (const EFACRCErr& e) {
-            EXPECT_STREQ(e.what(), "The archive is damaged") << c.what;
+        // A writer and a reader name the file and the check alike.
+        for (const ArchiveAccess access : {ArchiveAccess::ReadWrite, ArchiveAccess::ReadOnly}) {
+            try {
+                TFArchive archive(path, true, access);
+                ADD_FAILURE() << c.what << " was opened";
+            } catch (const EFACRCErr& e) {
+                EXPECT_EQ(e.what(), "The archive is damaged: " + path + ": " + c.check) << c.what;
+            }
         }
         EXPECT_EQ(ReadBytes(path), c.bytes) << c.what;
         EXPECT_FALSE(fs::exists(JournalPathOf(path)));

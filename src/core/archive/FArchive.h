@@ -1,7 +1,8 @@
 #pragma once
 // The container every file of the program is kept in: a 28-byte header, then entries back to
 // back, each a sealed 100-byte directory record followed by its scrambled data. The layout is in
-// ArchiveLayout.h and docs/archive-format.md.
+// ArchiveLayout.h and docs/archive-format.md, its byte encoding in ArchiveCodec; the object is in
+// Archive.cpp, its integrity test in ArchiveIntegrity.cpp and compaction in ArchiveCompaction.cpp.
 
 #include <cstdint>
 #include <memory>

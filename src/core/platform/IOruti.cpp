@@ -21,8 +21,10 @@ std::map<int, std::string>& DeleteOnClose() {
 
 enum class Access { Read, Write, ReadWrite, None };
 
-Access AccessOf(unsigned code) {
-    switch (code) {
+// Older callers wrote the modes by number, with a second run of codes for each mode; both runs
+// still decode the same.
+Access AccessOf(FileAccess mode) {
+    switch (static_cast<unsigned>(mode)) {
         case 0:
         case 3:
             return Access::Read;
@@ -37,23 +39,28 @@ Access AccessOf(unsigned code) {
     }
 }
 
-bool SharesAnything(unsigned code) {
+bool SharesAnything(FileShare mode) {
+    const unsigned code = static_cast<unsigned>(mode);
     return code == 0 || code == 2 || code == 3 || code == 4 || code == 6 || code == 7;
 }
 
-bool DeletesOnClose(unsigned code) {
+bool DeletesOnClose(FileAttributes attributes) {
+    const unsigned code = static_cast<unsigned>(attributes);
     return code == 1 || code == 2 || code == 10 || code == 11;
 }
 
 }  // namespace
 
-FileHandle OpenFileHandle(const std::string& fileName, unsigned accessCode, unsigned shareCode,
-                          unsigned creationCode, unsigned attributeCode, unsigned cacheCode) {
+FileHandle OpenFileHandle(const std::string& fileName, FileAccess accessMode, FileShare shareMode,
+                          FileCreation creationMode, FileAttributes attributes,
+                          FileCache cacheMode) {
+    const unsigned creationCode = static_cast<unsigned>(creationMode);
+    const unsigned cacheCode = static_cast<unsigned>(cacheMode);
     if (creationCode > 7) {
         errno = EINVAL;
         return kInvalidHandle;
     }
-    const Access access = AccessOf(accessCode);
+    const Access access = AccessOf(accessMode);
     int flags = O_CLOEXEC;
     switch (access) {
         case Access::Read:
@@ -72,14 +79,14 @@ FileHandle OpenFileHandle(const std::string& fileName, unsigned accessCode, unsi
     const unsigned creation = creationCode % 4;  // 0 new, 1 always (truncate), 2 existing, 3 always
     if (creation == 0) flags |= O_CREAT | O_EXCL;
     if (creation == 1 || creation == 3) flags |= O_CREAT;
-    const mode_t mode = attributeCode == 7 ? 0444 : 0666;
+    const mode_t mode = attributes == FileAttributes::ReadOnly ? 0444 : 0666;
 
     const int fd = ::open(fileName.c_str(), flags, mode);
     if (fd < 0) return kInvalidHandle;
 
     // Lock before truncating, so that a file someone holds exclusively is refused untouched.
     if (access != Access::None) {
-        const int lock = SharesAnything(shareCode) ? LOCK_SH : LOCK_EX;
+        const int lock = SharesAnything(shareMode) ? LOCK_SH : LOCK_EX;
         if (::flock(fd, lock | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
@@ -100,7 +107,7 @@ FileHandle OpenFileHandle(const std::string& fileName, unsigned accessCode, unsi
         if (cacheCode == 0 || cacheCode == 2) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
         if (cacheCode == 1 || cacheCode == 3) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    if (DeletesOnClose(attributeCode)) {
+    if (DeletesOnClose(attributes)) {
         std::lock_guard<std::mutex> guard(g_deleteOnCloseMutex);
         DeleteOnClose()[fd] = fileName;
     }
@@ -123,7 +130,9 @@ void CloseFileHandle(FileHandle handle) {
 }
 
 bool CreateEmptyFile(const std::string& fileName) {
-    const FileHandle fd = OpenFileHandle(fileName, 0, 5, 1, 6, 4);
+    const FileHandle fd =
+        OpenFileHandle(fileName, FileAccess::Read, FileShare::None, FileCreation::CreateAlways,
+                       FileAttributes::Normal, FileCache::NoHint);
     if (fd == kInvalidHandle) return false;
     CloseFileHandle(fd);
     return true;

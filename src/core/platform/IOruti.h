@@ -1,5 +1,5 @@
 #pragma once
-// Thin helpers over POSIX file descriptors whose open modes are picked by small numeric codes.
+// Thin helpers over POSIX file descriptors, opened in the modes named below.
 // They never raise: each reports the raw result and leaves the decision to its caller.
 //
 // Sharing is emulated with flock(): "no sharing" takes an exclusive lock, any sharing a shared
@@ -16,16 +16,34 @@ namespace agendix {
 using FileHandle = int;
 constexpr FileHandle kInvalidHandle = -1;
 
-// Access: 0 read, 1 read-write, 2 write, 3 read, 4 read-write, 5 write, above: none.
-// Share: 0 read+write, 1 none, 2 write, 3 read, 4 read+write, 5 none, 6 write, 7 read, above: none.
-// Creation: 0 create new, 1 create always, 2 open existing, 3 open always, 4..7 the same again,
-//   above 7 invalid (the open fails).
-// Attributes: 0 temporary, 1 delete on close, 2 delete on close + temporary, 3 archive,
-//   4 compressed, 5 hidden, 6 normal, 7 read-only, 8 system, 9 temporary, 10 delete on close,
-//   11 delete on close + temporary, above: none.
-// Cache: 0 random access, 1 sequential scan, 2 random access, 3 sequential scan, above: no hint.
-FileHandle OpenFileHandle(const std::string& fileName, unsigned accessCode, unsigned shareCode,
-                          unsigned creationCode, unsigned attributeCode, unsigned cacheCode);
+// The open modes. Each enum keeps the numeric code its mode has always had, so the values any
+// older caller wrote by number still mean the same.
+enum class FileAccess : unsigned { Read = 0, ReadWrite = 1, Write = 2, None = 6 };
+// Who else may open the file meanwhile.
+enum class FileShare : unsigned { ReadWrite = 0, None = 1, Write = 2, Read = 3 };
+// Any code above OpenAlways is invalid: the open fails.
+enum class FileCreation : unsigned {
+    CreateNew = 0,
+    CreateAlways = 1,
+    OpenExisting = 2,
+    OpenAlways = 3
+};
+// Only ReadOnly (the permissions of a created file) and the delete-on-close ones act here.
+enum class FileAttributes : unsigned {
+    Temporary = 0,
+    DeleteOnClose = 1,
+    DeleteOnCloseTemporary = 2,
+    Archive = 3,
+    Compressed = 4,
+    Hidden = 5,
+    Normal = 6,
+    ReadOnly = 7,
+    System = 8,
+};
+enum class FileCache : unsigned { RandomAccess = 0, SequentialScan = 1, NoHint = 4 };
+
+FileHandle OpenFileHandle(const std::string& fileName, FileAccess access, FileShare share,
+                          FileCreation creation, FileAttributes attributes, FileCache cache);
 
 // Closes the handle, deleting the file when it was opened delete-on-close.
 void CloseFileHandle(FileHandle handle);

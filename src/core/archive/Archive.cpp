@@ -1,32 +1,24 @@
-#include "archive/FArchive.h"
+#include "archive/ArchiveImpl.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <thread>
-#include <unordered_set>
 
-#include "archive/ArchiveJournal.h"
-#include "archive/ArchiveLayout.h"
-#include "archive/CRCRuti.h"
-#include "archive/THBuffering.h"
-#include "platform/Clock.h"
 #include "platform/IOruti.h"
 
 namespace agendix {
 
 namespace L = layout;
+using namespace codec;
 
 namespace {
 
@@ -44,138 +36,8 @@ constexpr int64_t kStampSpan = 1 << 20;
 // Entries up to this size are read through the file window, like the records around them.
 constexpr std::size_t kSmallRead = 4096;
 
-uint16_t Get16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-TDateTime GetDate(const uint8_t* p) {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-    TDateTime value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-void PutDate(uint8_t* p, TDateTime value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
-}
-
-bool IsLive(const DirectoryRecord& record) {
-    return (record.bytes[37] & L::kDeletedMask37) == 0;
-}
-
-bool IsValidFilePart(const std::string& part, std::size_t maxLength) {
-    if (part.empty() || part.size() > maxLength || part == "." || part == "..") return false;
-    for (unsigned char c : part) {
-        if (c < 0x20 || std::strchr("\"*/:<>?\\|", c) != nullptr) return false;
-    }
-    return true;
-}
-
-bool IsArchiveHeader(const uint8_t* header) {
-    return std::memcmp(header + L::kHeaderMagic, L::kMagic, 4) == 0 &&
-           Get32(header + L::kHeaderSizeField) == L::kHeaderSize &&
-           Get16(header + L::kHeaderVersion) <= L::kVersion;
-}
-
-// Every data block restarts the key stream at the data seed, so one block of key serves all.
-const uint8_t* DataKey() {
-    static const std::vector<uint8_t> key = [] {
-        std::vector<uint8_t> k(L::kDataBlock);
-        ScrambleKeyStream(k.data(), k.size(), L::kDataSeed);
-        return k;
-    }();
-    return key.data();
-}
-
-// Scrambles one block (at most kDataBlock bytes) and folds plain and stored bytes into the checks.
-void EncodeBlock(const uint8_t* plain, uint8_t* out, std::size_t count, uint32_t& dataCheck,
-                 uint32_t& storedCheck) {
-    CrcUpdate(plain, count, dataCheck);
-    const uint8_t* key = DataKey();
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(plain[i] + key[i]);
-    CrcUpdate(out, count, storedCheck);
-}
-
-// The reverse; out may be the input itself.
-void DecodeBlock(const uint8_t* stored, uint8_t* out, std::size_t count, uint32_t& dataCheck,
-                 uint32_t& storedCheck) {
-    CrcUpdate(stored, count, storedCheck);
-    const uint8_t* key = DataKey();
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(stored[i] - key[i]);
-    CrcUpdate(out, count, dataCheck);
-}
-
-// The record key stream, the same for every record.
-const uint8_t* RecordKey() {
-    static const std::array<uint8_t, L::kRecordSealed> key = [] {
-        std::array<uint8_t, L::kRecordSealed> k{};
-        ScrambleKeyStream(k.data(), k.size(), L::kRecordSeed);
-        return k;
-    }();
-    return key.data();
-}
-
-// SealRecord and UnsealRecord with the record seed, without drawing the key stream every time.
-void SealWithRecordKey(uint8_t* record) {
-    std::memset(record + L::kRecordCheck, 0, 4);
-    uint32_t crc = 0;
-    CrcUpdate(record, L::kRecordSealed, crc);
-    Put32(record + L::kRecordCheck, crc);
-    const uint8_t* key = RecordKey();
-    for (std::size_t i = 0; i < L::kRecordSealed; ++i) record[i] = uint8_t(record[i] + key[i]);
-}
-
-// Unseals in place and tells whether the record check matches.
-bool UnsealWithRecordKey(uint8_t* record) {
-    const uint8_t* key = RecordKey();
-    for (std::size_t i = 0; i < L::kRecordSealed; ++i) record[i] = uint8_t(record[i] - key[i]);
-    uint32_t crc = 0;
-    CrcUpdate(record, L::kRecordSealed, crc);
-    return crc == Get32(record + L::kRecordCheck);
-}
-
-uint32_t DataCheckOf(const DirectoryRecord& r) {
-    return Get32(r.bytes + L::kRecordDataCheck);
-}
-uint32_t StoredCheckOf(const DirectoryRecord& r) {
-    return Get32(r.bytes + L::kRecordStoredCheck);
-}
-
-DirectoryRecord NewRecord(const std::string& name, TDateTime now) {
-    DirectoryRecord r;
-    r.bytes[L::kRecordSizeByte] = L::kRecordSize;
-    PutDate(r.bytes + L::kRecordWritten, now);
-    PutDate(r.bytes + L::kRecordLastUsed, now);
-    Put32(r.bytes + L::kRecordAttributes, L::kAttributeLive);
-    const std::size_t length = std::min(name.size(), L::kMaxStoredName);
-    r.bytes[L::kRecordNameLength] = static_cast<uint8_t>(length);
-    std::memcpy(r.bytes + L::kRecordName, name.data(), length);
-    return r;
-}
-
-void MarkDeleted(DirectoryRecord& r, TDateTime now) {
-    Put32(r.bytes + L::kRecordAttributes,
-          Get32(r.bytes + L::kRecordAttributes) | L::kAttributeDeleted);
-    PutDate(r.bytes + L::kRecordLastUsed, now);
-}
-
-std::string Reason(int error) {
-    return error == EWOULDBLOCK ? "it is in use by another program" : std::strerror(error);
-}
-
 [[noreturn]] void RaiseCannotOpen(const std::string& path, int error) {
-    const std::string text = "Cannot open the archive " + path + ": " + Reason(error);
+    const std::string text = "Cannot open the archive " + path + ": " + ArchiveErrorReason(error);
     if (error == EWOULDBLOCK) throw EFAInUse(text);
     throw EFAIOError(text);
 }
@@ -196,13 +58,14 @@ bool HeldByReadersOnly(const std::string& path) {
     return shared;
 }
 
-// Opens with the given codes, retrying while the lock is refused and retry() allows it.
+// Opens in the given modes, retrying while the lock is refused and retry() allows it.
 template <typename Retry>
-FileHandle OpenWaiting(const std::string& path, unsigned access, unsigned share, unsigned creation,
-                       Retry&& retry) {
+FileHandle OpenWaiting(const std::string& path, FileAccess access, FileShare share,
+                       FileCreation creation, Retry&& retry) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const FileHandle fd = OpenFileHandle(path, access, share, creation, 6, 2);
+        const FileHandle fd = OpenFileHandle(path, access, share, creation, FileAttributes::Normal,
+                                             FileCache::RandomAccess);
         if (fd != kInvalidHandle || errno != EWOULDBLOCK) return fd;
         if (!retry(std::chrono::steady_clock::now() - start)) {
             errno = EWOULDBLOCK;
@@ -221,41 +84,8 @@ std::string WithFolder(const std::string& fileName) {
 
 }  // namespace
 
-// ----------------------------------------------------------------------------------------------
-// Names and record fields
-
-std::string DropFolderPart(const std::string& name) {
-    const auto cut = name.find_last_of("/\\:");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
-bool IsValidEntryName(const std::string& name) {
-    return IsValidFilePart(DropFolderPart(name), L::kMaxStoredName);
-}
-
-bool IsPlainEntryName(const std::string& name) {
-    return IsValidFilePart(name, L::kMaxStoredName);
-}
-
-std::string RecordName(const DirectoryRecord& record) {
-    const std::size_t length =
-        std::min<std::size_t>(record.bytes[L::kRecordNameLength], L::kMaxStoredName);
-    return std::string(reinterpret_cast<const char*>(record.bytes + L::kRecordName), length);
-}
-uint32_t RecordSize(const DirectoryRecord& r) {
-    return Get32(r.bytes + L::kRecordDataSize);
-}
-uint32_t RecordStoredSize(const DirectoryRecord& r) {
-    return Get32(r.bytes + L::kRecordStoredSize);
-}
-TDateTime RecordWritten(const DirectoryRecord& r) {
-    return GetDate(r.bytes + L::kRecordWritten);
-}
-TDateTime RecordLastUsed(const DirectoryRecord& r) {
-    return GetDate(r.bytes + L::kRecordLastUsed);
-}
-bool RecordIsDeleted(const DirectoryRecord& r) {
-    return !IsLive(r);
+std::string ArchiveErrorReason(int error) {
+    return error == EWOULDBLOCK ? "it is in use by another program" : std::strerror(error);
 }
 
 UnreadableArchive DescribeReadFailure(const std::string& path, const EFAError& error) {
@@ -294,86 +124,15 @@ std::string CreateTempFile(const std::string& folder) {
 // ----------------------------------------------------------------------------------------------
 // The archive object
 
-struct TFArchive::Impl {
-    explicit Impl(TFArchive& archive) : owner(archive) {}
-
-    TFArchive& owner;
-    ArchiveFile file;
-    bool readOnly = false;
-    uint8_t header[L::kHeaderSize] = {};
-    int64_t size = 0;  // the file's size; nobody else changes it while we hold the lock
-    bool directoryComplete = false;
-    int64_t walkCursor = L::kHeaderSize;
-    THBuffering cache;
-    // Last-used stamps of reads, written together when the object closes.
-    std::map<int64_t, DirectoryRecord> pendingStamps;
-    // Records that failed their check: a stamp must not reseal them and hide the damage.
-    std::unordered_set<int64_t> damagedRecords;
-    std::vector<uint8_t> block;
-
-    uint8_t* Block() {
-        if (block.empty()) block.resize(L::kDataBlock);
-        return block.data();
-    }
-
-    static TDateTime Now() { return DefaultClock().Now(); }
-
-    void CheckUsable() const {
-        if (file.needsRecovery)
-            throw EFAIOError("The archive " + file.path +
-                             " could not be restored after a failed change; it will be restored "
-                             "when it is opened again");
-    }
-
-    void CheckWritable() const {
-        CheckUsable();
-        if (readOnly) throw EFAIOError("The archive " + file.path + " is open for reading only");
-    }
-
-    void Open(bool stamp);
-    void OpenForReading();
-    void Close();
-
-    bool ReadRecordAt(int64_t position, DirectoryRecord& record);
-    void WriteRecord(int64_t position, const DirectoryRecord& record);
-    int64_t Walk(int64_t cursor, DirectoryRecord& record);
-    int64_t FindEntry(const std::string& name, DirectoryRecord& record);
-
-    // Streams the stored data of the entry at position through sink (decoded unless told not
-    // to); returns whether every stored byte was there.
-    template <typename Sink>
-    bool StreamData(int64_t position, const DirectoryRecord& record, bool decode,
-                    uint32_t& dataCheck, uint32_t& storedCheck, Sink&& sink);
-    int Verdict(bool complete, uint32_t dataCheck, uint32_t storedCheck,
-                const DirectoryRecord& record) const;
-
-    void Stamp(DirectoryRecord record, int64_t position);
-    void FlushStamps();
-    void ForgetFrom(int64_t position);
-    void ForgetAt(int64_t position);
-    void AfterFailedChange();
-
-    bool WriteEntry(const std::string& name, const uint8_t* data, uint64_t count);
-    void DeleteEntry(const std::string& name);
-    bool UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
-                           int64_t position);
-    int ReadEntryText(const std::string& name, std::string& text, bool stamp);
-    int ReadEntryBuffer(const std::string& name, uint8_t* buffer, bool stamp, uint32_t* count);
-    int ExtractEntry(const std::string& name, const std::string& destination, bool stamp);
-    int ExtractEntryToHandle(const std::string& name, int fd, bool stamp, bool unscramble);
-    bool TestArchive(int mode, Tresult& result);
-    int PackArchive(const std::vector<std::string>& names);
-    int WastePercent();
-    void RemoveStalePackFiles() const;
-};
-
 void TFArchive::Impl::Open(bool stamp) {
     // Open-always, exclusive; then make sure the name still leads to the file we locked (a
     // compaction elsewhere may have renamed a new file over it meanwhile).
     for (int attempt = 0;; ++attempt) {
-        const FileHandle fd = OpenWaiting(file.path, 4, 5, 7, [&](auto waited) {
-            return waited < kWriterWaitsForReaders && HeldByReadersOnly(file.path);
-        });
+        const FileHandle fd =
+            OpenWaiting(file.path, FileAccess::ReadWrite, FileShare::None, FileCreation::OpenAlways,
+                        [&](auto waited) {
+                            return waited < kWriterWaitsForReaders && HeldByReadersOnly(file.path);
+                        });
         if (fd == kInvalidHandle) RaiseCannotOpen(file.path, errno);
         struct stat byName {
         }, byHandle{};
@@ -407,10 +166,7 @@ void TFArchive::Impl::Open(bool stamp) {
         return;
     }
     // Nothing is written to a file before it is known to be an archive.
-    if (file.ReadAt(0, header, L::kHeaderSize) != L::kHeaderSize || !IsArchiveHeader(header)) {
-        file.Close();
-        throw EFACRCErr(kNotAnArchive);
-    }
+    RefuseUnlessArchive();
     RecoverJournal(file);
     if (header[L::kHeaderOpenFlag] != 0) RemoveStalePackFiles();
     size = file.Size();
@@ -419,10 +175,18 @@ void TFArchive::Impl::Open(bool stamp) {
     file.WriteAt(0, header, L::kHeaderSize);
 }
 
+void TFArchive::Impl::RefuseUnlessArchive() {
+    const std::string fault = HeaderFault(header, file.ReadAt(0, header, L::kHeaderSize));
+    if (fault.empty()) return;
+    file.Close();
+    throw EFACRCErr(std::string(kNotAnArchive) + ": " + owner.FileName() + ": " + fault);
+}
+
 void TFArchive::Impl::OpenForReading() {
     readOnly = true;
     const FileHandle fd =
-        OpenWaiting(file.path, 0, 3, 2, [](auto waited) { return waited < kReaderWaitsForWriter; });
+        OpenWaiting(file.path, FileAccess::Read, FileShare::Read, FileCreation::OpenExisting,
+                    [](auto waited) { return waited < kReaderWaitsForWriter; });
     if (fd == kInvalidHandle) RaiseCannotOpen(file.path, errno);
     file.Reset(fd);
     if (char* real = ::realpath(file.path.c_str(), nullptr)) {
@@ -435,10 +199,7 @@ void TFArchive::Impl::OpenForReading() {
     if (ReadJournalImage(file.path, before)) file.ReadAsBefore(std::move(before));
     size = file.Size();
     if (size == 0) return;  // holds nothing, like a new archive
-    if (file.ReadAt(0, header, L::kHeaderSize) != L::kHeaderSize || !IsArchiveHeader(header)) {
-        file.Close();
-        throw EFACRCErr(kNotAnArchive);
-    }
+    RefuseUnlessArchive();
     if (header[L::kHeaderOpenFlag] != 0) RemoveStalePackFiles();
 }
 
@@ -518,30 +279,6 @@ int64_t TFArchive::Impl::FindEntry(const std::string& name, DirectoryRecord& rec
     }
     record = DirectoryRecord{};
     return -1;
-}
-
-template <typename Sink>
-bool TFArchive::Impl::StreamData(int64_t position, const DirectoryRecord& record, bool decode,
-                                 uint32_t& dataCheck, uint32_t& storedCheck, Sink&& sink) {
-    const int64_t start = position + static_cast<int64_t>(L::kRecordSize);
-    const uint64_t stored = RecordStoredSize(record);
-    // Never trust the record for more bytes than the file holds.
-    const uint64_t present = std::min<uint64_t>(stored, std::max<int64_t>(0, size - start));
-    uint8_t* buffer = Block();
-    for (uint64_t done = 0; done < present;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<uint64_t>(L::kDataBlock, present - done));
-        const std::size_t got = file.ReadAt(start + static_cast<int64_t>(done), buffer, want);
-        if (decode) {
-            DecodeBlock(buffer, buffer, got, dataCheck, storedCheck);
-        } else {
-            CrcUpdate(buffer, got, storedCheck);
-        }
-        if (!sink(buffer, got)) return false;
-        done += got;
-        if (got < want) return false;
-    }
-    return present == stored;
 }
 
 int TFArchive::Impl::Verdict(bool complete, uint32_t dataCheck, uint32_t storedCheck,
@@ -815,7 +552,9 @@ int TFArchive::Impl::ExtractEntry(const std::string& name, const std::string& de
     DirectoryRecord record;
     const int64_t position = FindEntry(DropFolderPart(name), record);
     if (position < 0) return kEntryNotDone;
-    const FileHandle out = OpenFileHandle(target, 5, 5, 5, 6, 3);
+    const FileHandle out =
+        OpenFileHandle(target, FileAccess::Write, FileShare::None, FileCreation::CreateAlways,
+                       FileAttributes::Normal, FileCache::SequentialScan);
     if (out == kInvalidHandle) return kEntryNotDone;
     uint32_t dataCheck = L::kDataSeed, storedCheck = L::kDataSeed;
     bool written = true;
@@ -848,153 +587,6 @@ int TFArchive::Impl::ExtractEntryToHandle(const std::string& name, int fd, bool 
     if (stamp) Stamp(record, position);
     if (!unscramble) return kEntryNotDone;
     return Verdict(complete, dataCheck, storedCheck, record);
-}
-
-bool TFArchive::Impl::TestArchive(int mode, Tresult& result) {
-    bool sound = true, dataMark = false, recordMark = false, overrunMark = false, sizeMark = false;
-    int64_t position = L::kHeaderSize;
-    while (position < size && sound) {
-        DirectoryRecord record;
-        const bool recordSound = ReadRecordAt(position, record);
-        if (!recordSound) {
-            sound = false;
-            recordMark = true;
-        }
-        if (recordSound && mode == 2) {
-            uint32_t dataCheck = L::kDataSeed, storedCheck = L::kDataSeed;
-            const bool complete = StreamData(position, record, true, dataCheck, storedCheck,
-                                             [](const uint8_t*, std::size_t) { return true; });
-            if (!complete || dataCheck != DataCheckOf(record) ||
-                storedCheck != StoredCheckOf(record)) {
-                sound = false;
-                dataMark = true;
-            }
-            position += static_cast<int64_t>(L::kRecordSize) + RecordStoredSize(record);
-        } else {
-            position += static_cast<int64_t>(L::kRecordSize) + RecordStoredSize(record);
-            if (position > size) {
-                sound = false;
-                overrunMark = true;
-            }
-        }
-        // Readers go by the size field, the walk by the stored size: they must agree.
-        if (sound && RecordSize(record) != RecordStoredSize(record)) {
-            sound = false;
-            sizeMark = true;
-        }
-    }
-    result.clear();
-    if (sound) return true;
-    if (dataMark) result.push_back(kDamageData);
-    if (recordMark) result.push_back(kDamageRecord);
-    if (overrunMark) result.push_back(kDamageOverrun);
-    if (sizeMark) result.push_back(kDamageSize);
-    return false;
-}
-
-void TFArchive::Impl::RemoveStalePackFiles() const {
-    const std::string folder = FolderOf(file.path);
-    const std::string prefix = file.path.substr(file.path.find_last_of('/') + 1) + "-pack-";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        // A compaction at work holds its copy locked from the moment it is made to its rename.
-        const std::string path = folder + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
-
-int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
-    CheckWritable();
-    FlushStamps();
-    Tresult damage;
-    if (!TestArchive(0, damage)) return 1;
-
-    // The new file is built beside the old one under a unique name (never a package's
-    // extension) and replaces it in one rename once it is complete and on the disk.
-    RemoveStalePackFiles();
-    std::string temp = file.path + "-pack-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EFAIOError("Cannot create the compacted copy of " + file.path + ": " + Reason(errno));
-    ArchiveFile out;
-    out.path = temp;
-    out.fd = fd;
-    int64_t at = L::kHeaderSize;
-    try {
-        struct stat st {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(file.fd, &st) != 0 ||
-            ::fchmod(fd, st.st_mode & 07777) != 0)
-            throw EFAIOError("Cannot prepare the compacted copy " + temp + ": " + Reason(errno));
-        out.WriteAt(0, header, L::kHeaderSize);
-        auto copy = [&](int64_t position) {
-            DirectoryRecord record;
-            ReadRecordAt(position, record);
-            DirectoryRecord sealed = record;
-            SealWithRecordKey(sealed.bytes);
-            out.WriteAt(at, sealed.bytes, L::kRecordSize);
-            at += static_cast<int64_t>(L::kRecordSize);
-            uint32_t unusedData = 0, storedCheck = 0;
-            StreamData(position, record, false, unusedData, storedCheck,
-                       [&](const uint8_t* bytes, std::size_t n) {
-                           out.WriteAt(at, bytes, n);
-                           at += static_cast<int64_t>(n);
-                           return true;
-                       });
-        };
-        DirectoryRecord record;
-        if (names.empty()) {
-            for (int64_t p = Walk(L::kHeaderSize, record); p >= 0; p = Walk(walkCursor, record))
-                copy(p);
-        } else {
-            std::unordered_set<int64_t> copied;
-            for (const std::string& name : names) {
-                const int64_t p = FindEntry(name, record);
-                if (p >= 0 && copied.insert(p).second) copy(p);
-            }
-        }
-        out.Sync();
-        CallArchiveWriteHook();
-        if (::rename(temp.c_str(), file.path.c_str()) != 0)
-            throw EFAIOError("Cannot replace the archive " + file.path + ": " + Reason(errno));
-    } catch (...) {
-        out.Close();
-        ::unlink(temp.c_str());
-        throw;
-    }
-    SyncFolderOf(file.path);
-    // The lock taken on the new file comes with it.
-    file.Reset(out.fd);
-    out.fd = -1;
-    size = at;
-    cache.Clear();
-    directoryComplete = false;
-    walkCursor = L::kHeaderSize;
-    pendingStamps.clear();
-    damagedRecords.clear();
-    return 0;
-}
-
-int TFArchive::Impl::WastePercent() {
-    uint64_t used = L::kHeaderSize;
-    DirectoryRecord record;
-    for (int64_t p = Walk(L::kHeaderSize, record); p >= 0; p = Walk(walkCursor, record))
-        used += L::kRecordSize + RecordStoredSize(record);
-    const uint64_t total = static_cast<uint64_t>(size);
-    if (total <= used) return 0;
-    // total / used * 100 - 100, rounded to the nearest integer, ties to even.
-    const uint64_t excess = (total - used) * 100;
-    uint64_t percent = excess / used;
-    const uint64_t rest = excess % used;
-    if (rest * 2 > used || (rest * 2 == used && percent % 2 == 1)) ++percent;
-    return static_cast<int>(std::min<uint64_t>(percent, 100));
 }
 
 // ----------------------------------------------------------------------------------------------
