@@ -47,6 +47,20 @@ class QuietViews final : public BrowserView,
     bool Open(const std::string&) override { return true; }
 };
 
+// No editor window opens while the links are followed.
+class QuietEditors final : public Editors {
+  public:
+    int NewEventForDate(TDateTime) override { return 0; }
+    int EditEvent(const EventRef&, bool) override { return -1; }
+    int DeleteDayEvents(const EventRef&) override { return 0; }
+    bool EditDayNotes(const EventRef&) override { return false; }
+    bool DeleteDayNotes(const EventRef&) override { return false; }
+    int new_rubrica() override { return 0; }
+    int edit_rubrica(int) override { return 0; }
+    int ShowSkinManager() override { return 0; }
+    void ShowCredits() override {}
+};
+
 struct Program {
     Program()
         : appDir(MakeFolder()),
@@ -113,7 +127,7 @@ struct Program {
     TRubrica book;
     ProgramPageGenerators generators;
     Settings settings;
-    PendingEditors editors;
+    QuietEditors editors;
     TMain_form form;
 };
 

@@ -307,7 +307,12 @@ TEST_F(AppFixture, DeleteAllEventsRemovesTheDayArchive) {
     const std::string archive = appDir + "day/07-03-2002.day";
     ASSERT_TRUE(std::filesystem::exists(archive));
 
-    PendingEditors pending(dialog, days);
+    // The editors delete a day's events through the day store, as the program's own do.
+    struct DayStoreEditors : FakeEditors {
+        DayStoreEditors(Log& log, TEvent_editor& days) : FakeEditors(log), days_(days) {}
+        int DeleteDayEvents(const EventRef& ref) override { return days_.DeleteDayEvents(ref); }
+        TEvent_editor& days_;
+    } pending(log, days);
     UseArguments({});
     form = std::make_unique<TMain_form>(
         MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window, dialog,
@@ -319,21 +324,6 @@ TEST_F(AppFixture, DeleteAllEventsRemovesTheDayArchive) {
     EXPECT_FALSE(std::filesystem::exists(archive));
     EXPECT_EQ(days.LoadDay("07-03-2002", false, false), 0);
     form.reset();
-}
-
-TEST_F(AppFixture, MissingWindowsAreNamedInTheDialog) {
-    TEvent_editor days(appDir);
-    PendingEditors pending(dialog, days);
-    EXPECT_EQ(pending.NewEventForDate(EncodeDate(2002, 3, 7)), 0);
-    EXPECT_EQ(pending.edit_rubrica(3), 0);
-    EXPECT_EQ(pending.ShowSkinManager(), 0);
-    EXPECT_FALSE(pending.DeleteDayNotes("xx07-03-2002"));
-    ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[0], "ask Questa funzione non è ancora disponibile:\nl'editor degli eventi||");
-    // A notes entry names no event: nothing to open, nothing to say.
-    log.clear();
-    EXPECT_EQ(pending.EditEvent("FF07-03-2002", false), -1);
-    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

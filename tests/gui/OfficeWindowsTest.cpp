@@ -218,6 +218,29 @@ TEST_F(OfficeWindowsTest, EditingShowsTheContactAndDeletes) {
     EXPECT_FALSE(TFArchive(home_ + "rubrica/rubrica.agd").HasEntry("4"));
 }
 
+// A contact written in Latin-1 by an older program, or partly so, shows its text as the other
+// windows show it, in place of empty fields.
+TEST_F(OfficeWindowsTest, AContactOfAnOlderEncodingShowsItsText) {
+    const std::string stored =
+        "01_Caff\xE8\r\n02_Ren\xC3\xA9"
+        "e \xE8\r\n03_0\r\n04_X\r\n";
+    {
+        TFArchive archive(home_ + "rubrica/rubrica.agd");
+        archive.WriteEntryText("4", stored);
+    }
+    WhenShown<TRubricaWindow>([&](TRubricaWindow& window) {
+        EXPECT_EQ(window.E_cognome->GetValue().utf8_string(), "Caff\xC3\xA8");
+        EXPECT_EQ(window.E_nome->GetValue().utf8_string(),
+                  "Ren\xC3\xA9"
+                  "e \xC3\xA8");
+        Click(window.BitBtn2);
+    });
+    office_->edit_rubrica(4);
+    std::string kept;
+    TFArchive(home_ + "rubrica/rubrica.agd").ReadEntryText("4", kept);
+    EXPECT_EQ(kept, stored);
+}
+
 TEST_F(OfficeWindowsTest, BirthDateShowsWholeAndPlainLabelsLookLikeTheOthers) {
     {
         TFArchive archive(home_ + "rubrica/rubrica.agd");

@@ -60,26 +60,4 @@ class ProgramSkinSetup final : public SkinSetup {
     Tskin_info info_;
 };
 
-// Deletes a day's events through the day store; every other operation tells the user in the
-// message dialog that its window is not part of this build yet and changes nothing.
-class PendingEditors final : public Editors {
-  public:
-    PendingEditors(MessageDialog& dialog, TEvent_editor& days) : dialog_(dialog), days_(days) {}
-    int NewEventForDate(TDateTime date) override;
-    int EditEvent(const EventRef& ref, bool fromAlert) override;
-    int DeleteDayEvents(const EventRef& ref) override;
-    bool EditDayNotes(const EventRef& ref) override;
-    bool DeleteDayNotes(const EventRef& ref) override;
-    int new_rubrica() override;
-    int edit_rubrica(int number) override;
-    int ShowSkinManager() override;
-    void ShowCredits() override;
-
-  private:
-    void Missing(const std::string& what);
-
-    MessageDialog& dialog_;
-    TEvent_editor& days_;
-};
-
 }  // namespace agendix

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/ModalWindow.h"
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
@@ -25,14 +27,6 @@ int RowTop(int row) {
     return kTop + row * kRow;
 }
 
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text.c_str());
-}
-
-std::string Text(const wxTextCtrl* control) {
-    return control->GetValue().utf8_string();
-}
-
 }  // namespace
 
 TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
@@ -50,7 +44,7 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
 
     SetFont(wxFont(wxFontInfo(9)));
     auto label = [this](const char* caption, int x, int row) {
-        return new wxStaticText(this, wxID_ANY, Utf8(caption), wxPoint(x, RowTop(row) + 4));
+        return new wxStaticText(this, wxID_ANY, ToWx(caption), wxPoint(x, RowTop(row) + 4));
     };
     auto clickable = label;
     std::vector<wxTextCtrl*> toRightEnd;  // the fields that reach the right edge
@@ -118,17 +112,17 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
         {E_nascita, &ContactForm::E_nascita},     {E_note, &ContactForm::E_note}};
     for (const auto& [control, member] : fields) {
         control->Bind(wxEVT_TEXT, [this, control, member](wxCommandEvent&) {
-            form_.Fields().*member = Text(control);
+            form_.Fields().*member = FromWx(control->GetValue());
             if (control == E_email) form_.E_emailChange();
             if (control == E_website) form_.E_websiteChange();
             MirrorForm();
         });
     }
     auto adjustBirthDate = [this](wxFocusEvent& event) {
-        form_.Fields().E_nascita = Text(E_nascita);
+        form_.Fields().E_nascita = FromWx(E_nascita->GetValue());
         form_.Aggiusta_nascita();
-        if (Text(E_nascita) != form_.Fields().E_nascita)
-            E_nascita->ChangeValue(Utf8(form_.Fields().E_nascita));
+        if (FromWx(E_nascita->GetValue()) != form_.Fields().E_nascita)
+            E_nascita->ChangeValue(ToWx(form_.Fields().E_nascita));
         event.Skip();
     };
     E_nascita->Bind(wxEVT_SET_FOCUS, adjustBirthDate);
@@ -162,18 +156,7 @@ TRubricaWindow::TRubricaWindow(wxWindow* parent, RubricaWindowForm& form,
         form_.BitBtn3Click();
         Finish(wxID_ABORT);
     });
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (IsModal())
-            Finish(wxID_CANCEL);
-        else
-            event.Skip();
-    });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE)
-            Finish(wxID_CANCEL);
-        else
-            event.Skip();
-    });
+    CancelOnEscapeAndClose(*this, wxID_CANCEL);
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         // Activation handler: the first name has the focus.
         if (event.GetActive()) E_nome->SetFocus();
@@ -218,16 +201,16 @@ void TRubricaWindow::LayoutLastRow(int dateWidth) {
 
 void TRubricaWindow::FieldsToControls() {
     const ContactForm& fields = form_.Fields();
-    E_nome->ChangeValue(Utf8(fields.E_nome));
-    E_cognome->ChangeValue(Utf8(fields.E_cognome));
-    E_indirizzo->ChangeValue(Utf8(fields.E_indirizzo));
-    E_telefono->ChangeValue(Utf8(fields.E_telefono));
-    E_cellulare->ChangeValue(Utf8(fields.E_cellulare));
-    E_fax->ChangeValue(Utf8(fields.E_fax));
-    E_email->ChangeValue(Utf8(fields.E_email));
-    E_website->ChangeValue(Utf8(fields.E_website));
-    E_nascita->ChangeValue(Utf8(fields.E_nascita));
-    E_note->ChangeValue(Utf8(fields.E_note));
+    E_nome->ChangeValue(ToWx(fields.E_nome));
+    E_cognome->ChangeValue(ToWx(fields.E_cognome));
+    E_indirizzo->ChangeValue(ToWx(fields.E_indirizzo));
+    E_telefono->ChangeValue(ToWx(fields.E_telefono));
+    E_cellulare->ChangeValue(ToWx(fields.E_cellulare));
+    E_fax->ChangeValue(ToWx(fields.E_fax));
+    E_email->ChangeValue(ToWx(fields.E_email));
+    E_website->ChangeValue(ToWx(fields.E_website));
+    E_nascita->ChangeValue(ToWx(fields.E_nascita));
+    E_note->ChangeValue(ToWx(fields.E_note));
     BitBtn3->Show(fields.BitBtn3Visible);
     form_.Prepare();
     MirrorForm();
@@ -265,10 +248,7 @@ ContactOutcome TRubricaWindow::Run() {
 }
 
 void TRubricaWindow::Finish(int result) {
-    if (IsModal())
-        EndModal(result);
-    else
-        SetReturnCode(result);
+    FinishModal(*this, result);
 }
 
 ContactOutcome RubricaWindowView::ShowModal(TRubrica&) {

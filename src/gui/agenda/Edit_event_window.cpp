@@ -2,26 +2,17 @@
 
 #include <wx/settings.h>
 
+#include "ui/ModalWindow.h"
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
 
 namespace {
 
-// Texts are UTF-8; a stored text that is not (written by an older program) shows as Latin-1.
-wxString Text(const std::string& text) {
-    const wxString utf8 = wxString::FromUTF8(text.data(), text.size());
-    if (utf8.empty() && !text.empty()) return wxString(text.data(), wxConvISO8859_1, text.size());
-    return utf8;
-}
-
-std::string Utf8(const wxString& text) {
-    return text.utf8_string();
-}
-
 // Changes a text control only when its text differs, leaving the caret where the user is.
 void MirrorText(wxTextCtrl* control, const std::string& text) {
-    const wxString value = Text(text);
+    const wxString value = ToWx(text);
     if (control->GetValue() == value) return;
     const long caret = control->GetInsertionPoint();
     control->ChangeValue(value);
@@ -111,18 +102,7 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
         if (BitBtn3->IsEnabled()) form_.OkPressed();
         event.Skip();
     });
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (IsModal())
-            Finish(kModalCancel);
-        else
-            event.Skip();
-    });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE)
-            Finish(kModalCancel);
-        else
-            event.Skip();
-    });
+    CancelOnEscapeAndClose(*this, kModalCancel);
     // FormActivate: the dialog takes the focus.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (event.IsShown()) Edit1->SetFocus();
@@ -132,7 +112,7 @@ TEvent_editor_window::TEvent_editor_window(wxWindow* parent, EventEditorForm& fo
 }
 
 wxStaticText* TEvent_editor_window::AddLabel(const char* text, int x, int y) {
-    auto* label = new wxStaticText(this, wxID_ANY, Text(text), wxPoint(x, y));
+    auto* label = new wxStaticText(this, wxID_ANY, ToWx(text), wxPoint(x, y));
     label->SetForegroundColour(*wxBLACK);
     label->SetFont(labelFont_);
     return label;
@@ -144,7 +124,7 @@ wxTextCtrl* TEvent_editor_window::AddEdit(EventField field, int x, int y, int wi
     edit->Bind(wxEVT_TEXT, [this, edit, field](wxCommandEvent& event) {
         event.Skip();
         if (mirroring_) return;
-        form_.TypeText(field, Utf8(edit->GetValue()));
+        form_.TypeText(field, FromWx(edit->GetValue()));
         // Only the limits of the descriptions change what was typed.
         if (field == EventField::Title || field == EventField::Description) Mirror();
     });
@@ -169,8 +149,8 @@ void TEvent_editor_window::Mirror() {
     MirrorText(data_termine, f.data_termine);
     if (durata->Value() != f.durata) durata->SetValue(f.durata);
     if (SpinEdit1->Value() != f.SpinEdit1) SpinEdit1->SetValue(f.SpinEdit1);
-    if (Label6->GetLabel() != Text(f.Label6)) Label6->SetLabel(Text(f.Label6));
-    if (Label10->GetLabel() != Text(f.Label10)) Label10->SetLabel(Text(f.Label10));
+    if (Label6->GetLabel() != ToWx(f.Label6)) Label6->SetLabel(ToWx(f.Label6));
+    if (Label10->GetLabel() != ToWx(f.Label10)) Label10->SetLabel(ToWx(f.Label10));
     CheckBox1->SetValue(f.CheckBox1);
     CheckBox2->SetValue(f.CheckBox2);
     CheckBox2->Enable(f.notifyEnabled);
@@ -191,10 +171,7 @@ void TEvent_editor_window::BitBtn3Click(wxCommandEvent&) {
 }
 
 void TEvent_editor_window::Finish(int result) {
-    if (IsModal())
-        EndModal(result);
-    else
-        SetReturnCode(result);
+    FinishModal(*this, result);
 }
 
 }  // namespace agendix

@@ -1,21 +1,11 @@
 #include "agenda/Edit_note_window.h"
 
 #include "agenda/Edit_event_form.h"
+#include "ui/ModalWindow.h"
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
-
-namespace {
-
-// Texts are UTF-8; notes that are not (written by an older program) show as Latin-1, so that OK
-// does not store an empty memo over them.
-wxString Text(const std::string& text) {
-    const wxString utf8 = wxString::FromUTF8(text.data(), text.size());
-    if (utf8.empty() && !text.empty()) return wxString(text.data(), wxConvISO8859_1, text.size());
-    return utf8;
-}
-
-}  // namespace
 
 TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::string& skinFolder)
     : TIformDialog(parent, MemoEditorForm::kCaption,
@@ -33,7 +23,7 @@ TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::st
     SetMinSize(wxSize(MemoEditorForm::kMinimumSize.Width, MemoEditorForm::kMinimumSize.Height));
     SetPosition(wxPoint(MemoEditorForm::kPosition.X, MemoEditorForm::kPosition.Y));
 
-    Memo1 = new wxTextCtrl(this, wxID_ANY, Text(form_.Memo1), wxPoint(8, 24), wxSize(392, 185),
+    Memo1 = new wxTextCtrl(this, wxID_ANY, ToWx(form_.Memo1), wxPoint(8, 24), wxSize(392, 185),
                            wxTE_MULTILINE | wxVSCROLL);
     BitBtn1 = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
     BitBtn2 = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
@@ -41,21 +31,10 @@ TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::st
 
     BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
     BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        form_.Memo1 = Memo1->GetValue().utf8_string();
+        form_.Memo1 = FromWx(Memo1->GetValue());
         Finish(kModalOk);
     });
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-        if (IsModal())
-            Finish(kModalCancel);
-        else
-            event.Skip();
-    });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE)
-            Finish(kModalCancel);
-        else
-            event.Skip();
-    });
+    CancelOnEscapeAndClose(*this, kModalCancel);
     // FormActivate: the memo is the active control.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (event.IsShown()) Memo1->SetFocus();
@@ -64,10 +43,7 @@ TMemo_editor::TMemo_editor(wxWindow* parent, MemoEditorForm& form, const std::st
 }
 
 void TMemo_editor::Finish(int result) {
-    if (IsModal())
-        EndModal(result);
-    else
-        SetReturnCode(result);
+    FinishModal(*this, result);
 }
 
 }  // namespace agendix

@@ -7,6 +7,7 @@
 #include <wx/modalhook.h>
 
 #include "app/ProgramIcon.h"
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
@@ -110,7 +111,7 @@ Tpopupwindow::Tpopupwindow(wxWindow* parent, const std::string& skinFolder)
 
 void Tpopupwindow::ShowAlert(const std::vector<std::string>& lines) {
     ListBox1->Clear();
-    for (const std::string& line : lines) ListBox1->Append(wxString::FromUTF8(line.c_str()));
+    for (const std::string& line : lines) ListBox1->Append(ToWx(line));
     SetPosition(kScreenPosition);
     keyGuard_.Restart(SteadyMilliseconds());
     up_ = true;

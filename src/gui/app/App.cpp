@@ -7,6 +7,7 @@
 #include "app/MessageBoxes.h"
 #include "app/Trace.h"
 #include "platform/AppDir.h"
+#include "ui/TextConversion.h"
 
 namespace agendix {
 namespace {
@@ -20,8 +21,8 @@ bool TAgendixApp::OnInit() {
     // The command line is the program's own ("/minimize", "/debug"); the toolkit's parser is not
     // asked, so it cannot refuse them.
     ProgramOptions options;
-    options.argv0 = argc > 0 ? argv[0].utf8_string() : std::string();
-    for (int i = 1; i < argc; ++i) options.arguments.push_back(argv[i].utf8_string());
+    options.argv0 = argc > 0 ? FromWx(argv[0]) : std::string();
+    for (int i = 1; i < argc; ++i) options.arguments.push_back(FromWx(argv[i]));
     program_ = std::make_unique<AgendixProgram>(std::move(options));
     running_ = program_->Start();
     return true;

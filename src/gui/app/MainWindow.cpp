@@ -11,6 +11,7 @@
 #include "app/Trace.h"
 #include "app/WebKitNavigation.h"
 #include "app/WebKitTuning.h"
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
@@ -21,13 +22,8 @@ enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand };
 constexpr const char* kNoBrowserMessage =
     "Impossibile avviare il browser interno (WebKitGTK): Agendix non può mostrare le pagine.";
 
-std::string Utf8(const wxString& text) {
-    const wxScopedCharBuffer buffer = text.utf8_str();
-    return std::string(buffer.data(), buffer.length());
-}
-
 wxString FileUrl(const std::string& path) {
-    return wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(path)));
+    return wxFileName::FileNameToURL(wxFileName(ToWx(path)));
 }
 
 }  // namespace
@@ -109,7 +105,7 @@ void TMain_window::CreateBrowser(const wxString& url) {
     if (!browser_) {
         // Nothing can be shown without it: say so once and end.
         browserFailed_ = true;
-        wxMessageBox(wxString::FromUTF8(kNoBrowserMessage), "Agendix", wxOK | wxICON_ERROR);
+        wxMessageBox(ToWx(kNoBrowserMessage), "Agendix", wxOK | wxICON_ERROR);
         if (OnQuit) OnQuit();
         return;
     }
@@ -124,7 +120,7 @@ void TMain_window::CreateBrowser(const wxString& url) {
     if (!decided) {
         // An engine without it: every navigation counts as the page's own.
         browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
-            if (WebBrowser1BeforeNavigate2(Utf8(event.GetURL()), Initiator::Page)) event.Veto();
+            if (WebBrowser1BeforeNavigate2(FromWx(event.GetURL()), Initiator::Page)) event.Veto();
         });
         browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TMain_window::WebBrowser1NewWindow, this);
     }
@@ -146,7 +142,7 @@ void TMain_window::WebBrowser1NewWindow(wxWebViewEvent& event) {
 }
 
 void TMain_window::WebBrowser1DocumentComplete(wxWebViewEvent& event) {
-    loadedUrl_ = Utf8(event.GetURL());
+    loadedUrl_ = FromWx(event.GetURL());
     if (++loadCount_ == 1) WebKitStarted();
     TraceMark("loaded", loadedUrl_);
     if (OnPageLoaded) OnPageLoaded(loadedUrl_);

@@ -1,4 +1,5 @@
 #include "app/MessageBoxes.h"
+#include "ui/TextConversion.h"
 
 #include <cstdio>
 
@@ -23,7 +24,7 @@ void PlainMessageBox::ShowMessageBox(const std::string& text, MessageBoxIcon ico
             style |= wxICON_ERROR;
             break;
     }
-    wxMessageBox(wxString::FromUTF8(text), "Agendix", style);
+    wxMessageBox(ToWx(text), "Agendix", style);
 }
 
 }  // namespace agendix

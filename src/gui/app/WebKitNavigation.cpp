@@ -1,4 +1,5 @@
 #include "app/WebKitNavigation.h"
+#include "ui/TextConversion.h"
 
 #include <dlfcn.h>
 
@@ -66,7 +67,7 @@ struct LaterLink {
 int FollowLater(void* data) {
     const std::unique_ptr<LaterLink> link(static_cast<LaterLink*>(data));
     if (link->view && link->decide(link->url, link->userStarted))
-        link->view->LoadURL(wxString::FromUTF8(link->url));
+        link->view->LoadURL(ToWx(link->url));
     return 0;  // once
 }
 

@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/ProgramIcon.h"
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
@@ -18,10 +19,6 @@ constexpr int kWidth = 388;
 constexpr int kHeight = 307;
 const wxRect kImage1Box(14, 21, 353, 67);
 const wxPoint kImage2At(290, 17);
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text.c_str());
-}
 
 // A transparent picture drawn by paint.
 template <typename Paint>
@@ -106,12 +103,12 @@ TFcredits::TFcredits(wxWindow* parent, TFcreditsForm& form, Shell& shell,
     Image2->Hide();
 
     Bevel(this, wxRect(16, 96, 345, 25));
-    Label1 = new wxStaticText(this, wxID_ANY, Utf8(form.CopyrightLine()), wxPoint(24, 100),
+    Label1 = new wxStaticText(this, wxID_ANY, ToWx(form.CopyrightLine()), wxPoint(24, 100),
                               wxSize(200, 17), wxST_NO_AUTORESIZE);
     Label2 = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(213, 100), wxSize(140, 17),
                               wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
 
-    Memo1 = new wxTextCtrl(this, wxID_ANY, Utf8(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
+    Memo1 = new wxTextCtrl(this, wxID_ANY, ToWx(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxVSCROLL);
     Memo1->SetBackgroundColour(wxColour(234, 234, 234));
     wxFont memoFont = Memo1->GetFont();
@@ -150,9 +147,9 @@ TFcredits::TFcredits(wxWindow* parent, TFcreditsForm& form, Shell& shell,
 
 void TFcredits::MirrorForm() {
     SetCaption(form_.Caption());
-    Label2->SetLabel(Utf8(form_.Label2()));
-    Label4->SetLabel(Utf8(form_.Label4()));
-    Label5->SetLabel(Utf8(form_.Label5()));
+    Label2->SetLabel(ToWx(form_.Label2()));
+    Label4->SetLabel(ToWx(form_.Label4()));
+    Label5->SetLabel(ToWx(form_.Label5()));
     const wxSize logo = Image1->GetBitmap().GetSize();
     Image1->SetSize(form_.Image1Centred()
                         ? wxRect(kImage1Box.x + (kImage1Box.width - logo.x) / 2,

@@ -4,15 +4,12 @@
 #include <wx/filedlg.h>
 #include <wx/stdpaths.h>
 
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
 
 namespace {
-
-wxString Utf8(const std::string& text) {
-    return wxString::FromUTF8(text.c_str());
-}
 
 // Packages dropped on the window go to the form once the drop is over.
 class SkinDropTarget final : public wxFileDropTarget {
@@ -20,7 +17,7 @@ class SkinDropTarget final : public wxFileDropTarget {
     SkinDropTarget(wxWindow* window, FoptionsForm& form) : window_(window), form_(form) {}
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
         std::vector<std::string> paths;
-        for (const wxString& name : names) paths.push_back(name.utf8_string());
+        for (const wxString& name : names) paths.push_back(FromWx(name));
         FoptionsForm* form = &form_;
         window_->CallAfter([form, paths] { form->DropFiles(paths); });
         return true;
@@ -51,7 +48,7 @@ TFoptions::TFoptions(wxWindow* parent, FoptionsForm& form, const std::string& sk
                                wxSize(FoptionsForm::kClientWidth - 20, 226),
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
     for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
-        ListView1->AppendColumn(Utf8(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
+        ListView1->AppendColumn(ToWx(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
                                 kSkinColumns[k].Width);
 
     const int buttonsTop = 258;
@@ -124,12 +121,12 @@ int TFoptions::ShowSkinManager() {
 
 bool TFoptions::ChooseSkinFile(std::string& path) {
     if (lastFolder_.empty())
-        lastFolder_ = wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string();
-    wxFileDialog dialog(this, "Add new skin", Utf8(lastFolder_), wxEmptyString,
+        lastFolder_ = FromWx(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop));
+    wxFileDialog dialog(this, "Add new skin", ToWx(lastFolder_), wxEmptyString,
                         "Agendix Skin|*.agx", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return false;
-    path = dialog.GetPath().utf8_string();
-    lastFolder_ = dialog.GetDirectory().utf8_string();
+    path = FromWx(dialog.GetPath());
+    lastFolder_ = FromWx(dialog.GetDirectory());
     return true;
 }
 
@@ -142,9 +139,9 @@ void TFoptions::ListChanged() {
     const wxFont bold = normal.Bold();
     for (std::size_t k = 0; k < form_.Rows.size(); ++k) {
         const SkinRow& row = form_.Rows[k];
-        const long item = ListView1->InsertItem(static_cast<long>(k), Utf8(row.Caption));
+        const long item = ListView1->InsertItem(static_cast<long>(k), ToWx(row.Caption));
         for (int column = 1; column < static_cast<int>(kSkinColumns.size()); ++column)
-            ListView1->SetItem(item, column, Utf8(row.SubItems[column - 1]));
+            ListView1->SetItem(item, column, ToWx(row.SubItems[column - 1]));
         ListView1->SetItemFont(item, form_.IsActiveRow(row) ? bold : normal);
     }
     if (form_.Selected >= 0 && form_.Selected < ListView1->GetItemCount()) {

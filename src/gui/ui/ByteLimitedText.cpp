@@ -1,4 +1,5 @@
 #include "ui/ByteLimitedText.h"
+#include "ui/TextConversion.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -7,19 +8,15 @@ namespace agendix {
 
 namespace {
 
-std::string Utf8(const wxString& text) {
-    return text.utf8_string();
-}
-
 // The number of characters (the control's positions) in the first bytes of text.
 long Positions(const std::string& text, std::size_t bytes) {
-    return static_cast<long>(wxString::FromUTF8(text.data(), bytes).length());
+    return static_cast<long>(ToWx(std::string_view(text).substr(0, bytes)).length());
 }
 
 }  // namespace
 
 ByteLimitedText::ByteLimitedText(wxTextCtrl* control, std::size_t maxBytes, StoredForm form)
-    : control_(control), maxBytes_(maxBytes), form_(form), accepted_(Utf8(control->GetValue())) {
+    : control_(control), maxBytes_(maxBytes), form_(form), accepted_(FromWx(control->GetValue())) {
     control_->Bind(wxEVT_KEY_DOWN, &ByteLimitedText::OnKeyDown, this);
     control_->Bind(wxEVT_CHAR, &ByteLimitedText::OnChar, this);
     control_->Bind(wxEVT_TEXT_PASTE, &ByteLimitedText::OnPaste, this);
@@ -37,14 +34,14 @@ bool ByteLimitedText::Fits(const wxString& inserted) const {
     long from = 0, to = 0;
     control_->GetSelection(&from, &to);
     const wxString value = control_->GetValue();
-    const std::string text = Utf8(inserted);
-    return FittingInsertion(Utf8(value.Left(from)), text, Utf8(value.Mid(to)), maxBytes_, form_)
+    const std::string text = FromWx(inserted);
+    return FittingInsertion(FromWx(value.Left(from)), text, FromWx(value.Mid(to)), maxBytes_, form_)
                .size() == text.size();
 }
 
 void ByteLimitedText::OnKeyDown(wxKeyEvent& event) {
     // The program may have set the text since the last change: the next one starts from here.
-    accepted_ = Utf8(control_->GetValue());
+    accepted_ = FromWx(control_->GetValue());
     event.Skip();
 }
 
@@ -64,7 +61,7 @@ void ByteLimitedText::OnChar(wxKeyEvent& event) {
 }
 
 void ByteLimitedText::OnPaste(wxClipboardTextEvent& event) {
-    accepted_ = Utf8(control_->GetValue());
+    accepted_ = FromWx(control_->GetValue());
     wxString pasted;
     if (wxTheClipboard->Open()) {
         wxTextDataObject data;
@@ -80,10 +77,10 @@ void ByteLimitedText::OnPaste(wxClipboardTextEvent& event) {
     long from = 0, to = 0;
     control_->GetSelection(&from, &to);
     const wxString value = control_->GetValue();
-    const std::string text = Utf8(pasted);
+    const std::string text = FromWx(pasted);
     const std::string_view kept =
-        FittingInsertion(Utf8(value.Left(from)), text, Utf8(value.Mid(to)), maxBytes_, form_);
-    const wxString keptText = wxString::FromUTF8(kept.data(), kept.size());
+        FittingInsertion(FromWx(value.Left(from)), text, FromWx(value.Mid(to)), maxBytes_, form_);
+    const wxString keptText = ToWx(kept);
     control_->Replace(from, to, keptText);
     control_->SetInsertionPoint(from + static_cast<long>(keptText.length()));
     wxBell();
@@ -94,12 +91,12 @@ void ByteLimitedText::OnText(wxCommandEvent& event) {
     if (correcting_) return;
     // Text that reached the control some other way (an input method, a drop, the middle
     // button): what it added is cut to fit.
-    const std::string now = Utf8(control_->GetValue());
+    const std::string now = FromWx(control_->GetValue());
     const LimitedEdit edit = LimitEdit(accepted_, now, maxBytes_, form_);
     accepted_ = edit.text;
     if (edit.text == now) return;
     correcting_ = true;
-    control_->ChangeValue(wxString::FromUTF8(edit.text.data(), edit.text.size()));
+    control_->ChangeValue(ToWx(edit.text));
     const long caret = Positions(edit.text, edit.caret);
     control_->SetInsertionPoint(caret);
     // The control may still move its caret after this change: put it back once it is done.

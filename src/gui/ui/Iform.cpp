@@ -1,4 +1,5 @@
 #include "ui/Iform.h"
+#include "ui/TextConversion.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,9 +29,6 @@ wxColour ToColour(Rgb c) {
 }
 Rgb ToRgb(const wxColour& c) {
     return {c.Red(), c.Green(), c.Blue()};
-}
-wxString Text(const std::string& text) {
-    return wxString::FromUTF8(text.c_str());
 }
 
 // The part of source that lies inside a bitmap of the given size.
@@ -268,7 +266,7 @@ bool IformPainter::LoadSkinBitmap(SkinBitmap which, const std::string& file) {
     if (!PlausibleBmpHeader(file)) return false;
     wxLogNull quiet;  // a bad file is reported once, by the frame, not by the toolkit's log
     wxBitmap bitmap;
-    if (!bitmap.LoadFile(Text(file), wxBITMAP_TYPE_BMP) || !bitmap.IsOk() ||
+    if (!bitmap.LoadFile(ToWx(file), wxBITMAP_TYPE_BMP) || !bitmap.IsOk() ||
         bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0)
         return false;
     skin_[static_cast<int>(which)] = bitmap;
@@ -280,7 +278,7 @@ void IformPainter::ShowLoadError(const std::string& text) {
         loadErrorHandler_(text);
         return;
     }
-    wxMessageBox(Text(text), "Agendix", wxOK | wxICON_ERROR);
+    wxMessageBox(ToWx(text), "Agendix", wxOK | wxICON_ERROR);
 }
 
 void IformPainter::SetTimerEnabled(IformTimer timer, bool enabled) {
@@ -408,7 +406,7 @@ wxFont IformPainter::FontFor(FrameFont font) const {
 TSize IformPainter::TextExtent(FrameFont font, const std::string& text) {
     wxMemoryDC& dc = BufferDC();
     dc.SetFont(FontFor(font));
-    const wxSize size = dc.GetTextExtent(Text(text));
+    const wxSize size = dc.GetTextExtent(ToWx(text));
     return {size.GetWidth(), size.GetHeight()};
 }
 
@@ -420,7 +418,7 @@ void IformPainter::DrawText(FrameFont font, Rgb colour, const std::string& text,
     dc.SetFont(FontFor(font));
     dc.SetTextForeground(ToColour(colour));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(Text(text), x, y);
+    dc.DrawText(ToWx(text), x, y);
 }
 
 // Window events
@@ -459,7 +457,7 @@ void IformPainter::OnActivate(wxActivateEvent& event) {
 template <class TopLevel>
 TIformWindow<TopLevel>::TIformWindow(wxWindow* parent, const std::string& caption,
                                      const wxSize& clientSize, long style)
-    : TopLevel(parent, wxID_ANY, Text(caption), wxDefaultPosition, clientSize,
+    : TopLevel(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, clientSize,
                style | wxBORDER_NONE | wxRESIZE_BORDER) {
     this->SetClientSize(clientSize);
     painter_ = std::make_unique<IformPainter>(this);
@@ -473,14 +471,14 @@ TIformWindow<TopLevel>::~TIformWindow() {
 
 template <class TopLevel>
 void TIformWindow<TopLevel>::SetCaption(const std::string& caption) {
-    TopLevel::SetTitle(Text(caption));
+    TopLevel::SetTitle(ToWx(caption));
     Iform().SetCaption(caption);
 }
 
 template <class TopLevel>
 void TIformWindow<TopLevel>::SetTitle(const wxString& title) {
     TopLevel::SetTitle(title);
-    if (painter_) Iform().SetCaption(title.utf8_string());
+    if (painter_) Iform().SetCaption(FromWx(title));
 }
 
 template <class TopLevel>

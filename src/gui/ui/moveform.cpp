@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 
 #include "ui/Iform.h"
+#include "ui/TextConversion.h"
 
 namespace agendix {
 
@@ -163,7 +164,7 @@ void Tmove::ShowHint(const std::string& hint) {
     if (hint.empty())
         owner_->UnsetToolTip();
     else
-        owner_->SetToolTip(wxString::FromUTF8(hint.c_str()));
+        owner_->SetToolTip(ToWx(hint));
 }
 
 void Tmove::CancelHint() {
@@ -200,7 +201,7 @@ TFrameButtons Tmove::ChooseFrameButton(const std::vector<FrameMenuItem>& items) 
     wxMenu menu;
     for (const FrameMenuItem& item : items)
         menu.Append(kFirstFrameButtonId + static_cast<int>(item.button),
-                    wxString::FromUTF8(item.label + "\t" + item.keys));
+                    ToWx(item.label + "\t" + item.keys));
     // Under the frame buttons, as a window menu would open under its title bar.
     wxPoint at(0, 0);
     if (const IformFrame* frame = Frame()) {

@@ -6,6 +6,8 @@
 #include <wx/stdpaths.h>
 
 #include "platform/AppDir.h"
+#include "ui/ModalWindow.h"
+#include "ui/TextConversion.h"
 #include "ui/imganimations.h"
 
 namespace agendix {
@@ -14,8 +16,7 @@ namespace {
 
 std::string& ProgramFolder() {
     static std::string folder;
-    if (folder.empty())
-        folder = ResolveAppDir(wxStandardPaths::Get().GetExecutablePath().utf8_string());
+    if (folder.empty()) folder = ResolveAppDir(FromWx(wxStandardPaths::Get().GetExecutablePath()));
     return folder;
 }
 
@@ -57,10 +58,10 @@ TMexdlgForm::TMexdlgForm(wxWindow* parent, const MexdlgForm& form, const std::st
     SetAnimated(false);
 
     // Sized below to what their glyph and caption need.
-    BitBtn1 = new wxButton(this, wxID_OK, wxString::FromUTF8(form.FirstCaption().c_str()),
-                           At(MexdlgForm::kFirstButtonRect), SizeOf(MexdlgForm::kFirstButtonRect),
-                           wxBU_EXACTFIT);
-    BitBtn2 = new wxButton(this, wxID_CANCEL, wxString::FromUTF8(MexdlgForm::kDefaultSecondCaption),
+    BitBtn1 =
+        new wxButton(this, wxID_OK, ToWx(form.FirstCaption()), At(MexdlgForm::kFirstButtonRect),
+                     SizeOf(MexdlgForm::kFirstButtonRect), wxBU_EXACTFIT);
+    BitBtn2 = new wxButton(this, wxID_CANCEL, ToWx(MexdlgForm::kDefaultSecondCaption),
                            At(MexdlgForm::kSecondButtonRect), SizeOf(MexdlgForm::kSecondButtonRect),
                            wxBU_EXACTFIT);
     SetGlyph(BitBtn1, wxART_TICK_MARK);
@@ -68,8 +69,8 @@ TMexdlgForm::TMexdlgForm(wxWindow* parent, const MexdlgForm& form, const std::st
     BitBtn1->SetDefault();
 
     BitBtn2->Show(form.SecondVisible());
-    BitBtn1->SetLabel(wxString::FromUTF8(form.FirstCaption().c_str()));
-    BitBtn2->SetLabel(wxString::FromUTF8(form.SecondCaption().c_str()));
+    BitBtn1->SetLabel(ToWx(form.FirstCaption()));
+    BitBtn2->SetLabel(ToWx(form.SecondCaption()));
 
     // The dialog fits its message and its buttons their glyph and caption.
     IformPainter& painter = Painter();
@@ -131,10 +132,7 @@ void TMexdlgForm::FormKeyDown(wxKeyEvent& event) {
 }
 
 void TMexdlgForm::Finish(int result) {
-    if (IsModal())
-        EndModal(result);
-    else
-        SetReturnCode(result);
+    FinishModal(*this, result);
 }
 
 int MexDialog(const std::string& text, const std::string& first, const std::string& second) {
