@@ -33,7 +33,17 @@ WebViewTooltipHider::WebViewTooltipHider(std::function<wxWebView*()> view)
 WebViewTooltipHider::~WebViewTooltipHider() {
     Unregister();
     // The view outlives its window's members.
-    if (watched_ && handler_) g_signal_handler_disconnect(watched_, handler_);
+    StopWatching();
+}
+
+void WebViewTooltipHider::StopWatching() {
+    // watched_ is a weak pointer: the engine clears it when the widget goes first.
+    if (watched_) {
+        if (handler_) g_signal_handler_disconnect(watched_, handler_);
+        g_object_remove_weak_pointer(G_OBJECT(watched_), &watched_);
+    }
+    watched_ = nullptr;
+    handler_ = 0;
 }
 
 int WebViewTooltipHider::QueryTooltip(void* widget, int, int, int, void*, void* self) {
@@ -48,8 +58,10 @@ int WebViewTooltipHider::Enter(wxDialog*) {
     if (!view) return wxID_NONE;
     void* widget = view->GetNativeBackend();
     if (widget && widget != watched_) {
-        g_signal_connect(widget, "query-tooltip", G_CALLBACK(&QueryTooltip), this);
+        StopWatching();
+        handler_ = g_signal_connect(widget, "query-tooltip", G_CALLBACK(&QueryTooltip), this);
         watched_ = widget;
+        g_object_add_weak_pointer(G_OBJECT(watched_), &watched_);
     }
     SendPointerLeave(*view);
     return wxID_NONE;

@@ -29,6 +29,8 @@ class WebViewTooltipHider final : public wxModalDialogHook {
     void Exit(wxDialog* dialog) override;
 
   private:
+    void StopWatching();
+
     std::function<wxWebView*()> view_;
     void* watched_ = nullptr;  // the view's widget whose tooltip queries come here
     unsigned long handler_ = 0;
