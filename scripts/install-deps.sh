@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   xvfb xauth xdg-utils libglib2.0-bin
+  python3
 )
 missing=()
 for p in "${packages[@]}" "$@"; do

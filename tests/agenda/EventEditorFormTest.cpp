@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "agenda/DateEntry.h"
 #include "agenda/Edit_event.h"
 #include "agenda/Edit_event_form.h"
 #include "agenda/Edit_note.h"
-#include "agenda/TimeEntry.h"
 #include "archive/FArchive.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
+#include "util/DateEntry.h"
+#include "util/TimeEntry.h"
 
 namespace agendix {
 namespace {

@@ -5,7 +5,11 @@ The two skins share their layout and differ in palette; the sources hold "@@name
 this script expands. Run it after editing a source, then commit the skins it rewrote:
 
     python3 tools/skin-art/make_templates.py
+
+--out FOLDER writes the skin folders under FOLDER in place of skins/ (the check that the committed
+skins match their sources writes into a scratch folder).
 """
+import argparse
 import os
 import re
 
@@ -143,8 +147,12 @@ def expand(text, skin):
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Writes the page templates of both bundled skins.")
+    parser.add_argument("--out", default=os.path.join(ROOT, "skins"),
+                        help="folder that receives the skin folders (default: skins/)")
+    args = parser.parse_args()
     for skin in PALETTES:
-        folder = os.path.join(ROOT, "skins", skin)
+        folder = os.path.join(args.out, skin)
         os.makedirs(folder, exist_ok=True)
         for name in TEMPLATES:
             source = os.path.join(HERE, "templates", name)

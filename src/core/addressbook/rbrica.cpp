@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "agenda/DateEntry.h"
-#include "agenda/PivotQuicksort.h"
-#include "agenda/Utf8Cut.h"
 #include "archive/FArchive.h"
+#include "util/DateEntry.h"
+#include "util/PivotQuicksort.h"
+#include "util/Utf8Cut.h"
 
 namespace agendix {
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <string_view>
 
-#include "agenda/DateEntry.h"
-#include "agenda/PivotQuicksort.h"
 #include "archive/FArchive.h"
+#include "util/DateEntry.h"
+#include "util/PivotQuicksort.h"
 
 namespace agendix {
 

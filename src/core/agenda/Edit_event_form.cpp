@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 
-#include "agenda/DateEntry.h"
 #include "agenda/MemoText.h"
-#include "agenda/TimeEntry.h"
-#include "agenda/Utf8Cut.h"
 #include "archive/FArchive.h"
+#include "util/DateEntry.h"
+#include "util/TimeEntry.h"
+#include "util/Utf8Cut.h"
 
 namespace agendix {
 

@@ -1,4 +1,4 @@
-#include "agenda/DateEntry.h"
+#include "util/DateEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "agenda/MemoText.h"
-#include "agenda/TimeEntry.h"
+#include "util/TimeEntry.h"
 
 namespace agendix {
 namespace {

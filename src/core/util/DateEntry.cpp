@@ -1,6 +1,6 @@
-#include "agenda/DateEntry.h"
+#include "util/DateEntry.h"
 
-#include "agenda/LooseEntry.h"
+#include "util/LooseEntry.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "agenda/PivotQuicksort.h"
+#include "util/PivotQuicksort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "agenda/TimeEntry.h"
+#include "util/TimeEntry.h"
 
-#include "agenda/LooseEntry.h"
+#include "util/LooseEntry.h"
 
 #include <algorithm>
 
