@@ -231,8 +231,7 @@ bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
 bool EventEditorForm::BitBtn3Click() {
     // What the dialog shows now, each field read on its own as its leave handler would tidy it.
     long long shownStart = 0, shownEnd = 0;
-    const bool shownReadable =
-        okPressed_ ? pressedReadable_ : ShownTimes(shownStart, shownEnd);
+    const bool shownReadable = okPressed_ ? pressedReadable_ : ShownTimes(shownStart, shownEnd);
     if (okPressed_) {
         shownStart = pressedStart_;
         shownEnd = pressedEnd_;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainViews.h"
 #include "app/CommandDispatcher.h"
+#include "app/MainViews.h"
 #include "app/Main_pages.h"
 #include "app/PageFile.h"
 #include "pages/TemplateSet.h"

@@ -240,7 +240,8 @@ std::string PageProblemsText(const PageProblems& problems, const std::string& ap
         for (std::size_t i = 0; i < files.size() && i < kShown; ++i)
             text += kLineBreak + relative(files[i].path) + ": " + reasonOf(files[i]) + ".";
         if (files.size() > kShown)
-            text += std::string(kLineBreak) + "E altri " + std::to_string(files.size() - kShown) + ".";
+            text +=
+                std::string(kLineBreak) + "E altri " + std::to_string(files.size() - kShown) + ".";
     }
     if (problems.pageNotWritten) {
         const int error = problems.writeError;
