@@ -68,10 +68,14 @@ TEST(NormaliseDate, TwoDigitYearsFollowTheWindow) {
         int window;
         const char* date;
     } cases[] = {
-        {"1/1/50", 50, "01/01/2050"},                                // base 1953
-        {"1/1/53", 50, "01/01/1953"}, {"1/1/50", 90, "01/01/1950"},  // base 1913: birth dates reach
-                                                                     // further back
-        {"1/1/12", 90, "01/01/2012"}, {"1/1/13", 90, "01/01/1913"}, {"1/1/5", 50, "01/01/2005"},
+        // A window of 50 years: base 1953.
+        {"1/1/50", 50, "01/01/2050"},
+        {"1/1/53", 50, "01/01/1953"},
+        {"1/1/5", 50, "01/01/2005"},
+        // A window of 90 years, base 1913: birth dates reach further back.
+        {"1/1/50", 90, "01/01/1950"},
+        {"1/1/12", 90, "01/01/2012"},
+        {"1/1/13", 90, "01/01/1913"},
         {"1/1/05", 0, "01/01/2005"},  // no window: the current century
     };
     for (const WindowCase& c : cases)
