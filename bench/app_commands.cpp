@@ -70,7 +70,7 @@ struct Program {
           book(appDir),
           generators(regional, &days, &book),
           settings(SettingsPath(appDir)),
-          editors(views, days),
+          editors(),
           form(MainFormParts{appDir,
                              {},
                              startup.Templates(),
