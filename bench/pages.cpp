@@ -278,8 +278,9 @@ std::string Repeated(const std::string& unit, int64_t times) {
     return text;
 }
 
-void BM_MonthLineOfRepeatedPlaceholders(benchmark::State& state) {
-    const LineList page = {Repeated("$MONTH$ ", state.range(0))};
+// A month template of one line: unit repeated state.range(0) times.
+void BuildMonthLine(benchmark::State& state, const std::string& unit) {
+    const LineList page = {Repeated(unit, state.range(0))};
     for (auto _ : state) {
         LineList output;
         PageSize size;
@@ -288,6 +289,10 @@ void BM_MonthLineOfRepeatedPlaceholders(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_MonthLineOfRepeatedPlaceholders(benchmark::State& state) {
+    BuildMonthLine(state, "$MONTH$ ");
+}
 BENCHMARK(BM_MonthLineOfRepeatedPlaceholders)
     ->RangeMultiplier(4)
     ->Range(1000, 64000)
@@ -295,14 +300,7 @@ BENCHMARK(BM_MonthLineOfRepeatedPlaceholders)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MonthLineOfRepeatedDayLinks(benchmark::State& state) {
-    const LineList page = {Repeated("<a href=\"$C_DAY,xx15,x\">$15x</a>", state.range(0))};
-    for (auto _ : state) {
-        LineList output;
-        PageSize size;
-        BuildMonthPage(1, 2005, page, output, size, kRegional);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.SetComplexityN(state.range(0));
+    BuildMonthLine(state, "<a href=\"$C_DAY,xx15,x\">$15x</a>");
 }
 BENCHMARK(BM_MonthLineOfRepeatedDayLinks)
     ->RangeMultiplier(4)

@@ -117,16 +117,19 @@ std::pair<int, int> ThisWeek(const Today& today) {
 // Answers the program's modal windows as a user would, after they are shown, and keeps their
 // texts (the caption of windows other than message boxes). Plain message boxes are answered at
 // once (their native loop is not ours to pump); other windows are closed.
-class DialogAnswerer final : public wxModalDialogHook {
+class DialogAnswerer : public wxModalDialogHook {
   public:
     DialogAnswerer() { Register(); }
     ~DialogAnswerer() override { Unregister(); }
 
     std::vector<std::string> texts;
     int answer = kMexFirstButton;
+    // Windows the test answers itself: left alone and not recorded.
+    std::function<bool(wxDialog*)> leaveAlone;
 
   protected:
     int Enter(wxDialog* dialog) override {
+        if (leaveAlone && leaveAlone(dialog)) return wxID_NONE;
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
             texts.push_back(box->GetMessage().utf8_string());
             return wxID_OK;
@@ -744,29 +747,14 @@ class HeldFile {
 
 // Answers the program's modal windows other than the alert and the event editor, keeping their
 // texts.
-class OtherWindowsAnswerer final : public wxModalDialogHook {
+class OtherWindowsAnswerer final : public DialogAnswerer {
   public:
-    OtherWindowsAnswerer() { Register(); }
-    ~OtherWindowsAnswerer() override { Unregister(); }
-    std::vector<std::string> texts;
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        if (dynamic_cast<Tpopupwindow*>(dialog) || dynamic_cast<TEvent_editor_window*>(dialog))
-            return wxID_NONE;
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-            texts.push_back(box->GetMessage().utf8_string());
-            return wxID_OK;
-        }
-        const auto* skinned = dynamic_cast<TMexdlgForm*>(dialog);
-        texts.push_back(skinned ? skinned->Iform().MessageText : dialog->GetTitle().utf8_string());
-        const int result = skinned ? kMexFirstButton : wxID_CANCEL;
-        dialog->CallAfter([dialog, result] {
-            if (dialog->IsModal()) dialog->EndModal(result);
-        });
-        return wxID_NONE;
+    OtherWindowsAnswerer() {
+        leaveAlone = [](wxDialog* dialog) {
+            return dynamic_cast<Tpopupwindow*>(dialog) ||
+                   dynamic_cast<TEvent_editor_window*>(dialog);
+        };
     }
-    void Exit(wxDialog*) override {}
 };
 
 // A long run: an event due every minute from 23:50 to 00:09, a check every 30 seconds of the
