@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "app/Defaults.h"
-#include "app/Main.h"
-#include "app/Startup.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/app/Defaults.h"
+#include "core/app/MainForm.h"
+#include "core/app/Startup.h"
 
 namespace agendix {
 namespace {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 class QuietViews final : public BrowserView,
                          public MainWindowView,
-                         public MexDialogView,
+                         public MessageDialogView,
                          public MessageBoxView,
                          public Shell {
   public:
@@ -122,13 +122,13 @@ struct Program {
     FixedRegionalSettings regional;
     QuietViews views;
     ProgramSkinSetup skins;
-    UnitStartup startup;
-    TEvent_editor days;
-    TRubrica book;
+    Startup startup;
+    DayStore days;
+    AddressBook book;
     ProgramPageGenerators generators;
     Settings settings;
     QuietEditors editors;
-    TMain_form form;
+    MainForm form;
 };
 
 void Follow(benchmark::State& state, const std::string& target) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveJournal.h"
-#include "archive/FArchive.h"
+#include "core/archive/Archive.h"
+#include "core/archive/ArchiveJournal.h"
 
 using namespace agendix;
 namespace fs = std::filesystem;
@@ -44,7 +44,7 @@ void WriteEntry(benchmark::State& state, bool sync) {
     const std::string data = Bytes(static_cast<std::size_t>(state.range(0)));
     const std::string path = Scratch() + "/write.agx";
     fs::remove(path);
-    auto archive = std::make_unique<TFArchive>(path);
+    auto archive = std::make_unique<Archive>(path);
     int n = 0;
     for (auto _ : state) {
         archive->WriteEntryText("entry" + std::to_string(n++), data);
@@ -52,7 +52,7 @@ void WriteEntry(benchmark::State& state, bool sync) {
             state.PauseTiming();
             archive.reset();
             fs::remove(path);
-            archive = std::make_unique<TFArchive>(path);
+            archive = std::make_unique<Archive>(path);
             state.ResumeTiming();
         }
     }
@@ -99,7 +99,7 @@ void BM_ReadEntry(benchmark::State& state) {
     const std::string data = Bytes(static_cast<std::size_t>(state.range(0)));
     const std::string path = Scratch() + "/read.agx";
     fs::remove(path);
-    TFArchive archive(path);
+    Archive archive(path);
     archive.WriteEntryText("entry", data);
     std::string text;
     for (auto _ : state) {
@@ -130,7 +130,7 @@ void BM_ListAndReadAll(benchmark::State& state) {
     const std::string path = Scratch() + "/many.agx";
     if (!fs::exists(path)) {
         SetArchiveSync(false);
-        TFArchive archive(path);
+        Archive archive(path);
         for (int i = 0; i < count; ++i)
             archive.WriteEntryText("contact" + std::to_string(i) + ".txt", Bytes(100 + i % 200));
         SetArchiveSync(true);
@@ -138,7 +138,7 @@ void BM_ListAndReadAll(benchmark::State& state) {
     std::vector<std::string> names;
     std::string text;
     for (auto _ : state) {
-        TFArchive archive(path);
+        Archive archive(path);
         archive.ListEntries(names);
         for (const std::string& name : names) {
             if (archive.ReadEntryText(name, text) != kEntryOk) state.SkipWithError("check");

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "archive/ArchiveJournal.h"
-#include "archive/FArchive.h"
-#include "pages/HTML_creation.h"
-#include "platform/RegionalSettings.h"
-#include "skins/SkinActivation.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
+#include "core/archive/ArchiveJournal.h"
+#include "core/pages/PageBuilders.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/skins/SkinActivation.h"
 
 namespace agendix {
 namespace {
@@ -25,7 +25,7 @@ TemplateSet BenchTemplates() {
     const std::string package = std::string(AGENDIX_BINARY_DIR) + "/skins/default.agx";
     std::error_code ec;
     if (std::filesystem::is_regular_file(package, ec)) {
-        TFArchive archive(package, false);
+        Archive archive(package, false);
         ReadSkinTemplates(archive, templates, false);
         if (!templates.month.empty()) return templates;
     }
@@ -93,8 +93,8 @@ class BenchFolder {
         dir_ = pattern + "/";
         std::filesystem::create_directories(dir_ + "day");
         std::filesystem::create_directories(dir_ + "rubrica");
-        store = std::make_unique<TEvent_editor>(dir_);
-        book = std::make_unique<TRubrica>(dir_);
+        store = std::make_unique<DayStore>(dir_);
+        book = std::make_unique<AddressBook>(dir_);
         for (int d = 5; d <= 11; ++d) {
             const TDateTime day = EncodeDate(2004, 1, d);
             store->DayEvents.clear();
@@ -112,7 +112,7 @@ class BenchFolder {
             }
             const std::string key = DayKey(d, 1, 2004);
             store->SaveDayEvents(key);
-            TFArchive archive(store->DayArchivePath(key));
+            Archive archive(store->DayArchivePath(key));
             archive.WriteEntryText("notes.dat",
                                    "Call the plumber <today>\r\nBuy milk & bread\r\nPay rent\r\n");
         }
@@ -145,8 +145,8 @@ class BenchFolder {
 
     PageSources Sources() const { return PageSources{kRegional, store.get(), book.get()}; }
 
-    std::unique_ptr<TEvent_editor> store;
-    std::unique_ptr<TRubrica> book;
+    std::unique_ptr<DayStore> store;
+    std::unique_ptr<AddressBook> book;
 
   private:
     std::string dir_;

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "archive/FArchive.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
 
 namespace agendix {
 namespace {
@@ -44,7 +44,7 @@ std::string Syllables(uint32_t& seed, int count) {
 
 class FillAndConfirm : public ContactWindowView {
   public:
-    ContactOutcome ShowModal(TRubrica& form) override {
+    ContactOutcome ShowModal(AddressBook& form) override {
         form.Form.E_cognome = "Nuovo";
         form.Form.E_nome = "Contatto";
         form.Form.E_telefono = "06 1234567";
@@ -56,11 +56,11 @@ class FillAndConfirm : public ContactWindowView {
 
 void MakeAddressBook(const std::string& appDir, int contacts) {
     fs::create_directories(appDir + "rubrica");
-    TRubrica maker(appDir);
-    TFArchive archive(appDir + "rubrica/rubrica.agd");
+    AddressBook maker(appDir);
+    Archive archive(appDir + "rubrica/rubrica.agd");
     uint32_t seed = 7;
     for (int n = 0; n < contacts; ++n) {
-        maker.Form = ContactForm{};
+        maker.Form = ContactFields{};
         maker.Form.E_cognome = Syllables(seed, 3);
         maker.Form.E_nome = Syllables(seed, 2);
         maker.Form.E_telefono = "06 " + std::to_string(1000000 + n);
@@ -76,7 +76,7 @@ void BM_AddressBookFirstLoad(benchmark::State& state) {
     TempFolder folder;
     MakeAddressBook(folder.path(), static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        TRubrica book(folder.path());  // a new run: the first load tests the file in depth
+        AddressBook book(folder.path());  // a new run: the first load tests the file in depth
         book.load_rubrica();
         benchmark::DoNotOptimize(book.Contacts.data());
     }
@@ -87,7 +87,7 @@ void BM_AddressBookNewContact(benchmark::State& state) {
     TempFolder folder;
     MakeAddressBook(folder.path(), static_cast<int>(state.range(0)));
     FillAndConfirm window;
-    TRubrica book(folder.path(), &window);
+    AddressBook book(folder.path(), &window);
     book.load_rubrica();
     for (auto _ : state) {
         benchmark::DoNotOptimize(book.new_rubrica());
@@ -95,7 +95,7 @@ void BM_AddressBookNewContact(benchmark::State& state) {
         // Take the contact out again (the last entry is cut off) so every round adds to the
         // same book.
         {
-            TFArchive archive(book.AddressBookPath());
+            Archive archive(book.AddressBookPath());
             archive.DeleteEntry(std::to_string(book.Contacts.back().Number));
         }
         book.Contacts.pop_back();
@@ -108,13 +108,13 @@ BENCHMARK(BM_AddressBookNewContact)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_AddressBookSortSorted(benchmark::State& state) {
     TempFolder folder;
     MakeAddressBook(folder.path(), static_cast<int>(state.range(0)));
-    TRubrica book(folder.path());
+    AddressBook book(folder.path());
     book.load_rubrica();
     for (auto _ : state) book.sort_rubrica(true);
 }
 BENCHMARK(BM_AddressBookSortSorted)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void MakeFullDay(TEvent_editor& editor, TDateTime day) {
+void MakeFullDay(DayStore& editor, TDateTime day) {
     editor.DayEvents.clear();
     for (int n = 1; n <= kMaxDayEvents; ++n) {
         EventRecord record;
@@ -131,7 +131,7 @@ void MakeFullDay(TEvent_editor& editor, TDateTime day) {
 
 void BM_DaySave60(benchmark::State& state) {
     TempFolder folder;
-    TEvent_editor editor(folder.path());
+    DayStore editor(folder.path());
     const TDateTime day = EncodeDate(2003, 3, 7);
     MakeFullDay(editor, day);
     for (auto _ : state) {
@@ -142,12 +142,12 @@ BENCHMARK(BM_DaySave60)->Unit(benchmark::kMicrosecond);
 
 void BM_DayLoad60(benchmark::State& state) {
     TempFolder folder;
-    TEvent_editor editor(folder.path());
+    DayStore editor(folder.path());
     const TDateTime day = EncodeDate(2003, 3, 7);
     MakeFullDay(editor, day);
     editor.SaveDayEvents(DayKey(day));
     {
-        TFArchive archive(editor.DayArchivePath(DayKey(day)));
+        Archive archive(editor.DayArchivePath(DayKey(day)));
         archive.WriteEntryText("notes.dat", "Riunione ore 9\r\nportare i documenti\r\n");
     }
     for (auto _ : state) {

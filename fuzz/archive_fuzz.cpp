@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveJournal.h"
-#include "archive/FArchive.h"
+#include "core/archive/Archive.h"
+#include "core/archive/ArchiveJournal.h"
 
 using namespace agendix;
 
@@ -26,7 +26,7 @@ void Require(bool condition) {
 }
 
 void Exercise(const std::string& path) {
-    TFArchive archive(path);
+    Archive archive(path);
     std::vector<std::string> names;
     archive.ListEntries(names);
     std::vector<uint8_t> buffer(kMaxBufferEntry);
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(out);
     try {
         Exercise(path);
-    } catch (const EFAError&) {
+    } catch (const ArchiveError&) {
         // A refused file or an I/O error is an answer, not a crash.
     }
     ::unlink(path.c_str());

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "agenda/DayNotes.h"
-#include "agenda/Edit_event.h"
-#include "archive/FArchive.h"
+#include "core/agenda/DayNotes.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
 
 namespace agendix {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh program folder with an empty day/ folder.
-class DayStore : public ::testing::Test {
+class DayStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/agendix-day-XXXXXX";
@@ -49,7 +49,7 @@ class DayStore : public ::testing::Test {
 
     // Writes the entries straight into a day archive, bypassing the store.
     void WriteDay(const std::string& key, const std::string* events, const std::string* notes) {
-        TFArchive archive(DayFile(key));
+        Archive archive(DayFile(key));
         if (events)
             archive.WriteEntryBuffer("events.dat", reinterpret_cast<const uint8_t*>(events->data()),
                                      static_cast<uint32_t>(events->size()));
@@ -57,12 +57,12 @@ class DayStore : public ::testing::Test {
     }
 
     uint32_t EventsSize(const std::string& key) {
-        TFArchive archive(DayFile(key));
+        Archive archive(DayFile(key));
         EntryInfo info;
         return archive.GetEntryInfo("events.dat", info) ? info.size : 0;
     }
 
-    std::vector<std::string> Titles(const TEvent_editor& editor) {
+    std::vector<std::string> Titles(const DayStore& editor) {
         std::vector<std::string> titles;
         for (const EventRecord& r : editor.DayEvents) titles.push_back(r.Title.str());
         return titles;
@@ -73,8 +73,8 @@ class DayStore : public ::testing::Test {
     const std::string key_ = "07-03-2003";
 };
 
-TEST_F(DayStore, SavedDayLoadsBackSortedWithEveryField) {
-    TEvent_editor editor(appDir_);
+TEST_F(DayStoreTest, SavedDayLoadsBackSortedWithEveryField) {
+    DayStore editor(appDir_);
     editor.DayEvents = {Event("02" + key_, day_ + 0.5, "Pranzo"),
                         Event("01" + key_, day_ + 0.375, "Dentista")};
     editor.DayEvents[0].Done = 1;
@@ -82,7 +82,7 @@ TEST_F(DayStore, SavedDayLoadsBackSortedWithEveryField) {
     EXPECT_EQ(editor.SaveDayEvents(key_), kDaySaved);
     EXPECT_EQ(EventsSize(key_), 2 * 1080u);
 
-    TEvent_editor reader(appDir_);
+    DayStore reader(appDir_);
     EXPECT_EQ(reader.LoadDay(reader.DayDir() + key_, false, false), 2);
     ASSERT_EQ(Titles(reader), (std::vector<std::string>{"Dentista", "Pranzo"}));
     const EventRecord& lunch = reader.DayEvents[1];
@@ -94,8 +94,8 @@ TEST_F(DayStore, SavedDayLoadsBackSortedWithEveryField) {
     EXPECT_EQ(lunch.Description.view().substr(0, 20), "descrizione di Pranz");
 }
 
-TEST_F(DayStore, MissingDayLoadsEmptyAndCreatesNothing) {
-    TEvent_editor editor(appDir_);
+TEST_F(DayStoreTest, MissingDayLoadsEmptyAndCreatesNothing) {
+    DayStore editor(appDir_);
     editor.DayEvents = {Event("01" + key_, day_, "vecchio")};
     editor.DayNotes = "vecchie note\r\n";
     EXPECT_EQ(editor.LoadDay(key_, true, true), 0);
@@ -110,13 +110,13 @@ std::string FileBytes(const std::string& path) {
 }
 
 // Loading a day is a read: it writes no stamp and shares the file with other readers.
-TEST_F(DayStore, LoadingWritesNothingAndSharesTheFileWithReaders) {
+TEST_F(DayStoreTest, LoadingWritesNothingAndSharesTheFileWithReaders) {
     const std::string events = Bytes({Event("01" + key_, day_ + 0.5, "Pranzo")});
     const std::string notes = "note\r\n";
     WriteDay(key_, &events, &notes);
     const std::string before = FileBytes(DayFile(key_));
-    TFArchive otherReader(DayFile(key_), false, ArchiveAccess::ReadOnly);
-    TEvent_editor editor(appDir_);
+    Archive otherReader(DayFile(key_), false, ArchiveAccess::ReadOnly);
+    DayStore editor(appDir_);
     EXPECT_EQ(editor.LoadDay(key_, true, true), 1);
     EXPECT_EQ(editor.DayNotes, notes);
     UnreadableArchive failure;
@@ -126,7 +126,7 @@ TEST_F(DayStore, LoadingWritesNothingAndSharesTheFileWithReaders) {
 
 // A day held by another program or damaged loads as an empty day with a reason, untouched; the
 // next load tries again.
-TEST_F(DayStore, AnUnreadableDayLoadsEmptyWithItsReason) {
+TEST_F(DayStoreTest, AnUnreadableDayLoadsEmptyWithItsReason) {
     const std::string events = Bytes({Event("01" + key_, day_ + 0.5, "Pranzo")});
     const std::string notes = "note\r\n";
     WriteDay(key_, &events, &notes);
@@ -149,9 +149,9 @@ TEST_F(DayStore, AnUnreadableDayLoadsEmptyWithItsReason) {
             std::ofstream out(DayFile(key_), std::ios::binary | std::ios::trunc);
             out << c.bytes;
         }
-        std::unique_ptr<TFArchive> holder;
-        if (c.hold) holder = std::make_unique<TFArchive>(DayFile(key_), false);
-        TEvent_editor editor(appDir_);
+        std::unique_ptr<Archive> holder;
+        if (c.hold) holder = std::make_unique<Archive>(DayFile(key_), false);
+        DayStore editor(appDir_);
         editor.DayEvents = {Event("02" + key_, day_, "vecchio")};
         editor.DayNotes = "vecchie note";
         UnreadableArchive failure;
@@ -160,7 +160,7 @@ TEST_F(DayStore, AnUnreadableDayLoadsEmptyWithItsReason) {
         EXPECT_TRUE(editor.DayNotes.empty());
         EXPECT_EQ(failure.path, DayFile(key_));
         EXPECT_EQ(failure.failure, c.failure);
-        EXPECT_THROW(editor.LoadDay(key_, true, true), EFAError);
+        EXPECT_THROW(editor.LoadDay(key_, true, true), ArchiveError);
         holder.reset();
         EXPECT_EQ(FileBytes(DayFile(key_)), c.bytes);
         if (c.hold) {
@@ -170,10 +170,10 @@ TEST_F(DayStore, AnUnreadableDayLoadsEmptyWithItsReason) {
     }
 }
 
-TEST_F(DayStore, NotesOnlyDayGivesTheNotesEntry) {
+TEST_F(DayStoreTest, NotesOnlyDayGivesTheNotesEntry) {
     const std::string notes = "Riunione ore 9\r\nportare i documenti\r\n";
     WriteDay(key_, nullptr, &notes);
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
 
     EXPECT_EQ(editor.LoadDay(key_, true, true), 0);
     ASSERT_EQ(editor.DayEvents.size(), 1u);
@@ -197,29 +197,29 @@ TEST_F(DayStore, NotesOnlyDayGivesTheNotesEntry) {
     EXPECT_TRUE(editor.DayEvents.empty());
 }
 
-TEST_F(DayStore, NotesEntryComesFirstAndIsNeverCountedOrSaved) {
+TEST_F(DayStoreTest, NotesEntryComesFirstAndIsNeverCountedOrSaved) {
     const std::string notes = "note\r\n";
     const std::string events = Bytes({Event("01" + key_, day_ + 0.25, "Sveglia")});
     WriteDay(key_, &events, &notes);
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
     EXPECT_EQ(editor.LoadDay(key_, true, true), 1);
     ASSERT_EQ(editor.DayEvents.size(), 2u);
     EXPECT_EQ(editor.DayEvents[0].Id.str(), "FF");
     EXPECT_EQ(editor.DayEvents[1].Title.str(), "Sveglia");
 }
 
-TEST_F(DayStore, TrailingBytesAfterTheLastWholeRecordAreIgnored) {
+TEST_F(DayStoreTest, TrailingBytesAfterTheLastWholeRecordAreIgnored) {
     std::string events = Bytes({Event("01" + key_, day_, "Uno")});
     events += 'x';  // 1081 bytes
     WriteDay(key_, &events, nullptr);
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
     EXPECT_EQ(editor.LoadDay(key_, false, false), 1);
     ASSERT_EQ(editor.DayEvents.size(), 1u);
     EXPECT_EQ(editor.DayEvents[0].Title.str(), "Uno");
 }
 
-TEST_F(DayStore, SortOrdersByStartThenTitleBytes) {
-    TEvent_editor editor(appDir_);
+TEST_F(DayStoreTest, SortOrdersByStartThenTitleBytes) {
+    DayStore editor(appDir_);
     editor.DayEvents = {Event("01", day_ + 0.5, "cena"),     Event("02", day_ + 0.5, "Cena"),
                         Event("03", day_ + 0.25, "zzz"),     Event("04", day_ + 0.5, "Cen"),
                         Event("05", day_ + 0.5, "\xC3\xA8"), Event("06", day_ + 0.5, "Zeta")};
@@ -228,10 +228,10 @@ TEST_F(DayStore, SortOrdersByStartThenTitleBytes) {
               (std::vector<std::string>{"zzz", "Cen", "Cena", "Zeta", "cena", "\xC3\xA8"}));
 }
 
-TEST_F(DayStore, EqualRecordsKeepTheOrderTheQuicksortGives) {
+TEST_F(DayStoreTest, EqualRecordsKeepTheOrderTheQuicksortGives) {
     // Worked by hand through the partition: pivot B sends X to the end and lands first, so the
     // two equal records come out as B, A (a stable sort would give A, B).
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
     editor.DayEvents = {Event("X", day_ + 0.5, "t"), Event("A", day_ + 0.25, "t"),
                         Event("B", day_ + 0.25, "t")};
     editor.SortDayEvents();
@@ -240,8 +240,8 @@ TEST_F(DayStore, EqualRecordsKeepTheOrderTheQuicksortGives) {
     EXPECT_EQ(ids, (std::vector<std::string>{"B", "A", "X"}));
 }
 
-TEST_F(DayStore, NewEventTakesTheSmallestFreeNumber) {
-    TEvent_editor editor(appDir_);
+TEST_F(DayStoreTest, NewEventTakesTheSmallestFreeNumber) {
+    DayStore editor(appDir_);
     EXPECT_EQ(editor.NewEventNumber(day_), 1);  // no archive yet
     EXPECT_FALSE(fs::exists(DayFile(key_)));
 
@@ -252,10 +252,10 @@ TEST_F(DayStore, NewEventTakesTheSmallestFreeNumber) {
     EXPECT_EQ(editor.DayEvents.size(), 3u);  // the day stays loaded for the save that follows
 }
 
-TEST_F(DayStore, DeleteDayEventsRemovesTheArchiveOnlyWithoutNotes) {
+TEST_F(DayStoreTest, DeleteDayEventsRemovesTheArchiveOnlyWithoutNotes) {
     const std::string notes = "note\r\n";
     const std::string events = Bytes({Event("01" + key_, day_, "a")});
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
 
     WriteDay(key_, &events, &notes);
     EXPECT_EQ(editor.DeleteDayEvents("xx" + key_), 0);
@@ -263,7 +263,7 @@ TEST_F(DayStore, DeleteDayEventsRemovesTheArchiveOnlyWithoutNotes) {
     EXPECT_EQ(editor.LoadDay(key_, true, false), 0);
     EXPECT_EQ(editor.DayNotes, notes);
     {
-        TFArchive archive(DayFile(key_));
+        Archive archive(DayFile(key_));
         EXPECT_FALSE(archive.HasEntry("events.dat"));
     }
 
@@ -276,16 +276,16 @@ TEST_F(DayStore, DeleteDayEventsRemovesTheArchiveOnlyWithoutNotes) {
     EXPECT_FALSE(fs::exists(DayFile("09-03-2003")));
 }
 
-TEST_F(DayStore, SavingCreatesTheDayFolder) {
+TEST_F(DayStoreTest, SavingCreatesTheDayFolder) {
     fs::remove_all(appDir_ + "day");
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
     editor.DayEvents = {Event("01" + key_, day_, "primo")};
     EXPECT_EQ(editor.SaveDayEvents(key_), kDaySaved);
     EXPECT_EQ(editor.LoadDay(key_, false, false), 1);
 }
 
-TEST_F(DayStore, ADayHoldsSixtyEventsAndRefusesMore) {
-    TEvent_editor editor(appDir_);
+TEST_F(DayStoreTest, ADayHoldsSixtyEventsAndRefusesMore) {
+    DayStore editor(appDir_);
     for (int n = 1; n <= 60; ++n)
         editor.DayEvents.push_back(
             Event(MakeEventId(n, day_), day_ + n / 1440.0, "e" + std::to_string(n)));
@@ -301,23 +301,23 @@ TEST_F(DayStore, ADayHoldsSixtyEventsAndRefusesMore) {
     EXPECT_NE(std::string(kDayFullMessage).find("60"), std::string::npos);
 
     // Refused before any file is made.
-    TEvent_editor fresh(appDir_);
+    DayStore fresh(appDir_);
     fresh.DayEvents.assign(61, Event("01", day_, "x"));
     EXPECT_EQ(fresh.SaveDayEvents("10-03-2003"), kDayFull);
     EXPECT_FALSE(fs::exists(DayFile("10-03-2003")));
 }
 
-TEST_F(DayStore, AnOverlongDayShowsItsFirstSixtyAndIsNeverCutBySaving) {
+TEST_F(DayStoreTest, AnOverlongDayShowsItsFirstSixtyAndIsNeverCutBySaving) {
     // 62 records are more than a buffer entry holds; such a day was not written by this program.
     std::vector<EventRecord> records;
     for (int n = 1; n <= 62; ++n)
         records.push_back(Event(MakeEventId(n, day_), day_ + n / 1440.0, "e" + std::to_string(n)));
     const std::string bytes = Bytes(records);
     {
-        TFArchive archive(DayFile(key_));
+        Archive archive(DayFile(key_));
         archive.WriteEntryText("events.dat", bytes);
     }
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
     EXPECT_EQ(editor.LoadDay(key_, false, false), 60);
     EXPECT_EQ(editor.StoredEventCount, 62);
     ASSERT_EQ(editor.DayEvents.size(), 60u);
@@ -330,14 +330,14 @@ TEST_F(DayStore, AnOverlongDayShowsItsFirstSixtyAndIsNeverCutBySaving) {
     EXPECT_EQ(EventsSize(key_), 62 * 1080u);
 }
 
-TEST_F(DayStore, DeleteDayEventsTakesOnlyDayKeysFromReferences) {
+TEST_F(DayStoreTest, DeleteDayEventsTakesOnlyDayKeysFromReferences) {
     // A link could carry any twelve characters; nothing outside the day folder may be touched.
     const std::string outside = appDir_ + "x.day";
     {
-        TFArchive archive(outside);
+        Archive archive(outside);
         archive.WriteEntryText("events.dat", "x");
     }
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
     for (const char* ref : {"xx../x.day", "xx/../x", "xx..\\x.day", "x"}) {
         EXPECT_EQ(editor.DeleteDayEvents(ref), 0);
         EXPECT_TRUE(fs::exists(outside)) << ref;
@@ -347,7 +347,7 @@ TEST_F(DayStore, DeleteDayEventsTakesOnlyDayKeysFromReferences) {
     EXPECT_FALSE(IsDayKey("../03-2003"));
 }
 
-TEST_F(DayStore, NotesAreStoredReadAndRemovedWithTheirArchive) {
+TEST_F(DayStoreTest, NotesAreStoredReadAndRemovedWithTheirArchive) {
     const std::string path = DayFile(key_);
     const std::string notes = "Riunione ore 9\r\n";
     EXPECT_EQ(ReadDayNotes(path), "");
@@ -356,7 +356,7 @@ TEST_F(DayStore, NotesAreStoredReadAndRemovedWithTheirArchive) {
 
     WriteDayNotes(path, notes);
     EXPECT_EQ(ReadDayNotes(path), notes);
-    TEvent_editor editor(appDir_);
+    DayStore editor(appDir_);
     editor.LoadDay(key_, true, true);
     ASSERT_EQ(editor.DayEvents.size(), 1u);
     EXPECT_EQ(editor.DayEvents[0].Title.str(), "Riunione ore 9...");
@@ -379,7 +379,7 @@ TEST_F(DayStore, NotesAreStoredReadAndRemovedWithTheirArchive) {
 
     // Without notes and without events the file goes all the same.
     editor.DeleteDayEvents("xx" + key_);
-    { TFArchive archive(path); }
+    { Archive archive(path); }
     EXPECT_FALSE(RemoveDayNotes(path));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(RemoveDayNotes(path));

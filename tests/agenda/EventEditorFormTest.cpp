@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "agenda/Edit_event.h"
-#include "agenda/Edit_event_form.h"
-#include "agenda/Edit_note.h"
-#include "archive/FArchive.h"
-#include "platform/Clock.h"
-#include "platform/RegionalSettings.h"
-#include "util/DateEntry.h"
-#include "util/TimeEntry.h"
+#include "core/agenda/DayStore.h"
+#include "core/agenda/EventEditorForm.h"
+#include "core/agenda/NoteEditorForm.h"
+#include "core/archive/Archive.h"
+#include "core/platform/Clock.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/util/DateEntry.h"
+#include "core/util/TimeEntry.h"
 
 namespace agendix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingDialog : public MexDialogView {
+class RecordingDialog : public MessageDialogView {
   public:
     int MexDialog(const std::string& text, const std::string& first,
                   const std::string& second) override {
@@ -60,9 +60,9 @@ class ScriptedEventView : public EventEditorView, public ScriptedView<EventEdito
     int ShowModal(EventEditorForm& form) override { return Run(form); }
 };
 
-class ScriptedMemoView : public MemoEditorView, public ScriptedView<MemoEditorForm> {
+class ScriptedNoteView : public NoteEditorView, public ScriptedView<NoteEditorForm> {
   public:
-    int ShowModal(MemoEditorForm& form) override { return Run(form); }
+    int ShowModal(NoteEditorForm& form) override { return Run(form); }
 };
 
 // OK pressed, as the window does it: the dialog closes only when the form agrees.
@@ -124,19 +124,19 @@ class EditorTest : public ::testing::Test {
     }
 
     void StoreDay(const std::vector<EventRecord>& events, const std::string& notes = "") {
-        TEvent_editor store(appDir_);
+        DayStore store(appDir_);
         store.DayEvents = events;
         if (!events.empty()) {
             ASSERT_EQ(store.SaveDayEvents(key_), kDaySaved);
         }
         if (!notes.empty()) {
-            TFArchive archive(DayFile(key_));
+            Archive archive(DayFile(key_));
             archive.WriteEntryText("notes.dat", notes);
         }
     }
 
     std::vector<EventRecord> StoredEvents() {
-        TEvent_editor store(appDir_);
+        DayStore store(appDir_);
         store.LoadDay(key_, false, false);
         return store.DayEvents;
     }
@@ -158,14 +158,14 @@ class EventEditorFormTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
-        store_ = std::make_unique<TEvent_editor>(appDir_);
+        store_ = std::make_unique<DayStore>(appDir_);
         form_ = std::make_unique<EventEditorForm>(*store_, view_, dialog_, regional_, clock_);
         form_->RefreshAlerts = [this] { ++refreshes_; };
     }
     EventEditorForm& Form() { return *form_; }
     const EventEditorFields& Fields() { return form_->Fields(); }
 
-    std::unique_ptr<TEvent_editor> store_;
+    std::unique_ptr<DayStore> store_;
     std::unique_ptr<EventEditorForm> form_;
     int refreshes_ = 0;
 };
@@ -560,7 +560,7 @@ TEST_F(EventEditorFormTest, DeletingTheLastEventRemovesTheDayUnlessItHasNotes) {
             EXPECT_EQ(StoredEvents()[0].Id.str(), "0207-03-2003");
         }
         if (!c.notes.empty()) {
-            TEvent_editor store(appDir_);
+            DayStore store(appDir_);
             store.LoadDay(key_, true, false);
             EXPECT_EQ(store.DayNotes, c.notes);
         }
@@ -617,26 +617,26 @@ class MemoEditorFormTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
-        form_ = std::make_unique<MemoEditorForm>(appDir_, memoView_, dialog_);
+        form_ = std::make_unique<NoteEditorForm>(appDir_, memoView_, dialog_);
     }
     std::string StoredNotes() {
-        TEvent_editor store(appDir_);
+        DayStore store(appDir_);
         store.LoadDay(key_, true, false);
         return store.DayNotes;
     }
-    std::unique_ptr<MemoEditorForm> form_;
-    ScriptedMemoView memoView_;
+    std::unique_ptr<NoteEditorForm> form_;
+    ScriptedNoteView memoView_;
 };
 
 TEST_F(MemoEditorFormTest, NotesForADayWithoutArchiveMakeIt) {
-    memoView_.steps.push_back([](MemoEditorForm& form) {
+    memoView_.steps.push_back([](NoteEditorForm& form) {
         EXPECT_EQ(form.Memo1, "");
         form.Memo1 = "Riunione ore 9\nportare i documenti";
         return kModalOk;
     });
     EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
     EXPECT_EQ(StoredNotes(), "Riunione ore 9\r\nportare i documenti\r\n");
-    TEvent_editor store(appDir_);
+    DayStore store(appDir_);
     EXPECT_EQ(store.LoadDay(key_, true, true), 0);
     ASSERT_EQ(store.DayEvents.size(), 1u);
     EXPECT_EQ(store.DayEvents[0].Title.str(), "Riunione ore 9...");
@@ -644,7 +644,7 @@ TEST_F(MemoEditorFormTest, NotesForADayWithoutArchiveMakeIt) {
 
 TEST_F(MemoEditorFormTest, StoredNotesComeBackUnchanged) {
     StoreDay({}, "Prima riga\r\n\r\nterza  \r\n");
-    memoView_.steps.push_back([](MemoEditorForm& form) {
+    memoView_.steps.push_back([](NoteEditorForm& form) {
         EXPECT_EQ(form.Memo1, "Prima riga\n\nterza  ");
         form.Memo1 = "cambiato";
         return kModalCancel;
@@ -653,7 +653,7 @@ TEST_F(MemoEditorFormTest, StoredNotesComeBackUnchanged) {
         form_->EditDayNotes("xx" + key_));  // cancelled: the page is shown again all the same
     EXPECT_EQ(StoredNotes(), "Prima riga\r\n\r\nterza  \r\n");
 
-    memoView_.steps.push_back([](MemoEditorForm&) { return kModalOk; });
+    memoView_.steps.push_back([](NoteEditorForm&) { return kModalOk; });
     EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
     EXPECT_EQ(StoredNotes(), "Prima riga\r\n\r\nterza  \r\n");
 }
@@ -664,7 +664,7 @@ TEST_F(MemoEditorFormTest, EmptiedNotesGoAndTheFileWithThemWhenNoEventsAreLeft) 
         StoreDay(withEvents ? std::vector<EventRecord>{Event(1, 9, 1, "Uno")}
                             : std::vector<EventRecord>{},
                  "Da cancellare\r\n");
-        memoView_.steps.push_back([](MemoEditorForm& form) {
+        memoView_.steps.push_back([](NoteEditorForm& form) {
             form.Memo1.clear();
             return kModalOk;
         });
@@ -690,7 +690,7 @@ TEST_F(MemoEditorFormTest, DeleteDayNotes) {
             StoreDay(c.events ? std::vector<EventRecord>{Event(1, 9, 1, "Uno")}
                               : std::vector<EventRecord>{},
                      c.notes ? "Note\r\n" : "");
-            TFArchive touch(DayFile(key_));  // an archive even with no entry
+            Archive touch(DayFile(key_));  // an archive even with no entry
         }
         EXPECT_EQ(form_->DeleteDayNotes("xx" + key_), c.result);
         EXPECT_EQ(fs::exists(DayFile(key_)), c.fileLeft);

@@ -1,11 +1,11 @@
-#include "agenda/EventRecord.h"
+#include "core/agenda/EventRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "agenda/Edit_event.h"
+#include "core/agenda/DayStore.h"
 
 namespace agendix {
 namespace {

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
-#include "app/MainViews.h"
-#include "app/PageFile.h"
-#include "pages/HTML_creation.h"
-#include "platform/Clock.h"
-#include "platform/RegionalSettings.h"
-#include "platform/Settings.h"
-#include "platform/Shell.h"
+#include "core/app/MainForm.h"
+#include "core/app/MainViews.h"
+#include "core/app/PageFile.h"
+#include "core/pages/PageBuilders.h"
+#include "core/platform/Clock.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/platform/Settings.h"
+#include "core/platform/Shell.h"
 
 namespace agendix::testing {
 
@@ -106,7 +106,7 @@ class FakeWindow : public MainWindowView {
 };
 
 // Answers with the scripted results in turn, then with 2 (closed).
-class FakeDialog : public MessageDialog {
+class FakeDialog : public MessageDialogView {
   public:
     explicit FakeDialog(Log& log) : log_(log) {}
     int MexDialog(const std::string& text, const std::string& first,
@@ -290,7 +290,7 @@ class AppFixture : public ::testing::Test {
         std::filesystem::create_directories(appDir + "current");
         for (const char* name : TemplateSet::kNames)
             *templates.ByName(name) = {std::string("T:") + name};
-        form = std::make_unique<TMain_form>(
+        form = std::make_unique<MainForm>(
             MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window,
                           dialog, messageBox, editors, shell, settings, clock, regional});
     }
@@ -303,7 +303,7 @@ class AppFixture : public ::testing::Test {
     // Rebuilds the form with another command line.
     void UseArguments(std::vector<std::string> args) {
         arguments = std::move(args);
-        form = std::make_unique<TMain_form>(
+        form = std::make_unique<MainForm>(
             MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window,
                           dialog, messageBox, editors, shell, settings, clock, regional});
     }
@@ -313,7 +313,7 @@ class AppFixture : public ::testing::Test {
         MainFormParts parts{appDir, arguments,  templates, pageFile, generators, browser, window,
                             dialog, messageBox, editors,   shell,    settings,   clock,   regional};
         parts.fallBackSkin = std::move(fallBack);
-        form = std::make_unique<TMain_form>(std::move(parts));
+        form = std::make_unique<MainForm>(std::move(parts));
     }
 
     // A navigation the user started (a click), or one of the page's own (a script).
@@ -345,7 +345,7 @@ class AppFixture : public ::testing::Test {
     FakeEditors editors;
     FakeGenerators generators;
     FakeShell shell;
-    std::unique_ptr<TMain_form> form;
+    std::unique_ptr<MainForm> form;
 };
 
 }  // namespace agendix::testing

@@ -18,7 +18,7 @@ struct LinkCase {
 };
 
 // The clock stands at 2 January 2004, which lies in week 52 of 2003; LastPage starts at the
-// start page, and the skin has no start page file, so show_last shows this week.
+// start page, and the skin has no start page file, so ShowLastPage shows this week.
 const LinkCase kLinks[] = {
     {"month", "$C_MONTH,3,2002,x", {}, true, {"month 3 2002 T:month.htm", kTmp}},
     {"month with two digits", "$C_MONTH,12,2002,x", {}, true, {"month 12 2002 T:month.htm", kTmp}},

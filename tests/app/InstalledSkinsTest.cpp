@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "AppFakes.h"
-#include "app/Defaults.h"
-#include "app/Startup.h"
-#include "archive/FArchive.h"
-#include "platform/AppDir.h"
+#include "core/app/Defaults.h"
+#include "core/app/Startup.h"
+#include "core/archive/Archive.h"
+#include "core/platform/AppDir.h"
 
 namespace agendix::testing {
 namespace {
@@ -48,12 +48,12 @@ TEST(CopyInstalledSkins, OnlyIntoAFolderWithoutAnyPackage) {
     std::filesystem::remove_all(appDir);
 }
 
-TEST(UnitStartup, EmptyFolderStartsQuietlyFromTheInstalledSkins) {
+TEST(Startup, EmptyFolderStartsQuietlyFromTheInstalledSkins) {
     const std::string appDir = MakeTempFolder();
     Log log;
     FakeMessageBox messages(log);
     ProgramSkinSetup skins(appDir);
-    UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+    Startup startup(appDir, skins, messages, false, kBuiltSkins);
     ASSERT_EQ(startup.Run(), 0);
     EXPECT_EQ(log, Log{});
     EXPECT_TRUE(std::filesystem::exists(appDir + "current/current.agx"));
@@ -62,7 +62,7 @@ TEST(UnitStartup, EmptyFolderStartsQuietlyFromTheInstalledSkins) {
     std::filesystem::remove_all(appDir);
 }
 
-TEST(UnitStartup, ADamagedExtraPackageIsStillReported) {
+TEST(Startup, ADamagedExtraPackageIsStillReported) {
     const std::string appDir = MakeTempFolder();
     ASSERT_GT(CopyInstalledSkins(appDir, kBuiltSkins), 0);
     {
@@ -75,18 +75,18 @@ TEST(UnitStartup, ADamagedExtraPackageIsStillReported) {
     Log log;
     FakeMessageBox messages(log);
     ProgramSkinSetup skins(appDir);
-    UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+    Startup startup(appDir, skins, messages, false, kBuiltSkins);
     ASSERT_EQ(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"box error Il file OEM.OEM è errato o mancante"}));
     std::filesystem::remove_all(appDir);
 }
 
-TEST(UnitStartup, EmptyFolderWithoutInstalledSkinsEndsWithTheProvisioningMessage) {
+TEST(Startup, EmptyFolderWithoutInstalledSkinsEndsWithTheProvisioningMessage) {
     const std::string appDir = MakeTempFolder();
     Log log;
     FakeMessageBox messages(log);
     ProgramSkinSetup skins(appDir);
-    UnitStartup startup(appDir, skins, messages, false, appDir + "nothing-installed");
+    Startup startup(appDir, skins, messages, false, appDir + "nothing-installed");
     EXPECT_NE(startup.Run(), 0);
     ASSERT_EQ(log.size(), 1u);  // the missing extra package is no news
     EXPECT_EQ(log[0],
@@ -104,7 +104,7 @@ struct SpoiltSkin {
 const SpoiltSkin kSpoiltSkins[] = {
     {"needs a newer program",
      [](const std::string& package) {
-         TFArchive archive(package);
+         Archive archive(package);
          archive.WriteEntryText("_skin.ini", "000=77\r\n001=Futuro\r\n003=9999\r\n");
      },
      "Per usare lo skin selezionato"},
@@ -115,12 +115,12 @@ const SpoiltSkin kSpoiltSkins[] = {
     {"left empty",
      [](const std::string& package) {
          std::filesystem::remove(package);
-         TFArchive made(package);
+         Archive made(package);
      },
      "Lo skin corrente non contiene alcuna pagina."},
 };
 
-TEST(UnitStartup, SpoiltCurrentSkinGivesWayToTheDefaultOnceAndForAll) {
+TEST(Startup, SpoiltCurrentSkinGivesWayToTheDefaultOnceAndForAll) {
     for (const SpoiltSkin& c : kSpoiltSkins) {
         SCOPED_TRACE(c.name);
         const std::string appDir = MakeTempFolder();
@@ -133,7 +133,7 @@ TEST(UnitStartup, SpoiltCurrentSkinGivesWayToTheDefaultOnceAndForAll) {
         FakeMessageBox messages(log);
         {
             ProgramSkinSetup skins(appDir);
-            UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+            Startup startup(appDir, skins, messages, false, kBuiltSkins);
             ASSERT_EQ(startup.Run(), 0);
             ASSERT_EQ(log.size(), 1u);
             EXPECT_EQ(log[0].rfind(std::string("box error ") + c.message, 0), 0u) << log[0];
@@ -146,7 +146,7 @@ TEST(UnitStartup, SpoiltCurrentSkinGivesWayToTheDefaultOnceAndForAll) {
         // The next start finds the stand-in in place: no message, a skin with pages.
         log.clear();
         ProgramSkinSetup skins(appDir);
-        UnitStartup startup(appDir, skins, messages, false, kBuiltSkins);
+        Startup startup(appDir, skins, messages, false, kBuiltSkins);
         ASSERT_EQ(startup.Run(), 0);
         EXPECT_EQ(log, Log{});
         EXPECT_FALSE(startup.Templates().week.empty());

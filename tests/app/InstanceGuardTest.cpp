@@ -1,5 +1,5 @@
 // One copy per program folder: the lock, the instance message and the handshake over the socket.
-#include "platform/InstanceGuard.h"
+#include "core/platform/InstanceGuard.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

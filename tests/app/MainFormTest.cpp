@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "AppFakes.h"
-#include "agenda/Edit_event.h"
-#include "app/Defaults.h"
+#include "core/agenda/DayStore.h"
+#include "core/app/Defaults.h"
 
 namespace agendix::testing {
 namespace {
@@ -297,7 +297,7 @@ TEST_F(AppFixture, StartPageBrokenWithoutStandInIsReportedAsItIs) {
 
 // Deleting all events of a day works through the day store itself.
 TEST_F(AppFixture, DeleteAllEventsRemovesTheDayArchive) {
-    TEvent_editor days(appDir);
+    DayStore days(appDir);
     EventRecord record;
     record.Id.assign("0107-03-2002");
     record.Start = EncodeDate(2002, 3, 7) + 0.5;
@@ -309,14 +309,14 @@ TEST_F(AppFixture, DeleteAllEventsRemovesTheDayArchive) {
 
     // The editors delete a day's events through the day store, as the program's own do.
     struct DayStoreEditors : FakeEditors {
-        DayStoreEditors(Log& log, TEvent_editor& days) : FakeEditors(log), days_(days) {}
+        DayStoreEditors(Log& log, DayStore& days) : FakeEditors(log), days_(days) {}
         int DeleteDayEvents(const EventRef& ref) override { return days_.DeleteDayEvents(ref); }
-        TEvent_editor& days_;
+        DayStore& days_;
     } pending(log, days);
     UseArguments({});
-    form = std::make_unique<TMain_form>(
-        MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window, dialog,
-                      messageBox, pending, shell, settings, clock, regional});
+    form = std::make_unique<MainForm>(MainFormParts{appDir, arguments, templates, pageFile,
+                                                    generators, browser, window, dialog, messageBox,
+                                                    pending, shell, settings, clock, regional});
     dialog.answers = {2, 1};
     EXPECT_TRUE(Navigate(Link("$C_EVENT_DELALL,x,07-03-2002")));
     EXPECT_TRUE(std::filesystem::exists(archive));  // answered "No"

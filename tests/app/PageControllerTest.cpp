@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "AppFakes.h"
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "app/Defaults.h"
-#include "archive/FArchive.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/app/Defaults.h"
+#include "core/archive/Archive.h"
 
 namespace agendix::testing {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(AppFixture, ShowLastAfterMonthFollowingDayShowsTheMonth) {
     Pages().ShowDayPage(7, 3, 2002, size);
     Pages().ShowMonthPage(4, 2002, size);
     log.clear();
-    Pages().show_last(size);
+    Pages().ShowLastPage(size);
     EXPECT_EQ(log, (Log{"month 4 2002 T:month.htm", "load current/TMP.htm"}));
 }
 
@@ -90,7 +90,7 @@ TEST_F(AppFixture, ShowLastRepeatsEveryKindOfView) {
         PageSize size;
         step.show(size);
         log.clear();
-        Pages().show_last(size);
+        Pages().ShowLastPage(size);
         EXPECT_EQ(log, (Log{step.again, "load current/TMP.htm"}));
     }
 }
@@ -99,7 +99,7 @@ TEST_F(AppFixture, ShowLastDoesNotResize) {
     generators.sizes["year"] = {500, 400};
     PageSize size;
     Pages().ShowYearPage(2002, size);
-    Pages().show_last(size);
+    Pages().ShowLastPage(size);
     EXPECT_EQ(size.Width, 500);
     EXPECT_TRUE(window.sizes.empty());
 }
@@ -111,7 +111,7 @@ TEST_F(AppFixture, StartPageWithoutSkinFileIsThisWeekAndSetsLastPage) {
     EXPECT_EQ(Pages().LastPage().kind, PageKind::Week);
     log.clear();
     PageSize size;
-    Pages().show_last(size);
+    Pages().ShowLastPage(size);
     EXPECT_EQ(log.front(), "week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm");
 }
 
@@ -122,7 +122,7 @@ TEST_F(AppFixture, StartPageOfTheSkinIsLoadedAsItIs) {
     EXPECT_EQ(Pages().LastPage(), LastPageState{});
     EXPECT_TRUE(window.log.empty());
     PageSize size;
-    Pages().show_last(size);
+    Pages().ShowLastPage(size);
     EXPECT_EQ(log, (Log{"load current/_start.htm", "load current/_start.htm"}));
 }
 
@@ -365,7 +365,7 @@ class UnreadableFiles : public AppFixture {
     UnreadableFiles() : days(appDir), book(appDir), realGenerators(regional, &days, &book) {
         std::filesystem::create_directories(appDir + "day");
         std::filesystem::create_directories(appDir + "rubrica");
-        form = std::make_unique<TMain_form>(
+        form = std::make_unique<MainForm>(
             MainFormParts{appDir, arguments, templates, pageFile, realGenerators, browser, window,
                           dialog, messageBox, editors, shell, settings, clock, regional});
         // 2 January 2004 is the Friday of week 52 of 2003.
@@ -387,8 +387,8 @@ class UnreadableFiles : public AppFixture {
         return messages;
     }
     const std::string dayFile = appDir + "day/02-01-2004.day";
-    TEvent_editor days;
-    TRubrica book;
+    DayStore days;
+    AddressBook book;
     ProgramPageGenerators realGenerators;
     int shown = 0;
 };
@@ -410,8 +410,8 @@ TEST_F(UnreadableFiles, ADayOfThisWeekThatCannotBeReadGivesOneMessageAndAPageWit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dayFile, c.bytes);
-        std::unique_ptr<TFArchive> holder;
-        if (c.hold) holder = std::make_unique<TFArchive>(dayFile, false);
+        std::unique_ptr<Archive> holder;
+        if (c.hold) holder = std::make_unique<Archive>(dayFile, false);
         log.clear();
         shown = 0;
         form->Activated(Activation::FirstShow);

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "AppFakes.h"
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "app/Defaults.h"
-#include "app/Startup.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/app/Defaults.h"
+#include "core/app/Startup.h"
 
 namespace agendix::testing {
 namespace {
@@ -52,7 +52,7 @@ bool IsErrorMessage(const std::string& entry) {
 // Enters one contact, born on 10 March, with the birthday notice on.
 class EnterContact : public ContactWindowView {
   public:
-    ContactOutcome ShowModal(TRubrica& form) override {
+    ContactOutcome ShowModal(AddressBook& form) override {
         form.Form.E_cognome = "Rossi";
         form.Form.E_nome = "Anna";
         form.Form.E_nascita = "10/03/1970";
@@ -76,14 +76,14 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     Log log;
     FakeMessageBox messageBox(log);
     ProgramSkinSetup skins(appDir);
-    UnitStartup startup(appDir, skins, messageBox);
+    Startup startup(appDir, skins, messageBox);
     ASSERT_EQ(startup.Run(), 0);
     // A fresh folder starts without a message: the missing extra package is made empty.
     EXPECT_EQ(log, Log{});
     EXPECT_TRUE(std::filesystem::exists(appDir + "oem.oem"));
     log.clear();
 
-    TEvent_editor days(appDir);
+    DayStore days(appDir);
     EventRecord record;
     record.Id.assign(MakeEventId(1, EncodeDate(2004, 3, 10)));
     record.Start = EncodeDate(2004, 3, 10) + 0.375;
@@ -92,7 +92,7 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     days.DayEvents = {record};
     ASSERT_EQ(days.SaveDayEvents("10-03-2004"), 0);
     EnterContact enter;
-    TRubrica book(appDir, &enter, clock, regional);
+    AddressBook book(appDir, &enter, clock, regional);
     ASSERT_EQ(book.new_rubrica(), -1);
     ProgramPageGenerators generators(regional, &days, &book);
 
@@ -103,20 +103,20 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     FakeDialog dialog(log);
     FakeEditors editors(log);
     FakeShell shell(log);
-    TMain_form form(MainFormParts{appDir,
-                                  {},
-                                  startup.Templates(),
-                                  startup.Page(),
-                                  generators,
-                                  browser,
-                                  window,
-                                  dialog,
-                                  messageBox,
-                                  editors,
-                                  shell,
-                                  settings,
-                                  clock,
-                                  regional});
+    MainForm form(MainFormParts{appDir,
+                                {},
+                                startup.Templates(),
+                                startup.Page(),
+                                generators,
+                                browser,
+                                window,
+                                dialog,
+                                messageBox,
+                                editors,
+                                shell,
+                                settings,
+                                clock,
+                                regional});
     form.creazione();
     form.Activated(Activation::FirstShow);
     const std::string firstPage = ReadFile(appDir + "current/TMP.htm");

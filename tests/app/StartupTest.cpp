@@ -1,6 +1,6 @@
 // Start-up before any window: the order of the steps, their messages and how the program ends.
 #include "AppFakes.h"
-#include "app/Startup.h"
+#include "core/app/Startup.h"
 
 #include <algorithm>
 
@@ -59,7 +59,7 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, RunsTheStepsInOrder) {
-    UnitStartup startup(appDir, skins, messages, false, "");
+    Startup startup(appDir, skins, messages, false, "");
     EXPECT_EQ(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "provision", "activate"}));
     EXPECT_EQ(startup.Templates().day, (LineList{"<day>"}));
@@ -69,7 +69,7 @@ TEST_F(StartupTest, RunsTheStepsInOrder) {
 
 TEST_F(StartupTest, BadOemPackageIsReportedAndStartUpGoesOn) {
     skins.oem = false;
-    UnitStartup startup(appDir, skins, messages, false, "");
+    Startup startup(appDir, skins, messages, false, "");
     EXPECT_EQ(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "box error Il file OEM.OEM è errato o mancante", "provision",
                         "activate"}));
@@ -77,7 +77,7 @@ TEST_F(StartupTest, BadOemPackageIsReportedAndStartUpGoesOn) {
 
 TEST_F(StartupTest, ProvisioningFailureEndsTheProgramWithItsMessage) {
     skins.provisionFails = true;
-    UnitStartup startup(appDir, skins, messages, false, "");
+    Startup startup(appDir, skins, messages, false, "");
     EXPECT_NE(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "provision", "box error Impossibile trovare almeno uno skin"}));
 }
@@ -106,7 +106,7 @@ TEST_F(StartupTest, SkinThatCannotBeUsedGivesWayToTheDefaultPackage) {
         std::filesystem::remove(appDir + "current/current.agx");
         if (c.current) WriteFile(appDir + "current/current.agx", c.current);
         {
-            UnitStartup startup(appDir, skins, messages, false, "");
+            Startup startup(appDir, skins, messages, false, "");
             EXPECT_EQ(startup.Run(), 0);
             EXPECT_EQ(startup.Templates().day, (LineList{"<the default>"}));
         }
@@ -117,7 +117,7 @@ TEST_F(StartupTest, SkinThatCannotBeUsedGivesWayToTheDefaultPackage) {
         EXPECT_EQ(ReadFile(appDir + "current/current.agx"), "the default");
 
         log.clear();
-        UnitStartup next(appDir, skins, messages, false, "");
+        Startup next(appDir, skins, messages, false, "");
         EXPECT_EQ(next.Run(), 0);
         EXPECT_EQ(log, (Log{"oem", "provision", "activate"}));
     }
@@ -133,7 +133,7 @@ TEST_F(StartupTest, StandInsAreTriedInOrderEachOnce) {
     WriteFile(installed + "b.agx", "");                 // empty file: no package
     WriteFile(installed + "c.agx", "installed c");      // taken
     WriteFile(appDir + "skins/a.agx", "own a");         // next in line
-    UnitStartup startup(appDir, skins, messages, false, installed);
+    Startup startup(appDir, skins, messages, false, installed);
     EXPECT_EQ(startup.Run(), 0);
     EXPECT_EQ(startup.Templates().day, (LineList{"<installed c>"}));
     EXPECT_EQ(std::count(log.begin(), log.end(), "activate"), 3);
@@ -151,7 +151,7 @@ TEST_F(StartupTest, StandInsAreTriedInOrderEachOnce) {
 TEST_F(StartupTest, WithoutAUsableStandInTheProgramEndsAndKeepsThePackage) {
     skins.byPackage = true;
     WriteFile(appDir + "current/current.agx", "too new");
-    UnitStartup startup(appDir, skins, messages, false, "");
+    Startup startup(appDir, skins, messages, false, "");
     EXPECT_NE(startup.Run(), 0);
     EXPECT_EQ(log, (Log{"oem", "provision", "activate",
                         "box error Per usare lo skin selezionato è necessario una versione di "
@@ -162,7 +162,7 @@ TEST_F(StartupTest, WithoutAUsableStandInTheProgramEndsAndKeepsThePackage) {
 
 TEST_F(StartupTest, UnreadableSkinWithoutStandInEndsTheProgramWithAMessage) {
     skins.activateThrows = true;
-    UnitStartup startup(appDir, skins, messages, false, "");
+    Startup startup(appDir, skins, messages, false, "");
     EXPECT_NE(startup.Run(), 0);
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[3].rfind("box error ", 0), 0u);
@@ -171,7 +171,7 @@ TEST_F(StartupTest, UnreadableSkinWithoutStandInEndsTheProgramWithAMessage) {
 
 TEST_F(StartupTest, KeptPageFileExistsForTheRunOnly) {
     {
-        UnitStartup startup(appDir, skins, messages, true, "");
+        Startup startup(appDir, skins, messages, true, "");
         EXPECT_EQ(startup.Run(), 0);
         EXPECT_TRUE(std::filesystem::exists(appDir + "current/TMP.htm"));
     }
@@ -180,7 +180,7 @@ TEST_F(StartupTest, KeptPageFileExistsForTheRunOnly) {
 
 TEST_F(StartupTest, KeptPageFileThatCannotBeCreatedEndsTheProgram) {
     std::filesystem::remove_all(appDir + "current");
-    UnitStartup startup(appDir, skins, messages, true, "");
+    Startup startup(appDir, skins, messages, true, "");
     EXPECT_NE(startup.Run(), 0);
     EXPECT_EQ(log.back(), "box error Impossibile creare il file HTML temporaneo");
 }

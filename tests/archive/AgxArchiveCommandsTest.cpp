@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "ArchiveFixture.h"
-#include "archive/ArchiveJournal.h"
-#include "archive/ArchiveLayout.h"
-#include "archive/CRCRuti.h"
+#include "core/archive/ArchiveChecksum.h"
+#include "core/archive/ArchiveJournal.h"
+#include "core/archive/ArchiveLayout.h"
 
 extern char** environ;
 
@@ -188,7 +188,7 @@ TEST_F(Agx, ListAndTestReadAnArchiveAsItWasBeforeAKilledChange) {
         if (child == 0) {
             g_writesLeft = n;
             SetArchiveWriteHook(KillAtCountedWrite);
-            TFArchive archive(Path("work.agx"), false);
+            Archive archive(Path("work.agx"), false);
             archive.WriteEntryText("events.dat", Pattern(9000, 3));
             _exit(0);
         }
@@ -308,7 +308,7 @@ TEST_F(Agx, HostileFilesEndInAMessageNotACrash) {
     WriteBytes(claims, file);
 
     const std::string noise = Path("noise.agx");
-    { TFArchive create(noise); }
+    { Archive create(noise); }
     Bytes bytes = ReadBytes(noise);
     const std::string random = Pattern(20000, 77);
     bytes.insert(bytes.end(), random.begin(), random.end());

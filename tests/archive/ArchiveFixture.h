@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/FArchive.h"
-#include "platform/Clock.h"
-#include "platform/DateTime.h"
+#include "core/archive/Archive.h"
+#include "core/platform/Clock.h"
+#include "core/platform/DateTime.h"
 
 namespace agendix::testing {
 
@@ -75,13 +75,13 @@ class ArchiveTest : public ::testing::Test {
     std::string MakeArchive(const std::string& name,
                             const std::vector<std::pair<std::string, std::string>>& entries) {
         const std::string path = Path(name);
-        TFArchive archive(path);
+        Archive archive(path);
         for (const auto& [entry, text] : entries) archive.WriteEntryText(entry, text);
         return path;
     }
 
     static std::vector<std::string> List(const std::string& path) {
-        TFArchive archive(path);
+        Archive archive(path);
         std::vector<std::string> names;
         archive.ListEntries(names);
         return names;

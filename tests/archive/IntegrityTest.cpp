@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "ArchiveFixture.h"
-#include "archive/ArchiveLayout.h"
-#include "archive/CRCRuti.h"
+#include "core/archive/ArchiveChecksum.h"
+#include "core/archive/ArchiveLayout.h"
 
 namespace agendix::testing {
 namespace {
@@ -32,7 +32,7 @@ class Integrity : public ArchiveTest {
         return MakeArchive("two.agx", {{"first", Pattern(1000, 1)}, {"second", Pattern(3000, 2)}});
     }
     static Tresult Test(const std::string& path, int mode) {
-        TFArchive archive(path, false);
+        Archive archive(path, false);
         Tresult damage{99};
         const bool sound = archive.TestArchive(mode, damage);
         EXPECT_EQ(sound, damage.empty());
@@ -90,7 +90,7 @@ TEST_F(Integrity, DamageKinds) {
 TEST_F(Integrity, ADamagedEntryIsDeliveredWithResultOne) {
     const std::string path = TwoEntries();
     FlipByte(path, 1128 + 100 + 7, 0x01);
-    TFArchive archive(path);
+    Archive archive(path);
     std::string text;
     EXPECT_EQ(archive.ReadEntryText("second", text), kEntryCheckDiffers);
     std::string expected = Pattern(3000, 2);
@@ -107,24 +107,24 @@ TEST_F(Integrity, RaiseOnDamageRaisesAfterDelivering) {
     const std::string path = TwoEntries();
     FlipByte(path, 128 + 3);
     {
-        TFArchive archive(path);
+        Archive archive(path);
         archive.RaiseOnDamage = true;
         std::string text;
         try {
             archive.ReadEntryText("first", text);
             ADD_FAILURE();
-        } catch (const EFACRCErr& e) {
+        } catch (const ArchiveChecksumError& e) {
             EXPECT_STREQ(e.what(), "(2):One or more archive files are damaged!");
         }
         EXPECT_EQ(text.size(), 1000u);
     }
     FlipByte(path, 1128 + 60);
-    TFArchive archive(path);
+    Archive archive(path);
     archive.RaiseOnDamage = true;
     try {
         archive.HasEntry("missing");
         ADD_FAILURE();
-    } catch (const EFAInvalidHeader& e) {
+    } catch (const ArchiveHeaderError& e) {
         EXPECT_STREQ(e.what(), "(1):One or more archive files are damaged!");
     }
 }
@@ -133,7 +133,7 @@ TEST_F(Integrity, AStampNeverResealsADamagedRecord) {
     const std::string path = TwoEntries();
     FlipByte(path, 28 + 21);  // inside the last-used date: name and size still readable
     {
-        TFArchive archive(path);
+        Archive archive(path);
         std::string text;
         EXPECT_EQ(archive.ReadEntryText("first", text), kEntryOk);
     }
@@ -144,7 +144,7 @@ TEST_F(Integrity, HostileRecordsNeverCostMoreThanTheFileHolds) {
     const std::string path = TwoEntries();
     ForgeRecordField(path, 1128, L::kRecordStoredSize, 0xFFFFFFF0);
     ForgeRecordField(path, 1128, L::kRecordDataSize, 0xFFFFFFF0);
-    TFArchive archive(path);
+    Archive archive(path);
     std::string text;
     EXPECT_EQ(archive.ReadEntryText("second", text), kEntryCheckDiffers);
     EXPECT_EQ(text.size(), 3000u);  // what the file holds, not what the record claims
@@ -160,12 +160,12 @@ TEST_F(Integrity, HostileRecordsNeverCostMoreThanTheFileHolds) {
 TEST_F(Integrity, RandomBytesAfterAHeaderAreReadWithoutHarm) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         const std::string path = Path("random" + std::to_string(seed) + ".agx");
-        { TFArchive create(path); }
+        { Archive create(path); }
         Bytes file = ReadBytes(path);
         const std::string noise = Pattern(5000 + seed * 77, seed);
         file.insert(file.end(), noise.begin(), noise.end());
         WriteBytes(path, file);
-        TFArchive archive(path);
+        Archive archive(path);
         std::vector<std::string> names;
         archive.ListEntries(names);
         std::string text;
@@ -185,7 +185,7 @@ TEST_F(Integrity, PackingLeavesOnlyTheLiveEntriesWithTheirRecordsAndBytes) {
                                                    {"delta", Pattern(2000, 4)}});
     clock_.Set(clock_.Now() + 1);
     {
-        TFArchive archive(path);
+        Archive archive(path);
         archive.DeleteEntry("beta");
         archive.WriteEntryText("gamma", Pattern(20, 5));  // Gamma was not last: marked, appended
         EXPECT_GT(archive.WastePercent(), 0);
@@ -212,7 +212,7 @@ TEST_F(Integrity, PackingLeavesOnlyTheLiveEntriesWithTheirRecordsAndBytes) {
     const auto before = liveEntries(path);
     ASSERT_EQ(before.size(), 3u);
     {
-        TFArchive archive(path);
+        Archive archive(path);
         EXPECT_EQ(archive.PackArchive(), 0);
         EXPECT_EQ(archive.WastePercent(), 0);
         std::string text;
@@ -235,7 +235,7 @@ TEST_F(Integrity, PackingThroughALinkReplacesTheFileNotTheLink) {
     fs::create_directories(Path("links"));
     fs::create_symlink(real, Path("links/link.agx"));
     {
-        TFArchive archive(Path("links/link.agx"));
+        Archive archive(Path("links/link.agx"));
         archive.DeleteEntry("a");
         EXPECT_EQ(archive.PackArchive(), 0);
     }
@@ -249,7 +249,7 @@ TEST_F(Integrity, PackingWithAListKeepsTheNamedEntriesInListOrder) {
     const std::string path =
         MakeArchive("l.agx", {{"Alpha", "a"}, {"beta", "bb"}, {"gamma", "ccc"}});
     {
-        TFArchive archive(path);
+        Archive archive(path);
         std::vector<std::string> names;
         archive.ListEntries(names);  // fills the cache with lowercased names
         EXPECT_EQ(archive.PackArchive({"GAMMA", "missing", "alpha", "gamma"}), 0);
@@ -261,13 +261,13 @@ TEST_F(Integrity, PackingWithAListKeepsTheNamedEntriesInListOrder) {
 TEST_F(Integrity, PackingADamagedArchiveChangesNothing) {
     const std::string path = TwoEntries();
     {
-        TFArchive archive(path);
+        Archive archive(path);
         archive.DeleteEntry("first");
     }
     FlipByte(path, 1128 + 40);
     const Bytes before = ReadBytes(path);
     {
-        TFArchive archive(path, false);
+        Archive archive(path, false);
         EXPECT_EQ(archive.PackArchive(), 1);
     }
     EXPECT_EQ(ReadBytes(path), before);
@@ -277,13 +277,13 @@ TEST_F(Integrity, PackingKeepsTheStampsOfEarlierReads) {
     const std::string path = TwoEntries();
     const TDateTime later = clock_.Now() + 10;
     {
-        TFArchive archive(path);
+        Archive archive(path);
         clock_.Set(later);
         std::string text;
         archive.ReadEntryText("second", text);
         archive.PackArchive();
     }
-    TFArchive archive(path);
+    Archive archive(path);
     EntryInfo info;
     ASSERT_TRUE(archive.GetEntryInfo("second", info));
     EXPECT_EQ(info.lastUsed, later);
@@ -306,7 +306,7 @@ TEST_F(Integrity, WasteIsTheExcessOverTheUsedSizeInPercent) {
     for (const Case& c : cases) {
         const std::string path = MakeArchive(
             "w.agx", {{"dead", std::string(c.dead, 'd')}, {"kept", std::string(c.kept, 'k')}});
-        TFArchive archive(path);
+        Archive archive(path);
         archive.DeleteEntry("dead");
         const double used = 28.0 + 100 + c.kept;
         const double total = used + 100 + c.dead;

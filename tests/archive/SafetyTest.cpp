@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "ArchiveFixture.h"
-#include "archive/ArchiveJournal.h"
+#include "core/archive/ArchiveJournal.h"
 
 namespace agendix::testing {
 namespace {
@@ -56,9 +56,9 @@ TEST_F(ArchiveOpen, AFileThatIsNotAnArchiveIsRefusedUntouched) {
         // A writer and a reader name the file and the check alike.
         for (const ArchiveAccess access : {ArchiveAccess::ReadWrite, ArchiveAccess::ReadOnly}) {
             try {
-                TFArchive archive(path, true, access);
+                Archive archive(path, true, access);
                 ADD_FAILURE() << c.what << " was opened";
-            } catch (const EFACRCErr& e) {
+            } catch (const ArchiveChecksumError& e) {
                 EXPECT_EQ(e.what(), "The archive is damaged: " + path + ": " + c.check) << c.what;
             }
         }
@@ -71,7 +71,7 @@ TEST_F(ArchiveOpen, AnEmptyFileBecomesANewArchive) {
     const std::string path = Path("empty.day");
     WriteBytes(path, {});
     {
-        TFArchive archive(path);
+        Archive archive(path);
         archive.WriteEntryText("notes.dat", "x");
     }
     EXPECT_EQ(List(path), std::vector<std::string>{"notes.dat"});
@@ -80,12 +80,12 @@ TEST_F(ArchiveOpen, AnEmptyFileBecomesANewArchive) {
 TEST_F(ArchiveOpen, AnArchiveHeldElsewhereIsRefusedAndNothingIsWritten) {
     const std::string path = MakeArchive("held.agx", {{"a", "1"}});
     const Bytes before = ReadBytes(path);
-    TFArchive holder(path);
+    Archive holder(path);
     const Bytes held = ReadBytes(path);
     try {
-        TFArchive second(path);
+        Archive second(path);
         ADD_FAILURE() << "opened twice";
-    } catch (const EFAIOError& e) {
+    } catch (const ArchiveIoError& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
     }
@@ -96,9 +96,9 @@ TEST_F(ArchiveOpen, AnArchiveHeldElsewhereIsRefusedAndNothingIsWritten) {
 TEST_F(ArchiveOpen, AReadOnlyOrUnreachableArchiveIsRefusedWithItsReason) {
     const std::string missingFolder = Path("no/such/folder.agx");
     try {
-        TFArchive archive(missingFolder);
+        Archive archive(missingFolder);
         ADD_FAILURE();
-    } catch (const EFAIOError& e) {
+    } catch (const ArchiveIoError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open the archive " + missingFolder + ": No such file or directory");
     }
@@ -107,9 +107,9 @@ TEST_F(ArchiveOpen, AReadOnlyOrUnreachableArchiveIsRefusedWithItsReason) {
     ::chmod(path.c_str(), 0444);
     const Bytes before = ReadBytes(path);
     try {
-        TFArchive archive(path);
+        Archive archive(path);
         ADD_FAILURE();
-    } catch (const EFAIOError& e) {
+    } catch (const ArchiveIoError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open the archive " + path + ": Permission denied");
     }
     EXPECT_EQ(ReadBytes(path), before);
@@ -130,9 +130,9 @@ TEST_F(ArchiveOpen, ReadingOnlyNeverWritesAndSharesWithOtherReaders) {
     const std::string path = MakeArchive("ro.agx", {{"Notes.dat", "n"}});
     const Bytes before = ReadBytes(path);
     {
-        TFArchive reader(path, true, ArchiveAccess::ReadOnly);
-        TFArchive other(path, true, ArchiveAccess::ReadOnly);
-        EXPECT_THROW(TFArchive writer(path), EFAIOError);
+        Archive reader(path, true, ArchiveAccess::ReadOnly);
+        Archive other(path, true, ArchiveAccess::ReadOnly);
+        EXPECT_THROW(Archive writer(path), ArchiveIoError);
         std::vector<std::string> names;
         reader.ListEntries(names);
         EXPECT_EQ(names, std::vector<std::string>{"Notes.dat"});
@@ -150,26 +150,26 @@ TEST_F(ArchiveOpen, ReadingOnlyNeverWritesAndSharesWithOtherReaders) {
             try {
                 change();
                 ADD_FAILURE() << "changed";
-            } catch (const EFAIOError& e) {
+            } catch (const ArchiveIoError& e) {
                 EXPECT_EQ(e.what(), refusal);
             }
         }
     }
     EXPECT_EQ(ReadBytes(path), before);
     {
-        TFArchive writer(path);
-        EXPECT_THROW(TFArchive reader(path, true, ArchiveAccess::ReadOnly), EFAIOError);
+        Archive writer(path);
+        EXPECT_THROW(Archive reader(path, true, ArchiveAccess::ReadOnly), ArchiveIoError);
     }
 
-    EXPECT_THROW(TFArchive(Path("missing.agx"), true, ArchiveAccess::ReadOnly), EFAIOError);
+    EXPECT_THROW(Archive(Path("missing.agx"), true, ArchiveAccess::ReadOnly), ArchiveIoError);
     EXPECT_FALSE(fs::exists(Path("missing.agx")));
     WriteBytes(Path("text.agx"), Bytes(40, 'x'));
-    EXPECT_THROW(TFArchive(Path("text.agx"), true, ArchiveAccess::ReadOnly), EFACRCErr);
+    EXPECT_THROW(Archive(Path("text.agx"), true, ArchiveAccess::ReadOnly), ArchiveChecksumError);
     // A journal cut short was written before the file was touched: the file reads as it is, and
     // the journal stays for a writer to drop.
     WriteBytes(JournalPathOf(path), Bytes(40, 'j'));
     {
-        TFArchive reader(path, true, ArchiveAccess::ReadOnly);
+        Archive reader(path, true, ArchiveAccess::ReadOnly);
         EXPECT_TRUE(reader.HasEntry("notes.dat"));
     }
     EXPECT_EQ(ReadBytes(path), before);
@@ -180,25 +180,25 @@ TEST_F(ArchiveOpen, AWriterWaitsForAReaderToLetGoButNotForAnotherWriter) {
     const std::string path = MakeArchive("shared.agx", {{"a", "1"}});
     std::atomic<bool> reading{false};
     std::thread reader([&] {
-        TFArchive archive(path, false, ArchiveAccess::ReadOnly);
+        Archive archive(path, false, ArchiveAccess::ReadOnly);
         reading = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     while (!reading) std::this_thread::yield();
     {
-        TFArchive writer(path);
+        Archive writer(path);
         writer.WriteEntryText("b", "2");
     }
     reader.join();
     EXPECT_EQ(List(path), (std::vector<std::string>{"a", "b"}));
 
-    TFArchive holder(path);
-    EXPECT_THROW(TFArchive second(path), EFAInUse);
-    EXPECT_THROW(TFArchive reader(path, false, ArchiveAccess::ReadOnly), EFAInUse);
+    Archive holder(path);
+    EXPECT_THROW(Archive second(path), ArchiveInUseError);
+    EXPECT_THROW(Archive reader(path, false, ArchiveAccess::ReadOnly), ArchiveInUseError);
 }
 
 // What a reader sees: every live entry with its text.
-std::vector<std::pair<std::string, std::string>> Contents(TFArchive& archive) {
+std::vector<std::pair<std::string, std::string>> Contents(Archive& archive) {
     std::vector<std::string> names;
     archive.ListEntries(names);
     std::vector<std::pair<std::string, std::string>> contents;
@@ -224,7 +224,7 @@ TEST_F(ArchiveOpen, AStaleCompactedCopyGoesAtTheNextOpenUnlessItsCompactionHolds
         const int held = ::open(live.c_str(), O_RDONLY);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
         {
-            TFArchive archive(path, false, access);
+            Archive archive(path, false, access);
             EXPECT_TRUE(archive.HasEntry("a"));
         }
         EXPECT_FALSE(fs::exists(stale));
@@ -271,7 +271,7 @@ class ArchiveFailure : public ArchiveTest {
     }
     // Every entry readable with sound checks, and the deep test sound.
     static void ExpectReadable(const std::string& path) {
-        TFArchive archive(path);
+        Archive archive(path);
         Tresult damage;
         EXPECT_TRUE(archive.TestArchive(2, damage));
         std::vector<std::string> names;
@@ -288,17 +288,17 @@ TEST_F(ArchiveFailure, AWriteBeyondTheFileSizeLimitFailsCleanly) {
     const Bytes before = ReadBytes(base);
     struct Case {
         const char* what;
-        std::function<void(TFArchive&)> change;
+        std::function<void(Archive&)> change;
         int64_t limit;  // bytes the archive may grow by (negative: below its size)
     };
     const Case cases[] = {
-        {"new entry", [](TFArchive& a) { a.WriteEntryText("new", Pattern(200000)); }, 50000},
+        {"new entry", [](Archive& a) { a.WriteEntryText("new", Pattern(200000)); }, 50000},
         {"replacing a middle entry",
-         [](TFArchive& a) { a.WriteEntryText("notes.dat", Pattern(200000)); }, 50000},
-        {"replacing the last entry",
-         [](TFArchive& a) { a.WriteEntryText("last", Pattern(200000)); }, 50000},
+         [](Archive& a) { a.WriteEntryText("notes.dat", Pattern(200000)); }, 50000},
+        {"replacing the last entry", [](Archive& a) { a.WriteEntryText("last", Pattern(200000)); },
+         50000},
         {"replacing the last entry, no room for its journal",
-         [](TFArchive& a) { a.WriteEntryText("last", "small"); }, -int64_t(before.size()) + 4000},
+         [](Archive& a) { a.WriteEntryText("last", "small"); }, -int64_t(before.size()) + 4000},
     };
     for (const Case& c : cases) {
         const std::string work = Work(base);
@@ -310,11 +310,11 @@ TEST_F(ArchiveFailure, AWriteBeyondTheFileSizeLimitFailsCleanly) {
             const rlim_t limit = rlim_t(int64_t(before.size()) + c.limit);
             const rlimit r{limit, limit};
             setrlimit(RLIMIT_FSIZE, &r);
-            TFArchive archive(work);
+            Archive archive(work);
             try {
                 c.change(archive);
                 return 1;
-            } catch (const EFAIOError& e) {
+            } catch (const ArchiveIoError& e) {
                 [[maybe_unused]] auto n = write(pipeEnds[1], e.what(), std::strlen(e.what()));
             }
             // The same object goes on working on the intact archive.
@@ -348,13 +348,13 @@ class ArchiveKill : public ArchiveFailure {
   protected:
     // Kills a child doing change before its 1st, 2nd, ... write until one run completes; after
     // each kill the next opening must find the file exactly as before or after the change.
-    void KillAtEveryWrite(const std::string& base, const std::function<void(TFArchive&)>& change) {
-        { TFArchive stampNow(base); }  // the header as every later opening will stamp it
+    void KillAtEveryWrite(const std::string& base, const std::function<void(Archive&)>& change) {
+        { Archive stampNow(base); }  // the header as every later opening will stamp it
         const Bytes before = ReadBytes(base);
         const std::string reference = Path("reference.agx");
         fs::copy_file(base, reference, fs::copy_options::overwrite_existing);
         {
-            TFArchive archive(reference);
+            Archive archive(reference);
             change(archive);
         }
         const Bytes after = ReadBytes(reference);
@@ -366,7 +366,7 @@ class ArchiveKill : public ArchiveFailure {
             const int status = RunInChild([&] {
                 g_writesLeft = n;
                 SetArchiveWriteHook(KillAtCountedWrite);
-                TFArchive archive(work);
+                Archive archive(work);
                 change(archive);
                 return 0;
             });
@@ -376,14 +376,14 @@ class ArchiveKill : public ArchiveFailure {
             const bool journalLeft = fs::exists(JournalPathOf(work));
             std::vector<std::pair<std::string, std::string>> seen;
             {
-                TFArchive reader(work, false, ArchiveAccess::ReadOnly);
+                Archive reader(work, false, ArchiveAccess::ReadOnly);
                 seen = Contents(reader);
             }
             EXPECT_EQ(ReadBytes(work), left);
             EXPECT_EQ(fs::exists(JournalPathOf(work)), journalLeft);
             ExpectReadable(work);  // this opening rolls back what the child left
             {
-                TFArchive writer(work, false);
+                Archive writer(work, false);
                 EXPECT_EQ(Contents(writer), seen) << "killed before write " << n;
             }
             const Bytes found = ReadBytes(work);
@@ -409,42 +409,42 @@ class ArchiveKill : public ArchiveFailure {
 };
 
 TEST_F(ArchiveKill, ReplacingAMiddleEntry) {
-    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("notes.dat", Pattern(90000)); });
+    KillAtEveryWrite(Base(), [](Archive& a) { a.WriteEntryText("notes.dat", Pattern(90000)); });
 }
 
 TEST_F(ArchiveKill, ReplacingTheLastEntryWithASmallerOne) {
-    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("last", "short"); });
+    KillAtEveryWrite(Base(), [](Archive& a) { a.WriteEntryText("last", "short"); });
 }
 
 TEST_F(ArchiveKill, ReplacingTheLastEntryWithALargerOne) {
-    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("LAST", Pattern(140000)); });
+    KillAtEveryWrite(Base(), [](Archive& a) { a.WriteEntryText("LAST", Pattern(140000)); });
 }
 
 TEST_F(ArchiveKill, AddingAnEntry) {
-    KillAtEveryWrite(Base(), [](TFArchive& a) { a.WriteEntryText("new", Pattern(100000)); });
+    KillAtEveryWrite(Base(), [](Archive& a) { a.WriteEntryText("new", Pattern(100000)); });
 }
 
 TEST_F(ArchiveKill, DeletingAMiddleEntry) {
-    KillAtEveryWrite(Base(), [](TFArchive& a) { a.DeleteEntry("b"); });
+    KillAtEveryWrite(Base(), [](Archive& a) { a.DeleteEntry("b"); });
 }
 
 TEST_F(ArchiveKill, DeletingTheLastEntry) {
-    KillAtEveryWrite(Base(), [](TFArchive& a) { a.DeleteEntry("last"); });
+    KillAtEveryWrite(Base(), [](Archive& a) { a.DeleteEntry("last"); });
 }
 
 TEST_F(ArchiveKill, Compacting) {
     const std::string base = Base();
     {
-        TFArchive archive(base);
+        Archive archive(base);
         archive.DeleteEntry("notes.dat");
     }
-    KillAtEveryWrite(base, [](TFArchive& a) { ASSERT_EQ(a.PackArchive(), 0); });
+    KillAtEveryWrite(base, [](Archive& a) { ASSERT_EQ(a.PackArchive(), 0); });
 }
 
 TEST_F(ArchiveKill, WritingTheStampsOfReads) {
     const std::string base = Base();
     clock_.Set(clock_.Now() + 2);
-    KillAtEveryWrite(base, [](TFArchive& a) {
+    KillAtEveryWrite(base, [](Archive& a) {
         std::string text;
         for (const char* name : {"a", "b", "notes.dat", "last"}) a.ReadEntryText(name, text);
     });

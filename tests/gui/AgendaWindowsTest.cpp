@@ -15,13 +15,13 @@
 #include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
-#include "agenda/AgendaWindows.h"
-#include "agenda/DayNotes.h"
-#include "agenda/Edit_event_window.h"
-#include "agenda/Edit_note_window.h"
-#include "pages/TemplateSet.h"
-#include "platform/RegionalSettings.h"
-#include "skins/SkinActivation.h"
+#include "core/agenda/DayNotes.h"
+#include "core/pages/TemplateSet.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/skins/SkinActivation.h"
+#include "gui/agenda/AgendaWindows.h"
+#include "gui/agenda/EventEditorWindow.h"
+#include "gui/agenda/NoteEditorWindow.h"
 
 namespace agendix {
 namespace {
@@ -34,7 +34,7 @@ class SilentReporter : public StartupReporter {
     void ShowError(const std::string&) override {}
 };
 
-class RecordingDialog : public MexDialogView {
+class RecordingDialog : public MessageDialogView {
   public:
     int MexDialog(const std::string& text, const std::string&, const std::string&) override {
         shown.push_back(text);
@@ -117,9 +117,9 @@ class AgendaWindowsTest : public ::testing::Test {
         SilentReporter reporter;
         ASSERT_TRUE(ProvisionFolders(appDir_, reporter));
         TemplateSet templates;
-        Tskin_info info;
+        SkinInfo info;
         ActivateSkin(appDir_, templates, info);
-        days_ = std::make_unique<TEvent_editor>(appDir_);
+        days_ = std::make_unique<DayStore>(appDir_);
         windows_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_);
         windows_->RefreshAlerts = [this] { ++refreshes_; };
     }
@@ -132,7 +132,7 @@ class AgendaWindowsTest : public ::testing::Test {
     FixedRegionalSettings regional_;
     std::string appDir_;
     RecordingDialog dialog_;
-    std::unique_ptr<TEvent_editor> days_;
+    std::unique_ptr<DayStore> days_;
     std::unique_ptr<AgendaWindows> windows_;
     int refreshes_ = 0;
     const TDateTime day_ = EncodeDate(2003, 3, 7);
@@ -141,7 +141,7 @@ class AgendaWindowsTest : public ::testing::Test {
 
 TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
     bool shown = false;
-    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [&](EventEditorWindow& w) {
         shown = true;
         EXPECT_EQ(w.GetTitle(), " Event Editor ");
         EXPECT_EQ(w.GetSize(), wxSize(402, 257));
@@ -176,7 +176,7 @@ TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
 }
 
 TEST_F(AgendaWindowsTest, LeavingTheEndTimeSetsTheDuration) {
-    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
         // The virtual display has no window manager to move the focus: the field is told.
         wxFocusEvent enter(wxEVT_SET_FOCUS, w.ora_termine->GetId());
         w.ora_termine->ProcessWindowEvent(enter);
@@ -192,12 +192,12 @@ TEST_F(AgendaWindowsTest, LeavingTheEndTimeSetsTheDuration) {
 }
 
 TEST_F(AgendaWindowsTest, CancelAndEscapeStoreNothing) {
-    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
         w.Edit1->SetValue("Non salvare");
         Click(w.BitBtn2);
     };
     EXPECT_EQ(windows_->NewEventForDate(day_), 2);
-    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
         w.Edit1->SetValue("Non salvare");
         w.Close();
     };
@@ -206,12 +206,12 @@ TEST_F(AgendaWindowsTest, CancelAndEscapeStoreNothing) {
 }
 
 TEST_F(AgendaWindowsTest, OpenedEventCanBeDeleted) {
-    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
         w.Edit1->SetValue("Palestra");
         Click(w.BitBtn3);
     };
     ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
-    windows_->EventWindowShown = [](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
         EXPECT_EQ(Value(w.Edit1), "Palestra");
         EXPECT_EQ(Value(w.ora_inizio), "18:00");
         EXPECT_TRUE(w.CheckBox1->GetValue());  // opened from an alert: done
@@ -224,7 +224,7 @@ TEST_F(AgendaWindowsTest, OpenedEventCanBeDeleted) {
 
 TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
     bool shown = false;
-    windows_->MemoWindowShown = [&](TMemo_editor& w) {
+    windows_->NoteWindowShown = [&](NoteEditorWindow& w) {
         shown = true;
         EXPECT_EQ(w.GetTitle(), " Memo Editor ");
         EXPECT_EQ(Value(w.Memo1), "");
@@ -237,7 +237,7 @@ TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
     EXPECT_EQ(ReadDayNotes(appDir_ + "day/" + key_ + ".day"),
               "Riunione ore 9\r\nportare i documenti\r\n");
 
-    windows_->MemoWindowShown = [](TMemo_editor& w) {
+    windows_->NoteWindowShown = [](NoteEditorWindow& w) {
         EXPECT_EQ(Value(w.Memo1), "Riunione ore 9\nportare i documenti");
         w.Memo1->SetValue("cambiato");
         Click(w.BitBtn1);  // Annulla
@@ -259,7 +259,7 @@ TEST_F(AgendaWindowsTest, DeletingTheEventsOfADamagedDaySaysSoAndKeepsTheFile) {
 
 TEST_F(AgendaWindowsTest, NotesOfAnOlderEncodingAreShownAndKept) {
     WriteDayNotes(appDir_ + "day/" + key_ + ".day", "Caff\xE8 con Anna\r\n");  // Latin-1
-    windows_->MemoWindowShown = [](TMemo_editor& w) {
+    windows_->NoteWindowShown = [](NoteEditorWindow& w) {
         EXPECT_EQ(Value(w.Memo1), "Caff\xC3\xA8 con Anna");
         Click(w.BitBtn2);
     };
@@ -272,7 +272,7 @@ TEST_F(AgendaWindowsTest, NotesOfAnOlderEncodingAreShownAndKept) {
 TEST_F(AgendaWindowsTest, TypingAndPastingPastTheLimitsKeepWhatIsThere) {
     const std::string full = "0123456789012345678901234567890123456789";  // 40 bytes
     bool shown = false;
-    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [&](EventEditorWindow& w) {
         shown = true;
         User user;
         user.TakeKeyboard(&w);
@@ -326,7 +326,7 @@ TEST_F(AgendaWindowsTest, TypingAndPastingPastTheLimitsKeepWhatIsThere) {
 // dialog shows that before anything is stored; the next OK stores what it shows.
 TEST_F(AgendaWindowsTest, OkStoresWhatTheDialogShows) {
     int clicks = 0;
-    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [&](EventEditorWindow& w) {
         User user;
         user.TakeKeyboard(&w);
         user.Click(w.Edit1);
@@ -359,7 +359,7 @@ TEST_F(AgendaWindowsTest, OkStoresWhatTheDialogShows) {
 // Enter in the title is OK; the disabled "Avvisami" of an event opened from an alert is drawn
 // greyed out.
 TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
-    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [&](EventEditorWindow& w) {
         User user;
         user.TakeKeyboard(&w);
         user.Click(w.Edit1);
@@ -377,7 +377,7 @@ TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
     ASSERT_EQ(days_->DayEvents.size(), 1u);
     EXPECT_EQ(days_->DayEvents[0].Title.str(), "Dentista");
 
-    windows_->EventWindowShown = [&](TEvent_editor_window& w) {
+    windows_->EventWindowShown = [&](EventEditorWindow& w) {
         User user;
         Pump(300);
         ASSERT_FALSE(w.CheckBox2->IsEnabled());

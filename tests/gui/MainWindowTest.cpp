@@ -38,19 +38,19 @@
 
 #include "PageClicks.h"
 #include "WxTestSupport.h"
-#include "agenda/AgendaWindows.h"
-#include "agenda/Edit_event.h"
-#include "agenda/Edit_event_window.h"
-#include "agenda/popupwindow.h"
-#include "app/MainWindow.h"
-#include "app/Program.h"
-#include "app/ProgramIcon.h"
-#include "archive/FArchive.h"
-#include "pages/HTML_creation.h"
-#include "platform/Clock.h"
-#include "platform/DateTime.h"
-#include "platform/InstanceGuard.h"
-#include "ui/mxdlg.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
+#include "core/pages/PageBuilders.h"
+#include "core/platform/Clock.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/InstanceGuard.h"
+#include "gui/agenda/AgendaWindows.h"
+#include "gui/agenda/EventEditorWindow.h"
+#include "gui/agenda/ReminderWindow.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/Program.h"
+#include "gui/app/ProgramIcon.h"
+#include "gui/ui/MessageDialog.h"
 
 extern char** environ;
 
@@ -135,8 +135,8 @@ class DialogAnswerer : public wxModalDialogHook {
             return wxID_OK;
         }
         // The skinned dialog by its message, any other window by its caption.
-        const auto* skinned = dynamic_cast<TMexdlgForm*>(dialog);
-        texts.push_back(skinned ? skinned->Iform().MessageText : dialog->GetTitle().utf8_string());
+        const auto* skinned = dynamic_cast<MessageDialog*>(dialog);
+        texts.push_back(skinned ? skinned->Frame().MessageText : dialog->GetTitle().utf8_string());
         const int result = skinned ? answer : wxID_CANCEL;
         dialog->CallAfter([dialog, result] {
             if (dialog->IsModal()) dialog->EndModal(result);
@@ -180,8 +180,8 @@ class ProgramTest : public ::testing::Test {
             << "the first page never finished loading";
     }
 
-    TMain_window& Window() { return *program_->MainWindow(); }
-    TMain_form& Form() { return *program_->Form(); }
+    MainWindow& Window() { return *program_->Window(); }
+    MainForm& Form() { return *program_->Form(); }
 
     // Clicks a link with the given target in the page shown, as the user would.
     void ClickLink(const std::string& href) {
@@ -203,11 +203,11 @@ class ProgramTest : public ::testing::Test {
     }
 
     // The built default package with changes, as the current package of the program folder.
-    void PutCurrentSkin(const std::function<void(TFArchive&)>& change) {
+    void PutCurrentSkin(const std::function<void(Archive&)>& change) {
         fs::create_directories(home_ / "current");
         const fs::path current = home_ / "current/current.agx";
         fs::copy_file(home_ / "skins/default.agx", current, fs::copy_options::overwrite_existing);
-        TFArchive archive(current.string());
+        Archive archive(current.string());
         change(archive);
     }
 
@@ -434,7 +434,7 @@ TEST_F(ProgramTest, FrameButtonsMinimiseToTheTrayShowTheCreditsAndClose) {
     DialogAnswerer dialogs;
     Start();
     dialogs.texts.clear();
-    const IformFrame& frame = Window().Iform();
+    const SkinnedFrame& frame = Window().Frame();
     wxUIActionSimulator mouse;
     auto click = [&](const TRect& button) {
         ASSERT_FALSE(button.IsEmpty());
@@ -533,7 +533,7 @@ TEST_F(ProgramTest, SkinAskingForAHugeWindowGetsTheWorkArea) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PutCurrentSkin([&](TFArchive& package) {
+        PutCurrentSkin([&](Archive& package) {
             std::string week;
             ASSERT_NE(package.ReadEntryText("week.htm", week, false), kEntryNotDone);
             week = std::regex_replace(week, std::regex("<!-- [xy]size=\\d+ -->\r?\n?"), "");
@@ -564,7 +564,7 @@ TEST_F(ProgramTest, UnreadableFrameBitmapIsReportedOnce) {
     fs::remove(home_ / "current/buttons.bmp");
     for (int i = 0; i < 3; ++i) OpenAndCloseAModalWindow(dialogs);
     EXPECT_EQ(reports(), 1);
-    EXPECT_FALSE(Window().Iform().CloseRect().IsEmpty());  // the plain glyphs stand in
+    EXPECT_FALSE(Window().Frame().CloseRect().IsEmpty());  // the plain glyphs stand in
 
     // A strip 9000 pixels wide is another fault of another file: one more message, once.
     {
@@ -751,8 +751,8 @@ class OtherWindowsAnswerer final : public DialogAnswerer {
   public:
     OtherWindowsAnswerer() {
         leaveAlone = [](wxDialog* dialog) {
-            return dynamic_cast<Tpopupwindow*>(dialog) ||
-                   dynamic_cast<TEvent_editor_window*>(dialog);
+            return dynamic_cast<ReminderDialog*>(dialog) ||
+                   dynamic_cast<EventEditorWindow*>(dialog);
         };
     }
 };
@@ -775,7 +775,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
     const fs::path dayFolder = home_ / "day";
     std::vector<std::string> expected;
     {
-        TEvent_editor days(home_.string() + "/");
+        DayStore days(home_.string() + "/");
         for (const auto& [date, firstHour, key] :
              {std::tuple{day12, 23, "12-12-2026"}, std::tuple{day13, 0, "13-12-2026"}}) {
             days.DayEvents.clear();
@@ -800,7 +800,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
     OtherWindowsAnswerer others;
     Start();
     ReminderWindow& reminders = *program_->Reminders();
-    Tpopupwindow& alert = reminders.Window();
+    ReminderDialog& alert = reminders.Window();
 
     // The alert is answered with a real click on its OK button once it is on the screen.
     std::vector<std::string> alerted;
@@ -826,7 +826,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
     answer.Start(20);
     // The accepted event opens in the editor with "Effettuato" ticked; OK stores it done.
     int confirmed = 0;
-    program_->Agenda()->EventWindowShown = [&](TEvent_editor_window& editor) {
+    program_->Agenda()->EventWindowShown = [&](EventEditorWindow& editor) {
         EXPECT_TRUE(editor.CheckBox1->GetValue());
         wxCommandEvent ok(wxEVT_BUTTON, editor.BitBtn3->GetId());
         ok.SetEventObject(editor.BitBtn3);
@@ -881,7 +881,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(alerted.size(), 20u);
-    TEvent_editor days(home_.string() + "/");
+    DayStore days(home_.string() + "/");
     for (const char* key : {"12-12-2026", "13-12-2026"}) {
         days.LoadDay(key, false, false);
         for (const EventRecord& event : days.DayEvents)
@@ -893,11 +893,11 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
 // start: one message names both files, and the week still shows, with its links, the day saying
 // it cannot be read; nothing is written to either file.
 TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWithLinks) {
-    { TFArchive oem((home_ / "oem.oem").string()); }  // no warning about the extra package
+    { Archive oem((home_ / "oem.oem").string()); }  // no warning about the extra package
     const Today today = TodayDate();
     char key[16];
     std::snprintf(key, sizeof key, "%02d-%02d-%04d", today.day, today.month, today.year);
-    TEvent_editor days(home_.string() + "/");
+    DayStore days(home_.string() + "/");
     days.DayEvents.resize(1);
     days.DayEvents[0].Id.assign(std::string("01") + key);
     days.DayEvents[0].Start = EncodeDate(today.year, today.month, today.day) + 0.5;
@@ -906,7 +906,7 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
     const std::string dayFile = (home_ / "day" / (std::string(key) + ".day")).string();
     const std::string bookFile = (home_ / "rubrica/rubrica.agd").string();
     fs::create_directories(home_ / "rubrica");
-    { TFArchive(bookFile).WriteEntryText("0", "01_Rossi\r\n02_Anna\r\n"); }
+    { Archive(bookFile).WriteEntryText("0", "01_Rossi\r\n02_Anna\r\n"); }
     std::string book;
     {
         std::ifstream in(bookFile, std::ios::binary);
@@ -922,7 +922,7 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
 
     DialogAnswerer dialogs;
     {
-        TFArchive holder(dayFile, false);  // an exclusive lock, as another program holds it
+        Archive holder(dayFile, false);  // an exclusive lock, as another program holds it
         Start();
         Pump(1500);  // closing the message activates the window again
     }
@@ -960,12 +960,12 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
 // in the editor and the editor left with a click on "Annulla": the day page is shown again (the
 // closing editor used to bring this week back).
 TEST_F(ProgramTest, AnnullaInTheEventEditorReturnsToTheDayPage) {
-    { TFArchive oem((home_ / "oem.oem").string()); }  // no warning about the extra package
+    { Archive oem((home_ / "oem.oem").string()); }  // no warning about the extra package
     const Today today = TodayDate();
     char key[16];
     std::snprintf(key, sizeof key, "%02d-%02d-%04d", today.day, today.month, today.year);
     {
-        TEvent_editor days(home_.string() + "/");
+        DayStore days(home_.string() + "/");
         days.DayEvents.resize(1);
         days.DayEvents[0].Id.assign(std::string("01") + key);
         days.DayEvents[0].Start = EncodeDate(today.year, today.month, today.day) + 0.5;
@@ -985,7 +985,7 @@ TEST_F(ProgramTest, AnnullaInTheEventEditorReturnsToTheDayPage) {
     Pump(300);
 
     // The editor's "Annulla" is clicked with the mouse once the window is on the screen.
-    TEvent_editor_window* editor = nullptr;
+    EventEditorWindow* editor = nullptr;
     bool opened = false;
     int ticks = 0;
     wxUIActionSimulator mouse;
@@ -1004,7 +1004,7 @@ TEST_F(ProgramTest, AnnullaInTheEventEditorReturnsToTheDayPage) {
             editor->EndModal(wxID_CANCEL);
         }
     });
-    program_->Agenda()->EventWindowShown = [&](TEvent_editor_window& window) {
+    program_->Agenda()->EventWindowShown = [&](EventEditorWindow& window) {
         editor = &window;
         opened = true;
         window.Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
@@ -1076,7 +1076,7 @@ TEST_F(ProgramTest, APagesTooltipGoesWhenAModalWindowOpens) {
     wxTimer watch;
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<TMexdlgForm*>(window);
+            auto* dialog = dynamic_cast<MessageDialog*>(window);
             if (!dialog || !dialog->IsModal()) continue;
             if (++ticks == 40) {  // two seconds after it opened
                 stillShown = TooltipShown();

@@ -19,12 +19,12 @@
 
 #include "PageClicks.h"
 #include "WxTestSupport.h"
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "app/MainWindow.h"
-#include "app/Program.h"
-#include "archive/FArchive.h"
-#include "ui/mxdlg.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/Program.h"
+#include "gui/ui/MessageDialog.h"
 
 namespace agendix {
 namespace {
@@ -70,8 +70,8 @@ class WindowRecorder final : public wxModalDialogHook {
             opened.push_back("box: " + box->GetMessage().utf8_string());
             return wxID_OK;
         }
-        const auto* skinned = dynamic_cast<TMexdlgForm*>(dialog);
-        opened.push_back(skinned ? "ask: " + skinned->Iform().MessageText
+        const auto* skinned = dynamic_cast<MessageDialog*>(dialog);
+        opened.push_back(skinned ? "ask: " + skinned->Frame().MessageText
                                  : "window: " + dialog->GetTitle().utf8_string());
         dialog->CallAfter([dialog] {
             if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
@@ -84,14 +84,14 @@ class WindowRecorder final : public wxModalDialogHook {
 // Plays the contact window once: the contact is typed in and stored.
 class TypedContact final : public ContactWindowView {
   public:
-    explicit TypedContact(ContactForm form) : form_(std::move(form)) {}
-    ContactOutcome ShowModal(TRubrica& book) override {
+    explicit TypedContact(ContactFields form) : form_(std::move(form)) {}
+    ContactOutcome ShowModal(AddressBook& book) override {
         book.Form = form_;
         return ContactOutcome::Ok;
     }
 
   private:
-    ContactForm form_;
+    ContactFields form_;
 };
 
 const char* const kEventTitle = "<img src=x onerror=location='$OPTIONS$'>";
@@ -142,7 +142,7 @@ class PageSafetyTest : public ::testing::Test {
     void StoreHostileData() {
         const std::string appDir = home_.string() + "/";
         const TDateTime day = EncodeDate(today_.year, today_.month, today_.day);
-        TEvent_editor store(appDir);
+        DayStore store(appDir);
         EventRecord event;
         event.Id.assign(MakeEventId(1, day));
         event.Start = day + EncodeTime(23, 59, 0);
@@ -152,17 +152,17 @@ class PageSafetyTest : public ::testing::Test {
         store.DayEvents = {event};
         const std::string key = DayKey(day);
         ASSERT_EQ(store.SaveDayEvents(key), kDaySaved);
-        TFArchive notes(store.DayArchivePath(key));
+        Archive notes(store.DayArchivePath(key));
         ASSERT_TRUE(notes.WriteEntryText("notes.dat", kNotes));
 
-        ContactForm contact;
+        ContactFields contact;
         contact.E_cognome = kContactName;
         char birth[16];
         std::snprintf(birth, sizeof birth, "%02d/%02d/1980", today_.day, today_.month);
         contact.E_nascita = birth;
         contact.CheckBox1 = true;
         TypedContact window(contact);
-        TRubrica book(appDir, &window);
+        AddressBook book(appDir, &window);
         ASSERT_EQ(book.new_rubrica(), -1);
     }
 
@@ -177,8 +177,8 @@ class PageSafetyTest : public ::testing::Test {
         Pump(500);
     }
 
-    TMain_window& Window() { return *program_->MainWindow(); }
-    TMain_form& Form() { return *program_->Form(); }
+    MainWindow& Window() { return *program_->Window(); }
+    MainForm& Form() { return *program_->Form(); }
     wxWebView* Browser() { return Window().WebBrowser1(); }
 
     std::string PageText() {

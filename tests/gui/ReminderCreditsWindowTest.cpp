@@ -17,13 +17,13 @@
 #include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
-#include "agenda/AgendaWindows.h"
-#include "agenda/Edit_event_window.h"
-#include "agenda/popupwindow.h"
-#include "app/creditswindow.h"
-#include "pages/TemplateSet.h"
-#include "skins/Opt.h"
-#include "skins/SkinActivation.h"
+#include "core/pages/TemplateSet.h"
+#include "core/skins/SkinActivation.h"
+#include "core/skins/SkinInfo.h"
+#include "gui/agenda/AgendaWindows.h"
+#include "gui/agenda/EventEditorWindow.h"
+#include "gui/agenda/ReminderWindow.h"
+#include "gui/app/CreditsWindow.h"
 
 namespace agendix {
 namespace {
@@ -33,7 +33,7 @@ using testing::GrabScreen;
 using testing::Pump;
 using testing::PumpUntil;
 
-class MexDialogViewStub final : public MexDialogView {
+class MessageDialogViewStub final : public MessageDialogView {
   public:
     int MexDialog(const std::string& text, const std::string&, const std::string&) override {
         ADD_FAILURE() << text;
@@ -66,7 +66,7 @@ class ProgramFolder {
         SilentReporter reporter;
         if (ProvisionFolders(AppDir(), reporter)) {
             TemplateSet templates;
-            Tskin_info info;
+            SkinInfo info;
             ActivateSkin(AppDir(), templates, info);
         }
     }
@@ -157,7 +157,7 @@ struct DueEvent {
         EXPECT_EQ(days.SaveDayEvents("12-12-2026"), kDaySaved);
     }
     ProgramFolder folder;
-    TEvent_editor days;
+    DayStore days;
     FixedClock clock;
     FixedRegionalSettings regional;
     std::vector<AlertTarget> opened;
@@ -208,7 +208,7 @@ TEST(ReminderWindowOnScreen, AlertTakesKeysOnlyAfterItsGuardTime) {
         due.folder.AppDir(), due.days, nullptr,
         [&](const AlertTarget& t) { due.opened.push_back(t); }, due.clock, due.regional);
     reminders.CheckNow();
-    Tpopupwindow& alert = reminders.Window();
+    ReminderDialog& alert = reminders.Window();
     ASSERT_TRUE(alert.IsShown());
     User user;
     user.TakeKeyboard(&alert);
@@ -229,7 +229,7 @@ TEST(ReminderWindowOnScreen, AlertTakesKeysOnlyAfterItsGuardTime) {
 TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
     DueEvent due;
     SetDefaultRegional(&due.regional);
-    MexDialogViewStub dialog;
+    MessageDialogViewStub dialog;
     // The main window, as in the program: it owns the editor and the alert.
     wxFrame main(nullptr, wxID_ANY, "main", wxPoint(150, 100), wxSize(500, 300));
     main.Show();
@@ -237,13 +237,13 @@ TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
     ReminderWindow reminders(
         due.folder.AppDir(), due.days, &main,
         [&](const AlertTarget& t) { due.opened.push_back(t); }, due.clock, due.regional);
-    Tpopupwindow& alert = reminders.Window();
+    ReminderDialog& alert = reminders.Window();
     reminders.CheckNow();
     ASSERT_TRUE(alert.AlertUp());  // up before the editor opens
     Pump(300);
 
     bool alertWhileEditing = true;
-    agenda.EventWindowShown = [&](TEvent_editor_window& w) {
+    agenda.EventWindowShown = [&](EventEditorWindow& w) {
         User user;
         alertWhileEditing = alert.AlertUp();
         user.TakeKeyboard(&w);
@@ -273,7 +273,7 @@ TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
 
 TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterTheCheck) {
     ProgramFolder folder;
-    TEvent_editor days(folder.AppDir());
+    DayStore days(folder.AppDir());
     const TDateTime start = EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0);
     EventRecord event;
     event.Id.assign("0412-12-2026");
@@ -301,7 +301,7 @@ TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterThe
 
     clock.Set(start - 10.0 / 24 / 60);  // 09:50
     reminders.CheckNow();
-    Tpopupwindow* window = &reminders.Window();
+    ReminderDialog* window = &reminders.Window();
     ASSERT_TRUE(window->IsShown());
     Pump(300);  // painted
     std::vector<std::string> listed;
@@ -327,7 +327,7 @@ TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterThe
 
 TEST(ReminderWindowOnScreen, NoAlertWhileAnotherWindowOfTheProgramIsModal) {
     ProgramFolder folder;
-    TEvent_editor days(folder.AppDir());
+    DayStore days(folder.AppDir());
     EventRecord event;
     event.Id.assign("0112-12-2026");
     event.Start = EncodeDate(2026, 12, 12) + EncodeTime(8, 0, 0);
@@ -379,13 +379,13 @@ TEST(CreditsWindowOnScreen, ShowsVersionAndSystemAndTheHiddenWordChangesTheCapti
 
     std::string version, system, caption;
     bool dogShown = false;
-    WhenShown<TFcredits> first([&](TFcredits* window) {
+    WhenShown<CreditsDialog> first([&](CreditsDialog* window) {
         version = window->Label2->GetLabel().utf8_string();
         system = window->Label4->GetLabel().utf8_string();
         SaveShot(window, "credits.png");
         for (char c : std::string("TOBBYtobby")) TypeKey(window->Memo1, c);
         Pump(200);
-        caption = window->Iform().caption();
+        caption = window->Frame().caption();
         dogShown = window->Image2->IsShown();
         SaveShot(window, "credits-tobby.png");
         wxHyperlinkEvent click(window->Label3, window->Label3->GetId(), kSupportSite);
@@ -400,8 +400,8 @@ TEST(CreditsWindowOnScreen, ShowsVersionAndSystemAndTheHiddenWordChangesTheCapti
     EXPECT_EQ(shell.opened, std::vector<std::string>{kSupportSite});
 
     // Opened again: the logo and the caption are back.
-    WhenShown<TFcredits> second([&](TFcredits* window) {
-        caption = window->Iform().caption();
+    WhenShown<CreditsDialog> second([&](CreditsDialog* window) {
+        caption = window->Frame().caption();
         dogShown = window->Image2->IsShown();
         window->EndModal(wxID_CANCEL);
     });

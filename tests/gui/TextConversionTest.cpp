@@ -1,5 +1,5 @@
 // The one converter between stored UTF-8 and the windows' strings.
-#include "ui/TextConversion.h"
+#include "gui/ui/TextConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pages/HTML_creation.h"
+#include "core/pages/PageBuilders.h"
 
 namespace agendix {
 namespace {

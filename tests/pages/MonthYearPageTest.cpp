@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pages/HTML_creation.h"
-#include "platform/RegionalSettings.h"
+#include "core/pages/PageBuilders.h"
+#include "core/platform/RegionalSettings.h"
 
 namespace agendix {
 namespace {

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "archive/FArchive.h"
-#include "pages/HTML_creation.h"
-#include "platform/RegionalSettings.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
+#include "core/pages/PageBuilders.h"
+#include "core/platform/RegionalSettings.h"
 
 namespace agendix {
 namespace {
@@ -40,8 +40,8 @@ class StorePages : public ::testing::Test {
         appDir_ = pattern + "/";
         std::filesystem::create_directories(appDir_ + "day");
         std::filesystem::create_directories(appDir_ + "rubrica");
-        store_ = std::make_unique<TEvent_editor>(appDir_);
-        book_ = std::make_unique<TRubrica>(appDir_);
+        store_ = std::make_unique<DayStore>(appDir_);
+        book_ = std::make_unique<AddressBook>(appDir_);
         book_->ListLoaded = true;  // the list below stands for the stored address book
     }
     ~StorePages() override {
@@ -59,7 +59,7 @@ class StorePages : public ::testing::Test {
             ASSERT_EQ(store_->SaveDayEvents(key), kDaySaved);
         }
         if (!notes.empty()) {
-            TFArchive archive(store_->DayArchivePath(key));
+            Archive archive(store_->DayArchivePath(key));
             ASSERT_TRUE(archive.WriteEntryText("notes.dat", notes));
         }
     }
@@ -84,8 +84,8 @@ class StorePages : public ::testing::Test {
     }
 
     std::string appDir_;
-    std::unique_ptr<TEvent_editor> store_;
-    std::unique_ptr<TRubrica> book_;
+    std::unique_ptr<DayStore> store_;
+    std::unique_ptr<AddressBook> book_;
 };
 
 ContactSummary Contact(int number, const std::string& name, const std::string& birthday = "",
@@ -478,7 +478,7 @@ TEST_F(StorePages, UnreadableFilesLeaveOnlyTheirPartOfThePage) {
     const std::string held = appDir_ + "day/07-01-2004.day";
     const std::string damaged = appDir_ + "day/08-01-2004.day";
     const std::string bookPath = appDir_ + "rubrica/rubrica.agd";
-    { TFArchive create(bookPath); }
+    { Archive create(bookPath); }
     std::string damagedBytes = FileBytes(damaged);
     damagedBytes[1] ^= 0xFF;
     std::ofstream(damaged, std::ios::binary | std::ios::trunc) << damagedBytes;
@@ -495,7 +495,7 @@ TEST_F(StorePages, UnreadableFilesLeaveOnlyTheirPartOfThePage) {
     LineList output;
     PageSize size;
     {
-        TFArchive dayWriter(held, false), bookWriter(bookPath, false);
+        Archive dayWriter(held, false), bookWriter(bookPath, false);
         BuildWeekPage(1, 2004, weekPage, eventItem, {}, output, size, sources);
         EXPECT_EQ(output, (LineList{std::string("[") + kUnreadableDayText + "]",
                                     std::string("[") + kUnreadableDayText + "]", "[]",

@@ -6,9 +6,9 @@
 #include <random>
 #include <sstream>
 
-#include "pages/HTML_creation.h"
-#include "pages/HTML_creation_text.h"
-#include "platform/RegionalSettings.h"
+#include "core/pages/PageBuilders.h"
+#include "core/pages/PageText.h"
+#include "core/platform/RegionalSettings.h"
 
 namespace agendix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/DateTime.h"
+#include "core/platform/DateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "SkinTestSupport.h"
-#include "archive/FArchive.h"
-#include "skins/SkinActivation.h"
+#include "core/archive/Archive.h"
+#include "core/skins/SkinActivation.h"
 
 namespace agendix {
 namespace {
@@ -14,7 +14,7 @@ using testing::TempProgramFolder;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 void MakePackage(const std::string& path, const Entries& entries) {
-    TFArchive archive(path);
+    Archive archive(path);
     for (const auto& [name, text] : entries) ASSERT_TRUE(archive.WriteEntryText(name, text));
 }
 
@@ -26,7 +26,7 @@ class Activation : public ::testing::Test {
 
     TempProgramFolder folder;
     TemplateSet templates;
-    Tskin_info info;
+    SkinInfo info;
 };
 
 TEST_F(Activation, TemplatesAreLoadedOtherFilesUnpackedInLowerCase) {
@@ -126,7 +126,7 @@ TEST(Startup, APackageInSkinsIsProvisionedAndActivated) {
     testing::RecordingReporter reporter;
     ASSERT_TRUE(ProvisionFolders(folder.Dir(), reporter));
     TemplateSet templates;
-    Tskin_info info;
+    SkinInfo info;
     EXPECT_TRUE(ActivateSkin(folder.Dir(), templates, info));
     EXPECT_EQ(templates.day, LineList{"<p>$DAY$</p>"});
     EXPECT_EQ(folder.Read("current/event.gif"), "gif");

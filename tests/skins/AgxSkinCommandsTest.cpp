@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "SkinTestSupport.h"
-#include "agenda/Edit_event.h"
-#include "archive/FArchive.h"
-#include "pages/HTML_creation.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
+#include "core/pages/PageBuilders.h"
 
 namespace agendix {
 namespace {
@@ -41,7 +41,7 @@ AgxRun RunAgx(const std::string& arguments) {
 class AgxSkinCommands : public ::testing::Test {
   protected:
     void SetUp() override {
-        TFArchive archive(package);
+        Archive archive(package);
         archive.WriteEntryText("_skin.ini",
                                "000=5\r\n001=Test skin\r\n002=Ada\r\n003=125\r\n004=150\r\n"
                                "005=ada@example.org\r\n006=example.org\r\n007=02/03/2024\r\n"
@@ -85,7 +85,7 @@ TEST_F(AgxSkinCommands, RenderWritesThePageFileBytes) {
 }
 
 TEST_F(AgxSkinCommands, RenderReadsTheDataFolderWithoutChangingIt) {
-    TEvent_editor store(folder.Dir());
+    DayStore store(folder.Dir());
     EventRecord event;
     event.Id.assign(MakeEventId(1, EncodeDate(2004, 1, 5)));
     event.Start = EncodeDate(2004, 1, 5) + EncodeTime(9, 30, 0);
@@ -113,7 +113,7 @@ std::string Bytes(const std::string& path) {
 // A render reads: it writes no stamp into the package, the day archives or the address book,
 // shares them with other readers, and leaves out (and names) a file a writer holds.
 TEST_F(AgxSkinCommands, RenderNeitherWritesNorLocksOutAndNamesWhatItCannotRead) {
-    TEvent_editor store(folder.Dir());
+    DayStore store(folder.Dir());
     EventRecord event;
     event.Id.assign(MakeEventId(1, EncodeDate(2004, 1, 5)));
     event.Start = EncodeDate(2004, 1, 5) + EncodeTime(9, 30, 0);
@@ -123,7 +123,7 @@ TEST_F(AgxSkinCommands, RenderNeitherWritesNorLocksOutAndNamesWhatItCannotRead) 
     const std::string day = folder.Path("day/05-01-2004.day");
     const std::string book = folder.Path("rubrica/rubrica.agd");
     std::filesystem::create_directories(folder.Path("rubrica"));
-    { TFArchive(book).WriteEntryText("0", "01_Rossi\r\n02_Anna\r\n03_0\r\n"); }
+    { Archive(book).WriteEntryText("0", "01_Rossi\r\n02_Anna\r\n03_0\r\n"); }
     const std::string files[] = {package, day, book};
     std::vector<std::string> before;
     for (const std::string& file : files) before.push_back(Bytes(file));
@@ -131,8 +131,8 @@ TEST_F(AgxSkinCommands, RenderNeitherWritesNorLocksOutAndNamesWhatItCannotRead) 
     const std::string base = "render --skin " + package + " --home " + folder.Dir() + " ";
     const std::string dayPage = "<ul><li>09:30 Standup</li>\r\n</ul>\r\n<!--ysize=200-->\r\n";
     {
-        TFArchive otherReader(day, false, ArchiveAccess::ReadOnly);
-        TFArchive packageReader(package, false, ArchiveAccess::ReadOnly);
+        Archive otherReader(day, false, ArchiveAccess::ReadOnly);
+        Archive packageReader(package, false, ArchiveAccess::ReadOnly);
         const AgxRun run = RunAgx(base + "day 5 1 2004");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, dayPage);
@@ -141,7 +141,7 @@ TEST_F(AgxSkinCommands, RenderNeitherWritesNorLocksOutAndNamesWhatItCannotRead) 
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(Bytes(files[i]), before[i]) << files[i];
 
-    TFArchive writer(day, false);
+    Archive writer(day, false);
     const AgxRun held = RunAgx(base + "day 5 1 2004");
     EXPECT_EQ(held.status, 1);
     EXPECT_EQ(held.out, std::string("<ul>") + kUnreadableDayText +
@@ -156,7 +156,7 @@ TEST_F(AgxSkinCommands, RenderFailuresSayWhatIsWrong) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.out.find("month 13"), std::string::npos) << bad.out;
 
-    TFArchive(package).WriteEntryText("month.htm", "<a href=\"$C_DAY,x\">");
+    Archive(package).WriteEntryText("month.htm", "<a href=\"$C_DAY,x\">");
     const AgxRun broken = RunAgx(base + "month 1 2005");
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.out.find("month.htm"), std::string::npos) << broken.out;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "SkinTestSupport.h"
-#include "skins/FindFileSL.h"
-#include "skins/SkinActivation.h"
+#include "core/platform/FindFiles.h"
+#include "core/skins/SkinActivation.h"
 
 namespace agendix {
 namespace {

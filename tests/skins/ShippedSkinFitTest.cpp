@@ -9,8 +9,8 @@
 #include <string>
 
 #include "SkinTestSupport.h"
-#include "agenda/Edit_event.h"
-#include "archive/FArchive.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
 
 namespace agendix {
 namespace {
@@ -32,7 +32,7 @@ std::string Render(const std::string& skin, const std::string& home, const std::
 
 // Stores count events on a day of January 2004, one an hour from 8:00.
 void StoreDay(const std::string& home, int day, int count) {
-    TEvent_editor store(home);
+    DayStore store(home);
     for (int i = 0; i < count; ++i) {
         EventRecord event;
         event.Id.assign(MakeEventId(i + 1, EncodeDate(2004, 1, day)));

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "skins/Opt.h"
+#include "core/skins/SkinInfo.h"
 
 namespace agendix {
 namespace {
 
 TEST(SkinInfo, EmptyTextGivesAClearedDescriptionThatFits) {
-    const Tskin_info info = ParseSkinInfo("");
+    const SkinInfo info = ParseSkinInfo("");
     EXPECT_EQ(info.SkinId, 0);
     EXPECT_EQ(info.SkinName, "");
     EXPECT_EQ(info.Author, "");
@@ -18,7 +18,7 @@ TEST(SkinInfo, EmptyTextGivesAClearedDescriptionThatFits) {
 }
 
 TEST(SkinInfo, EveryFieldFromItsKey) {
-    const Tskin_info info = ParseSkinInfo(
+    const SkinInfo info = ParseSkinInfo(
         "000=4711\r\n001=Calm light\r\n002=Anna Rossi\r\n003=100\r\n004=150\r\n"
         "005=anna@example.org\r\n006=https://example.org\r\n007=12/03/2024\r\n"
         "008=16,9\r\n009=2\r\n");
@@ -57,7 +57,7 @@ TEST(SkinInfo, TheLineSortingLastWinsAmongOneKey) {
 }
 
 TEST(SkinInfo, MalformedAndShortLinesAreSkipped) {
-    const Tskin_info info = ParseSkinInfo(
+    const SkinInfo info = ParseSkinInfo(
         "001\r\n"             // three characters: skipped whatever it holds
         "002=\r\n"            // four characters
         "abc=Name\r\n"        // key not a number
@@ -99,7 +99,7 @@ TEST(SkinInfo, FrameColoursFromTheirKeysOrTheFramesOwn) {
 
     // A value that is not "#rrggbb" leaves that colour as it was; the others still count.
     for (const char* bad : {"E2E7EF", "#E2E7E", "#E2E7EF0", "#G2E7EF", "rgb(1,2,3)", "#"}) {
-        const Tskin_info info = ParseSkinInfo(std::string("010=") + bad + "\r\n013=#ffffff");
+        const SkinInfo info = ParseSkinInfo(std::string("010=") + bad + "\r\n013=#ffffff");
         EXPECT_EQ(info.Colours.CaptionActive, (Rgb{34, 34, 34})) << bad;
         EXPECT_EQ(info.Colours.Status, (Rgb{255, 255, 255})) << bad;
     }

@@ -1,4 +1,4 @@
-#include "skins/SkinManager.h"
+#include "core/skins/SkinManagerForm.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "SkinTestSupport.h"
-#include "archive/FArchive.h"
-#include "ui/mxdlgForm.h"
+#include "core/archive/Archive.h"
+#include "core/ui/MessageDialogForm.h"
 
 namespace agendix {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempProgramFolder;
 
-class ScriptedDialog : public MexDialogView {
+class ScriptedDialog : public MessageDialogView {
   public:
     int MexDialog(const std::string& text, const std::string& first,
                   const std::string& second) override {
@@ -67,7 +67,7 @@ class SkinManager : public ::testing::Test {
     void Package(const std::string& path, const std::string& ini,
                  const std::string& picture = "GIF89a") {
         fs::create_directories(fs::path(path).parent_path());
-        TFArchive archive(path);
+        Archive archive(path);
         archive.WriteEntryText("_skin.ini", ini);
         archive.WriteEntryText("logo.gif", picture);
         archive.WriteEntryText("day.htm", "<html>" + picture + "</html>");
@@ -75,7 +75,7 @@ class SkinManager : public ::testing::Test {
     void Installed(const std::string& file, const std::string& ini) {
         Package(home_.Path("skins/" + file), ini);
     }
-    FoptionsForm& Form() {
+    SkinManagerForm& Form() {
         if (!form_) {
             form_.emplace(
                 home_.Dir(), dialog_, [this] { ++activations_; }, [this] { return activeId_; });
@@ -99,7 +99,7 @@ class SkinManager : public ::testing::Test {
     ScriptedWindow window_;
     int activations_ = 0;
     int32_t activeId_ = 0;
-    std::optional<FoptionsForm> form_;
+    std::optional<SkinManagerForm> form_;
 };
 
 TEST_F(SkinManager, ListShowsTheDescriptionsByNameFromZToA) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "skins/SkinActivation.h"
+#include "core/skins/SkinActivation.h"
 
 namespace agendix::testing {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/ByteLimit.h"
+#include "core/ui/ByteLimit.h"
 
 namespace agendix {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/DateEntry.h"
+#include "core/util/DateEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/PivotQuicksort.h"
+#include "core/util/PivotQuicksort.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <set>
 
 #include "Commands.h"
-#include "archive/FArchive.h"
-#include "platform/DateTime.h"
+#include "core/archive/Archive.h"
+#include "core/platform/DateTime.h"
 
 namespace agendix::agx {
 
@@ -48,12 +48,12 @@ std::string IsoDateTime(TDateTime value) {
 }
 
 // Names the package when it turns out not to be an archive at all.
-std::unique_ptr<TFArchive> OpenPackage(const std::string& command, const std::string& path,
-                                       ArchiveAccess access) {
+std::unique_ptr<Archive> OpenPackage(const std::string& command, const std::string& path,
+                                     ArchiveAccess access) {
     try {
-        return std::make_unique<TFArchive>(path, false, access);
-    } catch (const EFACRCErr& e) {
-        throw EFACRCErr(command + ": " + path + ": not an archive (" + e.what() + ")");
+        return std::make_unique<Archive>(path, false, access);
+    } catch (const ArchiveChecksumError& e) {
+        throw ArchiveChecksumError(command + ": " + path + ": not an archive (" + e.what() + ")");
     }
 }
 
@@ -92,7 +92,7 @@ int RunPack(const Args& args) {
     ::close(fd);
     try {
         {
-            TFArchive archive(temp);
+            Archive archive(temp);
             std::string content;
             for (const auto& [key, file] : files) {
                 if (!ReadWholeFile(file, content)) {
@@ -229,7 +229,7 @@ int RunTest(const Args& args) {
             continue;
         }
         try {
-            TFArchive archive(package, false, ArchiveAccess::ReadOnly);
+            Archive archive(package, false, ArchiveAccess::ReadOnly);
             Tresult damage;
             if (archive.TestArchive(quick ? 0 : 2, damage)) {
                 std::printf("%s: sound\n", package.c_str());
@@ -242,10 +242,10 @@ int RunTest(const Args& args) {
             }
             std::printf("%s: damaged%s\n", package.c_str(), kinds.c_str());
             status = 1;
-        } catch (const EFACRCErr& e) {
+        } catch (const ArchiveChecksumError& e) {
             std::printf("%s: damaged\n", package.c_str());
             status = Fail(1, "test: " + package + ": not an archive (" + e.what() + ")");
-        } catch (const EFAError& e) {
+        } catch (const ArchiveError& e) {
             status = Fail(1, "test: " + std::string(e.what()));
         }
     }

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "Commands.h"
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "archive/FArchive.h"
-#include "pages/HTML_creation.h"
-#include "platform/AppDir.h"
-#include "platform/RegionalSettings.h"
-#include "skins/Opt.h"
-#include "skins/SkinActivation.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/archive/Archive.h"
+#include "core/pages/PageBuilders.h"
+#include "core/platform/AppDir.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/skins/SkinActivation.h"
+#include "core/skins/SkinInfo.h"
 
 namespace agendix::agx {
 
@@ -76,10 +76,10 @@ int RunInfo(const Args& args) {
     if (!IsFile(package)) return Fail(1, "info: " + package + ": no such package");
     std::string text;
     {
-        TFArchive archive(package, false);
+        Archive archive(package, false);
         if (archive.ReadEntryText("_skin.ini", text, false) == kEntryNotDone) text.clear();
     }
-    const Tskin_info info = ParseSkinInfo(text);
+    const SkinInfo info = ParseSkinInfo(text);
     std::printf("Skin id: %d\n", info.SkinId);
     std::printf("Skin name: %s\n", info.SkinName.c_str());
     std::printf("Author: %s\n", info.Author.c_str());
@@ -123,13 +123,13 @@ int RunRender(const Args& args) {
 
     TemplateSet templates;
     {
-        TFArchive archive(package, false, ArchiveAccess::ReadOnly);
+        Archive archive(package, false, ArchiveAccess::ReadOnly);
         ReadSkinTemplates(archive, templates, false);
     }
 
     // A preview reads the data folder as it stands: nothing is created, repaired or packed.
-    TEvent_editor dayStore(home);
-    TRubrica addressBook(home);
+    DayStore dayStore(home);
+    AddressBook addressBook(home);
     addressBook.CheckOnFirstLoad = false;
     if (!IsFile(addressBook.AddressBookPath())) addressBook.ListLoaded = true;
 

@@ -1,8 +1,8 @@
-#include "agenda/DayNotes.h"
+#include "core/agenda/DayNotes.h"
 
 #include <filesystem>
 
-#include "archive/FArchive.h"
+#include "core/archive/Archive.h"
 
 namespace agendix {
 
@@ -26,7 +26,7 @@ void RemoveFile(const std::string& path) {
 std::string ReadDayNotes(const std::string& path) {
     std::string text;
     if (!FileExists(path)) return text;
-    TFArchive archive(path);
+    Archive archive(path);
     if (archive.HasEntry(kNotesEntry)) archive.ReadEntryText(kNotesEntry, text, false);
     return text;
 }
@@ -37,7 +37,7 @@ void WriteDayNotes(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     bool empty = false;
     {
-        TFArchive archive(path);
+        Archive archive(path);
         if (!text.empty()) {
             archive.WriteEntryText(kNotesEntry, text);
         } else {
@@ -53,7 +53,7 @@ bool RemoveDayNotes(const std::string& path) {
     bool removed = false;
     bool eventsLeft = false;
     {
-        TFArchive archive(path);
+        Archive archive(path);
         if (archive.HasEntry(kNotesEntry)) {
             archive.DeleteEntry(kNotesEntry);
             removed = true;

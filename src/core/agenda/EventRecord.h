@@ -24,8 +24,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/DateTime.h"
-#include "util/Utf8Cut.h"
+#include "core/platform/DateTime.h"
+#include "core/util/Utf8Cut.h"
 
 namespace agendix {
 

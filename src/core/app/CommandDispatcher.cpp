@@ -1,12 +1,12 @@
-#include "app/CommandDispatcher.h"
+#include "core/app/CommandDispatcher.h"
 
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
 
-#include "app/Url.h"
-#include "pages/HTML_creation.h"
+#include "core/app/Url.h"
+#include "core/pages/PageBuilders.h"
 
 namespace agendix {
 namespace {
@@ -286,7 +286,7 @@ const LinkCommand kCommands[] = {
      }},
     {"$C_ADD_ADDRESS$", Sender::User, ReadNothing,
      [](Link& l) {
-         if (l.editors().new_rubrica() == -1) l.pages().show_last(l.size);
+         if (l.editors().new_rubrica() == -1) l.pages().ShowLastPage(l.size);
      }},
     {"$C_EVENT_DELALL", Sender::User,
      [](Link& l) {
@@ -296,7 +296,7 @@ const LinkCommand kCommands[] = {
      [](Link& l) {
          if (!l.Ask(kAskDeleteAllEvents)) return;
          l.editors().DeleteDayEvents("xx" + l.text);
-         l.pages().show_last(l.size);
+         l.pages().ShowLastPage(l.size);
      }},
     {"$C_NOTE_MOD", Sender::User,
      [](Link& l) {
@@ -305,7 +305,7 @@ const LinkCommand kCommands[] = {
          l.text = CheckedDayKey(Characters(l.rest, 1, 10));
      },
      [](Link& l) {
-         if (l.editors().EditDayNotes("xx" + l.text)) l.pages().show_last(l.size);
+         if (l.editors().EditDayNotes("xx" + l.text)) l.pages().ShowLastPage(l.size);
      }},
     {"$C_NOTE_DEL", Sender::User,
      [](Link& l) {
@@ -335,7 +335,7 @@ const LinkCommand kCommands[] = {
          l.number = ReadField(l.rest, comma == std::string::npos ? 1 : comma + 2, 5);
      },
      [](Link& l) {
-         if (l.editors().edit_rubrica(l.number) == -1) l.pages().show_last(l.size);
+         if (l.editors().edit_rubrica(l.number) == -1) l.pages().ShowLastPage(l.size);
      }},
 
     {"$PRINT$", Sender::User, nullptr, [](Link& l) { PrintPage(l.parts); }},
@@ -358,7 +358,7 @@ const LinkCommand kCommands[] = {
      },
      [](Link& l) {
          if (l.text[0] == 'F') l.pages().ShowDayPage(l.day.day, l.day.month, l.day.year, l.size);
-         if (l.editors().EditEvent(l.text, false) == -1) l.pages().show_last(l.size);
+         if (l.editors().EditEvent(l.text, false) == -1) l.pages().ShowLastPage(l.size);
      }},
 };
 

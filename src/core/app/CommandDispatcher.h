@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/MainViews.h"
-#include "app/Main_pages.h"
-#include "app/Url.h"
-#include "platform/Clock.h"
-#include "platform/RegionalSettings.h"
-#include "platform/Settings.h"
-#include "platform/Shell.h"
+#include "core/app/MainViews.h"
+#include "core/app/PageController.h"
+#include "core/app/Url.h"
+#include "core/platform/Clock.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/platform/Settings.h"
+#include "core/platform/Shell.h"
 
 namespace agendix {
 
@@ -29,7 +29,7 @@ enum class Initiator { User, Page };
 struct CommandDispatcherParts {
     std::string appDir;  // ends in "/"
     PageController& pages;
-    MessageDialog& dialog;
+    MessageDialogView& dialog;
     MessageBoxView& messageBox;
     Editors& editors;
     Shell& shell;

@@ -4,21 +4,21 @@
 // missing.
 #include <string>
 
-#include "agenda/Edit_event.h"
-#include "app/MainViews.h"
-#include "pages/HTML_creation.h"
-#include "platform/RegionalSettings.h"
-#include "skins/Opt.h"
+#include "core/agenda/DayStore.h"
+#include "core/app/MainViews.h"
+#include "core/pages/PageBuilders.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/skins/SkinInfo.h"
 
 namespace agendix {
 
-class TRubrica;
+class AddressBook;
 
 // The page generators of the pages unit, reading the given stores (not owned).
 class ProgramPageGenerators final : public PageGenerators {
   public:
-    ProgramPageGenerators(const RegionalSettings& regional, TEvent_editor* dayStore,
-                          TRubrica* addressBook)
+    ProgramPageGenerators(const RegionalSettings& regional, DayStore* dayStore,
+                          AddressBook* addressBook)
         : regional_(regional), dayStore_(dayStore), addressBook_(addressBook) {}
     void BuildMonthPage(int month, int year, const LineList& monthTemplate, PageSize& size,
                         LineList& output) override;
@@ -39,8 +39,8 @@ class ProgramPageGenerators final : public PageGenerators {
     PageSources Sources();
 
     const RegionalSettings& regional_;
-    TEvent_editor* dayStore_;
-    TRubrica* addressBook_;
+    DayStore* dayStore_;
+    AddressBook* addressBook_;
     std::vector<UnreadableArchive> unreadable_;
 };
 
@@ -53,11 +53,11 @@ class ProgramSkinSetup final : public SkinSetup {
     bool ActivateSkin(TemplateSet& templates) override;
 
     // The description of the skin activated last.
-    const Tskin_info& ActiveSkinInfo() const { return info_; }
+    const SkinInfo& ActiveSkinInfo() const { return info_; }
 
   private:
     std::string appDir_;
-    Tskin_info info_;
+    SkinInfo info_;
 };
 
 }  // namespace agendix

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "agenda/EventRecord.h"
-#include "archive/FArchive.h"
-#include "pages/TemplateSet.h"
-#include "platform/DateTime.h"
-#include "ui/mxdlgForm.h"
+#include "core/agenda/EventRecord.h"
+#include "core/archive/Archive.h"
+#include "core/pages/TemplateSet.h"
+#include "core/platform/DateTime.h"
+#include "core/ui/MessageDialogForm.h"
 
 namespace agendix {
 
-// Line break inside the texts handed to MessageDialog and MessageBoxView.
+// Line break inside the texts handed to MessageDialogView and MessageBoxView.
 inline constexpr const char* kLineBreak = "\n";
 
 // A rectangle in the main window's client coordinates.
@@ -89,9 +89,6 @@ class MainWindowView {
     // Ends the program: leaves the event loop.
     virtual void Quit() = 0;
 };
-
-// The skinned question and warning dialog (result 1: the first button).
-using MessageDialog = MexDialogView;
 
 enum class MessageBoxIcon { None, Information, Error };
 

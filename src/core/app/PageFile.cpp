@@ -1,4 +1,4 @@
-#include "app/PageFile.h"
+#include "core/app/PageFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

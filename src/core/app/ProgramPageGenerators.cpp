@@ -1,5 +1,5 @@
-#include "app/Defaults.h"
-#include "pages/HTML_creation.h"
+#include "core/app/Defaults.h"
+#include "core/pages/PageBuilders.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
-#include "app/Defaults.h"
-#include "skins/SkinActivation.h"
+#include "core/app/Defaults.h"
+#include "core/skins/SkinActivation.h"
 
 namespace agendix {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/Startup.h"
+#include "core/app/Startup.h"
 
 #include <exception>
 #include <filesystem>
 
-#include "archive/FArchive.h"
-#include "skins/Opt.h"
+#include "core/archive/Archive.h"
+#include "core/skins/SkinInfo.h"
 
 namespace agendix {
 namespace {
@@ -32,7 +32,7 @@ bool HoldsNoTemplate(TemplateSet& templates) {
 // The skin's name from its description, else the package's file name.
 std::string PackageSkinName(const std::string& package) {
     try {
-        TFArchive archive(package, false, ArchiveAccess::ReadOnly);
+        Archive archive(package, false, ArchiveAccess::ReadOnly);
         std::string text;
         if (archive.ReadEntryText("_skin.ini", text, false) != kEntryNotDone) {
             const std::string name = ParseSkinInfo(text).SkinName;
@@ -69,8 +69,8 @@ int CopyInstalledSkins(const std::string& appDir, const std::string& installedSk
     // would otherwise make after warning that it is missing.
     if (copied > 0 && !fs::exists(appDir + "oem.oem", ec)) {
         try {
-            TFArchive oem(appDir + "oem.oem");
-        } catch (const EFAError&) {
+            Archive oem(appDir + "oem.oem");
+        } catch (const ArchiveError&) {
         }
     }
     return copied;
@@ -80,15 +80,15 @@ bool IsSoleArgument(const std::vector<std::string>& arguments, const std::string
     return arguments.size() == 1 && LowerAscii(arguments[0]) == LowerAscii(word);
 }
 
-UnitStartup::UnitStartup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
-                         bool keepPageFile, std::string installedSkins)
+Startup::Startup(std::string appDir, SkinSetup& skins, MessageBoxView& messages, bool keepPageFile,
+                 std::string installedSkins)
     : appDir_(std::move(appDir)),
       installedSkins_(std::move(installedSkins)),
       skins_(skins),
       messages_(messages),
       pageFile_(PageFilePath(appDir_), keepPageFile) {}
 
-int UnitStartup::Run() {
+int Startup::Run() {
     CopyInstalledSkins(appDir_, installedSkins_);
     bool oemFine = false;
     try {
@@ -139,7 +139,7 @@ int UnitStartup::Run() {
     return 0;
 }
 
-bool UnitStartup::FallBackToBundledSkin(std::string& skinName) {
+bool Startup::FallBackToBundledSkin(std::string& skinName) {
     if (!standInsListed_) {
         standIns_ = StandInSkinPackages(appDir_, installedSkins_);
         standInsListed_ = true;

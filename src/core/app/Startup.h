@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/MainViews.h"
-#include "app/PageFile.h"
-#include "pages/TemplateSet.h"
-#include "platform/AppDir.h"
-#include "skins/SkinActivation.h"
+#include "core/app/MainViews.h"
+#include "core/app/PageFile.h"
+#include "core/pages/TemplateSet.h"
+#include "core/platform/AppDir.h"
+#include "core/skins/SkinActivation.h"
 
 namespace agendix {
 
@@ -20,13 +20,13 @@ inline constexpr const char* kPageFileMessage = "Impossibile creare il file HTML
 // place: says which.
 std::string SkinStandInMessage(const std::string& skinName);
 
-class UnitStartup {
+class Startup {
   public:
     // appDir ends in "/"; the page file is kept open for the whole run when keepPageFile is set;
     // installedSkins: where a program folder without skins takes them from (see
     // InstalledSkinsDir).
-    UnitStartup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
-                bool keepPageFile = !IsNT, std::string installedSkins = InstalledSkinsDir());
+    Startup(std::string appDir, SkinSetup& skins, MessageBoxView& messages,
+            bool keepPageFile = !IsNT, std::string installedSkins = InstalledSkinsDir());
 
     // A program folder without any skin package first gets the installed ones. Then runs the
     // steps in order, showing their messages as error boxes. 0 when the program goes on;

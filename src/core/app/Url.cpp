@@ -1,4 +1,4 @@
-#include "app/Url.h"
+#include "core/app/Url.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "archive/ArchiveImpl.h"
+#include "core/archive/ArchiveImpl.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/IOruti.h"
+#include "core/platform/FileHandle.h"
 
 namespace agendix {
 
@@ -38,8 +38,8 @@ constexpr std::size_t kSmallRead = 4096;
 
 [[noreturn]] void RaiseCannotOpen(const std::string& path, int error) {
     const std::string text = "Cannot open the archive " + path + ": " + ArchiveErrorReason(error);
-    if (error == EWOULDBLOCK) throw EFAInUse(text);
-    throw EFAIOError(text);
+    if (error == EWOULDBLOCK) throw ArchiveInUseError(text);
+    throw ArchiveIoError(text);
 }
 
 // Readers hold their shared lock only for one short task, so a writer that meets one waits for
@@ -88,12 +88,12 @@ std::string ArchiveErrorReason(int error) {
     return error == EWOULDBLOCK ? "it is in use by another program" : std::strerror(error);
 }
 
-UnreadableArchive DescribeReadFailure(const std::string& path, const EFAError& error) {
+UnreadableArchive DescribeReadFailure(const std::string& path, const ArchiveError& error) {
     UnreadableArchive unreadable{path, ReadFailure::Other, error.what()};
-    if (dynamic_cast<const EFAInUse*>(&error)) {
+    if (dynamic_cast<const ArchiveInUseError*>(&error)) {
         unreadable.failure = ReadFailure::InUse;
-    } else if (!dynamic_cast<const EFAIOError*>(&error) &&
-               !dynamic_cast<const EFANameError*>(&error)) {
+    } else if (!dynamic_cast<const ArchiveIoError*>(&error) &&
+               !dynamic_cast<const ArchiveNameError*>(&error)) {
         unreadable.failure = ReadFailure::Damaged;
     } else {
         // "Cannot open the archive <path>: <reason>": the reason alone.
@@ -124,7 +124,7 @@ std::string CreateTempFile(const std::string& folder) {
 // ----------------------------------------------------------------------------------------------
 // The archive object
 
-void TFArchive::Impl::Open(bool stamp) {
+void Archive::Impl::Open(bool stamp) {
     // Open-always, exclusive; then make sure the name still leads to the file we locked (a
     // compaction elsewhere may have renamed a new file over it meanwhile).
     for (int attempt = 0;; ++attempt) {
@@ -143,7 +143,8 @@ void TFArchive::Impl::Open(bool stamp) {
         }
         ::close(fd);
         if (attempt == 9)
-            throw EFAIOError("Cannot open the archive " + file.path + ": it keeps being replaced");
+            throw ArchiveIoError("Cannot open the archive " + file.path +
+                                 ": it keeps being replaced");
     }
 
     // Through a symbolic link, the journal and the compacted copy belong beside the real file.
@@ -175,14 +176,14 @@ void TFArchive::Impl::Open(bool stamp) {
     file.WriteAt(0, header, L::kHeaderSize);
 }
 
-void TFArchive::Impl::RefuseUnlessArchive() {
+void Archive::Impl::RefuseUnlessArchive() {
     const std::string fault = HeaderFault(header, file.ReadAt(0, header, L::kHeaderSize));
     if (fault.empty()) return;
     file.Close();
-    throw EFACRCErr(std::string(kNotAnArchive) + ": " + owner.FileName() + ": " + fault);
+    throw ArchiveChecksumError(std::string(kNotAnArchive) + ": " + owner.FileName() + ": " + fault);
 }
 
-void TFArchive::Impl::OpenForReading() {
+void Archive::Impl::OpenForReading() {
     readOnly = true;
     const FileHandle fd =
         OpenWaiting(file.path, FileAccess::Read, FileShare::Read, FileCreation::OpenExisting,
@@ -203,7 +204,7 @@ void TFArchive::Impl::OpenForReading() {
     if (header[L::kHeaderOpenFlag] != 0) RemoveStalePackFiles();
 }
 
-void TFArchive::Impl::Close() {
+void Archive::Impl::Close() {
     if (file.fd < 0) return;
     if (readOnly) {
         file.Close();
@@ -224,7 +225,7 @@ void TFArchive::Impl::Close() {
     file.Close();
 }
 
-bool TFArchive::Impl::ReadRecordAt(int64_t position, DirectoryRecord& record) {
+bool Archive::Impl::ReadRecordAt(int64_t position, DirectoryRecord& record) {
     record = DirectoryRecord{};
     file.ReadSmallAt(position, record.bytes, L::kRecordSize);
     const bool sound = UnsealWithRecordKey(record.bytes);
@@ -232,18 +233,18 @@ bool TFArchive::Impl::ReadRecordAt(int64_t position, DirectoryRecord& record) {
     return sound;
 }
 
-void TFArchive::Impl::WriteRecord(int64_t position, const DirectoryRecord& record) {
+void Archive::Impl::WriteRecord(int64_t position, const DirectoryRecord& record) {
     DirectoryRecord sealed = record;
     SealWithRecordKey(sealed.bytes);
     file.WriteAt(position, sealed.bytes, L::kRecordSize);
 }
 
-int64_t TFArchive::Impl::Walk(int64_t cursor, DirectoryRecord& record) {
+int64_t Archive::Impl::Walk(int64_t cursor, DirectoryRecord& record) {
     // A record cut short by the end of the file ends the walk like a step beyond it.
     while (cursor + static_cast<int64_t>(L::kRecordSize) <= size) {
         const int64_t position = cursor;
         if (!ReadRecordAt(position, record)) {
-            if (owner.RaiseOnDamage) throw EFAInvalidHeader(kDamagedRecord);
+            if (owner.RaiseOnDamage) throw ArchiveHeaderError(kDamagedRecord);
             damagedRecords.insert(position);
         }
         auto stamped = pendingStamps.find(position);
@@ -262,7 +263,7 @@ int64_t TFArchive::Impl::Walk(int64_t cursor, DirectoryRecord& record) {
     return -1;
 }
 
-int64_t TFArchive::Impl::FindEntry(const std::string& name, DirectoryRecord& record) {
+int64_t Archive::Impl::FindEntry(const std::string& name, DirectoryRecord& record) {
     record = DirectoryRecord{};
     record.bytes[L::kRecordSizeByte] = L::kRecordSize;
     const std::string wanted = LowerAscii(name);
@@ -281,15 +282,15 @@ int64_t TFArchive::Impl::FindEntry(const std::string& name, DirectoryRecord& rec
     return -1;
 }
 
-int TFArchive::Impl::Verdict(bool complete, uint32_t dataCheck, uint32_t storedCheck,
-                             const DirectoryRecord& record) const {
+int Archive::Impl::Verdict(bool complete, uint32_t dataCheck, uint32_t storedCheck,
+                           const DirectoryRecord& record) const {
     if (complete && dataCheck == DataCheckOf(record) && storedCheck == StoredCheckOf(record))
         return kEntryOk;
-    if (owner.RaiseOnDamage) throw EFACRCErr(kDamagedData);
+    if (owner.RaiseOnDamage) throw ArchiveChecksumError(kDamagedData);
     return kEntryCheckDiffers;
 }
 
-void TFArchive::Impl::Stamp(DirectoryRecord record, int64_t position) {
+void Archive::Impl::Stamp(DirectoryRecord record, int64_t position) {
     if (readOnly || damagedRecords.count(position) != 0 ||
         position + static_cast<int64_t>(L::kRecordSize) > size)
         return;
@@ -298,7 +299,7 @@ void TFArchive::Impl::Stamp(DirectoryRecord record, int64_t position) {
     if (IsLive(record)) cache.Store(record, position);
 }
 
-void TFArchive::Impl::FlushStamps() {
+void Archive::Impl::FlushStamps() {
     if (pendingStamps.empty()) return;
     struct Span {
         int64_t start;
@@ -320,7 +321,7 @@ void TFArchive::Impl::FlushStamps() {
             contents[i].resize(static_cast<std::size_t>(spans[i].end - spans[i].start));
             if (file.ReadAt(spans[i].start, contents[i].data(), contents[i].size()) !=
                 contents[i].size())
-                throw EFAIOError("Cannot read the archive " + file.path);
+                throw ArchiveIoError("Cannot read the archive " + file.path);
         }
         // Only the records change; the bytes between them are written back as they were read,
         // so a write cut short leaves them the same either way.
@@ -351,17 +352,17 @@ void TFArchive::Impl::FlushStamps() {
     pendingStamps.clear();
 }
 
-void TFArchive::Impl::ForgetFrom(int64_t position) {
+void Archive::Impl::ForgetFrom(int64_t position) {
     pendingStamps.erase(pendingStamps.lower_bound(position), pendingStamps.end());
     std::erase_if(damagedRecords, [position](int64_t p) { return p >= position; });
 }
 
-void TFArchive::Impl::ForgetAt(int64_t position) {
+void Archive::Impl::ForgetAt(int64_t position) {
     pendingStamps.erase(position);
     damagedRecords.erase(position);
 }
 
-void TFArchive::Impl::AfterFailedChange() {
+void Archive::Impl::AfterFailedChange() {
     // The file is back as it was (or waits for recovery); what we knew of it may not be.
     size = file.Size();
     cache.Clear();
@@ -369,13 +370,13 @@ void TFArchive::Impl::AfterFailedChange() {
     walkCursor = L::kHeaderSize;
 }
 
-bool TFArchive::Impl::WriteEntry(const std::string& name, const uint8_t* data, uint64_t count) {
+bool Archive::Impl::WriteEntry(const std::string& name, const uint8_t* data, uint64_t count) {
     const std::string bare = DropFolderPart(name);
-    if (!IsValidFilePart(bare, L::kMaxStoredName)) throw EFANameError(name + kInvalidName);
+    if (!IsValidFilePart(bare, L::kMaxStoredName)) throw ArchiveNameError(name + kInvalidName);
     CheckWritable();
     if (count > UINT32_MAX)
-        throw EFAIOError("Cannot write " + bare + " to the archive " + file.path +
-                         ": an entry holds less than 4 GiB");
+        throw ArchiveIoError("Cannot write " + bare + " to the archive " + file.path +
+                             ": an entry holds less than 4 GiB");
     DirectoryRecord old;
     const int64_t oldPosition = FindEntry(bare, old);
     const TDateTime now = Now();
@@ -435,7 +436,7 @@ bool TFArchive::Impl::WriteEntry(const std::string& name, const uint8_t* data, u
     return true;
 }
 
-void TFArchive::Impl::DeleteEntry(const std::string& name) {
+void Archive::Impl::DeleteEntry(const std::string& name) {
     CheckWritable();
     DirectoryRecord record;
     const int64_t position = FindEntry(name, record);
@@ -463,8 +464,8 @@ void TFArchive::Impl::DeleteEntry(const std::string& name) {
     cache.Remove(name);
 }
 
-bool TFArchive::Impl::UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
-                                        int64_t position) {
+bool Archive::Impl::UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
+                                      int64_t position) {
     CheckWritable();
     if (position == -1) {
         DirectoryRecord found;
@@ -494,7 +495,7 @@ bool TFArchive::Impl::UpdateEntryRecord(const std::string& name, const Directory
     return true;
 }
 
-int TFArchive::Impl::ReadEntryText(const std::string& name, std::string& text, bool stamp) {
+int Archive::Impl::ReadEntryText(const std::string& name, std::string& text, bool stamp) {
     CheckUsable();
     DirectoryRecord record;
     const int64_t position = FindEntry(name, record);
@@ -521,8 +522,8 @@ int TFArchive::Impl::ReadEntryText(const std::string& name, std::string& text, b
     return Verdict(done == stored, dataCheck, storedCheck, record);
 }
 
-int TFArchive::Impl::ReadEntryBuffer(const std::string& name, uint8_t* buffer, bool stamp,
-                                     uint32_t* count) {
+int Archive::Impl::ReadEntryBuffer(const std::string& name, uint8_t* buffer, bool stamp,
+                                   uint32_t* count) {
     CheckUsable();
     if (count) *count = 0;
     DirectoryRecord record;
@@ -539,14 +540,14 @@ int TFArchive::Impl::ReadEntryBuffer(const std::string& name, uint8_t* buffer, b
     return Verdict(got == RecordStoredSize(record), dataCheck, storedCheck, record);
 }
 
-int TFArchive::Impl::ExtractEntry(const std::string& name, const std::string& destination,
-                                  bool stamp) {
-    if (!IsValidEntryName(name)) throw EFANameError(name + kInvalidName);
+int Archive::Impl::ExtractEntry(const std::string& name, const std::string& destination,
+                                bool stamp) {
+    if (!IsValidEntryName(name)) throw ArchiveNameError(name + kInvalidName);
     std::string target = destination;
     if (destination == kSameName) {
         target = name;
     } else if (!IsValidFilePart(DropFolderPart(destination), kMaxDestinationName)) {
-        throw EFANameError(destination + kInvalidName);
+        throw ArchiveNameError(destination + kInvalidName);
     }
     CheckUsable();
     DirectoryRecord record;
@@ -569,8 +570,8 @@ int TFArchive::Impl::ExtractEntry(const std::string& name, const std::string& de
     return Verdict(complete, dataCheck, storedCheck, record);
 }
 
-int TFArchive::Impl::ExtractEntryToHandle(const std::string& name, int fd, bool stamp,
-                                          bool unscramble) {
+int Archive::Impl::ExtractEntryToHandle(const std::string& name, int fd, bool stamp,
+                                        bool unscramble) {
     if (fd < 0) return kEntryNotDone;
     CheckUsable();
     DirectoryRecord record;
@@ -592,13 +593,13 @@ int TFArchive::Impl::ExtractEntryToHandle(const std::string& name, int fd, bool 
 // ----------------------------------------------------------------------------------------------
 // The public face
 
-TFArchive::TFArchive(const std::string& fileName, bool stamp)
+Archive::Archive(const std::string& fileName, bool stamp)
     : impl_(std::make_unique<Impl>(*this)), fileName_(WithFolder(fileName)) {
     impl_->file.path = fileName_;
     impl_->Open(stamp);
 }
 
-TFArchive::TFArchive(const std::string& fileName, bool stamp, ArchiveAccess access)
+Archive::Archive(const std::string& fileName, bool stamp, ArchiveAccess access)
     : impl_(std::make_unique<Impl>(*this)), fileName_(WithFolder(fileName)) {
     impl_->file.path = fileName_;
     if (access == ArchiveAccess::ReadOnly) {
@@ -608,16 +609,16 @@ TFArchive::TFArchive(const std::string& fileName, bool stamp, ArchiveAccess acce
     }
 }
 
-TFArchive::~TFArchive() {
+Archive::~Archive() {
     impl_->Close();
 }
 
-bool TFArchive::HasEntry(const std::string& name) {
+bool Archive::HasEntry(const std::string& name) {
     DirectoryRecord record;
     return FindEntry(name, record) >= 0;
 }
 
-bool TFArchive::ListEntries(std::vector<std::string>& names) {
+bool Archive::ListEntries(std::vector<std::string>& names) {
     names.clear();
     DirectoryRecord record;
     for (int64_t p = FindFirstEntry(record); p >= 0; p = FindNextEntry(record))
@@ -625,52 +626,52 @@ bool TFArchive::ListEntries(std::vector<std::string>& names) {
     return true;
 }
 
-int64_t TFArchive::FindEntry(const std::string& name, DirectoryRecord& record) {
+int64_t Archive::FindEntry(const std::string& name, DirectoryRecord& record) {
     impl_->CheckUsable();
     return impl_->FindEntry(name, record);
 }
 
-int64_t TFArchive::FindFirstEntry(DirectoryRecord& record) {
+int64_t Archive::FindFirstEntry(DirectoryRecord& record) {
     impl_->CheckUsable();
     return impl_->Walk(L::kHeaderSize, record);
 }
 
-int64_t TFArchive::FindNextEntry(DirectoryRecord& record) {
+int64_t Archive::FindNextEntry(DirectoryRecord& record) {
     impl_->CheckUsable();
     return impl_->Walk(impl_->walkCursor, record);
 }
 
-int TFArchive::ReadEntryText(const std::string& name, std::string& text, bool stamp) {
+int Archive::ReadEntryText(const std::string& name, std::string& text, bool stamp) {
     return impl_->ReadEntryText(name, text, stamp);
 }
 
-int TFArchive::ReadEntryBuffer(const std::string& name, uint8_t* buffer, bool stamp,
-                               uint32_t* count) {
+int Archive::ReadEntryBuffer(const std::string& name, uint8_t* buffer, bool stamp,
+                             uint32_t* count) {
     return impl_->ReadEntryBuffer(name, buffer, stamp, count);
 }
 
-bool TFArchive::WriteEntryText(const std::string& name, const std::string& text) {
+bool Archive::WriteEntryText(const std::string& name, const std::string& text) {
     return impl_->WriteEntry(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-bool TFArchive::WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count) {
+bool Archive::WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count) {
     if (count > kMaxBufferEntry) return false;
     return impl_->WriteEntry(name, buffer, count);
 }
 
-int TFArchive::ExtractEntry(const std::string& name, const std::string& destination, bool stamp) {
+int Archive::ExtractEntry(const std::string& name, const std::string& destination, bool stamp) {
     return impl_->ExtractEntry(name, destination, stamp);
 }
 
-int TFArchive::ExtractEntryToHandle(const std::string& name, int fd, bool stamp, bool unscramble) {
+int Archive::ExtractEntryToHandle(const std::string& name, int fd, bool stamp, bool unscramble) {
     return impl_->ExtractEntryToHandle(name, fd, stamp, unscramble);
 }
 
-void TFArchive::DeleteEntry(const std::string& name) {
+void Archive::DeleteEntry(const std::string& name) {
     impl_->DeleteEntry(name);
 }
 
-bool TFArchive::GetEntryInfo(const std::string& name, EntryInfo& info) {
+bool Archive::GetEntryInfo(const std::string& name, EntryInfo& info) {
     DirectoryRecord record;
     if (FindEntry(name, record) < 0) return false;
     info.name = RecordName(record);
@@ -682,21 +683,21 @@ bool TFArchive::GetEntryInfo(const std::string& name, EntryInfo& info) {
     return true;
 }
 
-bool TFArchive::UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
-                                  int64_t position) {
+bool Archive::UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
+                                int64_t position) {
     return impl_->UpdateEntryRecord(name, record, position);
 }
 
-bool TFArchive::TestArchive(int mode, Tresult& result) {
+bool Archive::TestArchive(int mode, Tresult& result) {
     impl_->CheckUsable();
     return impl_->TestArchive(mode, result);
 }
 
-int TFArchive::PackArchive(const std::vector<std::string>& names) {
+int Archive::PackArchive(const std::vector<std::string>& names) {
     return impl_->PackArchive(names);
 }
 
-int TFArchive::WastePercent() {
+int Archive::WastePercent() {
     impl_->CheckUsable();
     return impl_->WastePercent();
 }

@@ -1,11 +1,11 @@
-#include "archive/ArchiveCodec.h"
+#include "core/archive/ArchiveCodec.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "archive/CRCRuti.h"
+#include "core/archive/ArchiveChecksum.h"
 
 namespace agendix {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/ArchiveLayout.h"
-#include "archive/FArchive.h"
+#include "core/archive/Archive.h"
+#include "core/archive/ArchiveLayout.h"
 
 namespace agendix::codec {
 

@@ -1,6 +1,6 @@
 // Compaction: the live entries are copied into a fresh file beside the archive, which then
 // replaces it in one rename.
-#include "archive/ArchiveImpl.h"
+#include "core/archive/ArchiveImpl.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@ namespace agendix {
 namespace L = layout;
 using namespace codec;
 
-void TFArchive::Impl::RemoveStalePackFiles() const {
+void Archive::Impl::RemoveStalePackFiles() const {
     const std::string folder = FolderOf(file.path);
     const std::string prefix = file.path.substr(file.path.find_last_of('/') + 1) + "-pack-";
     DIR* dir = ::opendir(folder.c_str());
@@ -35,7 +35,7 @@ void TFArchive::Impl::RemoveStalePackFiles() const {
     ::closedir(dir);
 }
 
-int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
+int Archive::Impl::PackArchive(const std::vector<std::string>& names) {
     CheckWritable();
     FlushStamps();
     Tresult damage;
@@ -47,8 +47,8 @@ int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
     std::string temp = file.path + "-pack-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        throw EFAIOError("Cannot create the compacted copy of " + file.path + ": " +
-                         ArchiveErrorReason(errno));
+        throw ArchiveIoError("Cannot create the compacted copy of " + file.path + ": " +
+                             ArchiveErrorReason(errno));
     ArchiveFile out;
     out.path = temp;
     out.fd = fd;
@@ -57,8 +57,8 @@ int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
         struct stat st {};
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(file.fd, &st) != 0 ||
             ::fchmod(fd, st.st_mode & 07777) != 0)
-            throw EFAIOError("Cannot prepare the compacted copy " + temp + ": " +
-                             ArchiveErrorReason(errno));
+            throw ArchiveIoError("Cannot prepare the compacted copy " + temp + ": " +
+                                 ArchiveErrorReason(errno));
         out.WriteAt(0, header, L::kHeaderSize);
         auto copy = [&](int64_t position) {
             DirectoryRecord record;
@@ -89,8 +89,8 @@ int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
         out.Sync();
         CallArchiveWriteHook();
         if (::rename(temp.c_str(), file.path.c_str()) != 0)
-            throw EFAIOError("Cannot replace the archive " + file.path + ": " +
-                             ArchiveErrorReason(errno));
+            throw ArchiveIoError("Cannot replace the archive " + file.path + ": " +
+                                 ArchiveErrorReason(errno));
     } catch (...) {
         out.Close();
         ::unlink(temp.c_str());
@@ -109,7 +109,7 @@ int TFArchive::Impl::PackArchive(const std::vector<std::string>& names) {
     return 0;
 }
 
-int TFArchive::Impl::WastePercent() {
+int Archive::Impl::WastePercent() {
     uint64_t used = L::kHeaderSize;
     DirectoryRecord record;
     for (int64_t p = Walk(L::kHeaderSize, record); p >= 0; p = Walk(walkCursor, record))

@@ -9,30 +9,30 @@
 #include <unordered_set>
 #include <vector>
 
-#include "archive/ArchiveCodec.h"
-#include "archive/ArchiveJournal.h"
-#include "archive/ArchiveLayout.h"
-#include "archive/CRCRuti.h"
-#include "archive/FArchive.h"
-#include "archive/THBuffering.h"
-#include "platform/Clock.h"
+#include "core/archive/Archive.h"
+#include "core/archive/ArchiveChecksum.h"
+#include "core/archive/ArchiveCodec.h"
+#include "core/archive/ArchiveJournal.h"
+#include "core/archive/ArchiveLayout.h"
+#include "core/archive/DirectoryCache.h"
+#include "core/platform/Clock.h"
 
 namespace agendix {
 
 // Why the system refused a file operation, for a message.
 std::string ArchiveErrorReason(int error);
 
-struct TFArchive::Impl {
-    explicit Impl(TFArchive& archive) : owner(archive) {}
+struct Archive::Impl {
+    explicit Impl(Archive& archive) : owner(archive) {}
 
-    TFArchive& owner;
+    Archive& owner;
     ArchiveFile file;
     bool readOnly = false;
     uint8_t header[layout::kHeaderSize] = {};
     int64_t size = 0;  // the file's size; nobody else changes it while we hold the lock
     bool directoryComplete = false;
     int64_t walkCursor = layout::kHeaderSize;
-    THBuffering cache;
+    DirectoryCache cache;
     // Last-used stamps of reads, written together when the object closes.
     std::map<int64_t, DirectoryRecord> pendingStamps;
     // Records that failed their check: a stamp must not reseal them and hide the damage.
@@ -48,14 +48,16 @@ struct TFArchive::Impl {
 
     void CheckUsable() const {
         if (file.needsRecovery)
-            throw EFAIOError("The archive " + file.path +
-                             " could not be restored after a failed change; it will be restored "
-                             "when it is opened again");
+            throw ArchiveIoError(
+                "The archive " + file.path +
+                " could not be restored after a failed change; it will be restored "
+                "when it is opened again");
     }
 
     void CheckWritable() const {
         CheckUsable();
-        if (readOnly) throw EFAIOError("The archive " + file.path + " is open for reading only");
+        if (readOnly)
+            throw ArchiveIoError("The archive " + file.path + " is open for reading only");
     }
 
     void Open(bool stamp);
@@ -99,8 +101,8 @@ struct TFArchive::Impl {
 };
 
 template <typename Sink>
-bool TFArchive::Impl::StreamData(int64_t position, const DirectoryRecord& record, bool decode,
-                                 uint32_t& dataCheck, uint32_t& storedCheck, Sink&& sink) {
+bool Archive::Impl::StreamData(int64_t position, const DirectoryRecord& record, bool decode,
+                               uint32_t& dataCheck, uint32_t& storedCheck, Sink&& sink) {
     const int64_t start = position + static_cast<int64_t>(layout::kRecordSize);
     const uint64_t stored = RecordStoredSize(record);
     // Never trust the record for more bytes than the file holds.

@@ -1,13 +1,13 @@
 // The integrity test: walks the records (in the deep mode every entry's data too) up to the first
 // damage, and says what kind it is.
-#include "archive/ArchiveImpl.h"
+#include "core/archive/ArchiveImpl.h"
 
 namespace agendix {
 
 namespace L = layout;
 using namespace codec;
 
-bool TFArchive::Impl::TestArchive(int mode, Tresult& result) {
+bool Archive::Impl::TestArchive(int mode, Tresult& result) {
     bool sound = true, dataMark = false, recordMark = false, overrunMark = false, sizeMark = false;
     int64_t position = L::kHeaderSize;
     while (position < size && sound) {

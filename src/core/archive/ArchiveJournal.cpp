@@ -1,4 +1,4 @@
-#include "archive/ArchiveJournal.h"
+#include "core/archive/ArchiveJournal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "archive/CRCRuti.h"
-#include "archive/FArchive.h"
+#include "core/archive/Archive.h"
+#include "core/archive/ArchiveChecksum.h"
 
 namespace agendix {
 
@@ -41,7 +41,7 @@ std::string Reason(int error) {
 }
 
 [[noreturn]] void RaiseIO(const std::string& what, const std::string& path, int error) {
-    throw EFAIOError(what + " " + path + ": " + Reason(error));
+    throw ArchiveIoError(what + " " + path + ": " + Reason(error));
 }
 
 std::size_t ReadFully(int fd, int64_t offset, void* buffer, std::size_t count) {

@@ -39,7 +39,7 @@ struct JournalImage {
 // incomplete, which means the archive was not touched yet.
 bool ReadJournalImage(const std::string& archivePath, JournalImage& image);
 
-// One open archive file; reads report short counts, writes raise EFAIOError naming the file.
+// One open archive file; reads report short counts, writes raise ArchiveIoError naming the file.
 class ArchiveFile {
   public:
     ArchiveFile() = default;
@@ -79,7 +79,7 @@ class ArchiveFile {
 
 // Rolls the file back from a complete journal and removes it; an incomplete journal (the process
 // died while writing it, before the file was touched) is just removed. Returns true when it rolled
-// back. Raises EFAIOError when the rollback cannot be written; the journal then stays.
+// back. Raises ArchiveIoError when the rollback cannot be written; the journal then stays.
 bool RecoverJournal(ArchiveFile& file);
 
 // One atomic change: Save the ranges it will overwrite (and the size it may cut), Start, change

@@ -1,4 +1,4 @@
-#include "HtmlEscape.h"
+#include "core/pages/HtmlEscape.h"
 
 namespace agendix::html {
 namespace {

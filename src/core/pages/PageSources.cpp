@@ -1,8 +1,8 @@
 // The pages' reads of the day store and the address book: a file that cannot be read leaves its
 // part of the page empty instead of the whole page.
-#include "HTML_creation.h"
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/pages/PageBuilders.h"
 
 namespace agendix {
 namespace {

@@ -1,4 +1,4 @@
-#include "TemplateSet.h"
+#include "core/pages/TemplateSet.h"
 
 namespace agendix {
 

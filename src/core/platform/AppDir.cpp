@@ -1,4 +1,4 @@
-#include "AppDir.h"
+#include "core/platform/AppDir.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "core/platform/Clock.h"
 
 #include <ctime>
 
@@ -19,6 +19,8 @@ const Clock& DefaultClock() {
     return g_clock ? *g_clock : system;
 }
 
-void SetDefaultClock(const Clock* clock) { g_clock = clock; }
+void SetDefaultClock(const Clock* clock) {
+    g_clock = clock;
+}
 
 }  // namespace agendix

@@ -1,27 +1,27 @@
 #pragma once
-#include "DateTime.h"
+#include "core/platform/DateTime.h"
 
 namespace agendix {
 
 // The one source of "now", so that tests run at a fixed time.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TDateTime Now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TDateTime Now() const override;
 };
 
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(TDateTime now) : now_(now) {}
     TDateTime Now() const override { return now_; }
     void Set(TDateTime now) { now_ = now; }
 
-private:
+  private:
     TDateTime now_;
 };
 

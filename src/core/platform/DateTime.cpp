@@ -1,4 +1,4 @@
-#include "DateTime.h"
+#include "core/platform/DateTime.h"
 
 #include <algorithm>
 #include <cmath>

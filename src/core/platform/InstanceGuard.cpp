@@ -1,4 +1,4 @@
-#include "InstanceGuard.h"
+#include "core/platform/InstanceGuard.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,27 +1,31 @@
-#include "RegionalSettings.h"
+#include "core/platform/RegionalSettings.h"
 
 #include <langinfo.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <ctime>
 
 namespace agendix {
 namespace {
 
-const char* const kLongMonths[12] = {"gennaio", "febbraio", "marzo",     "aprile",
-                                     "maggio",  "giugno",   "luglio",    "agosto",
-                                     "settembre", "ottobre", "novembre", "dicembre"};
+const char* const kLongMonths[12] = {"gennaio",   "febbraio", "marzo",    "aprile",
+                                     "maggio",    "giugno",   "luglio",   "agosto",
+                                     "settembre", "ottobre",  "novembre", "dicembre"};
 const char* const kShortMonths[12] = {"gen", "feb", "mar", "apr", "mag", "giu",
                                       "lug", "ago", "set", "ott", "nov", "dic"};
 const char* const kLongDays[7] = {"lunedì",  "martedì", "mercoledì", "giovedì",
                                   "venerdì", "sabato",  "domenica"};
 const char* const kShortDays[7] = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
 
-int ClampMonth(int month) { return month < 1 ? 1 : month > 12 ? 12 : month; }
-int ClampDay(int weekday) { return weekday < 1 ? 1 : weekday > 7 ? 7 : weekday; }
+int ClampMonth(int month) {
+    return month < 1 ? 1 : month > 12 ? 12 : month;
+}
+int ClampDay(int weekday) {
+    return weekday < 1 ? 1 : weekday > 7 ? 7 : weekday;
+}
 
 std::string TwoDigits(int n) {
     char buf[16];
@@ -42,8 +46,8 @@ char SeparatorOf(const char* format, char fallback) {
             if (p[1]) ++p;
             continue;
         }
-        if (static_cast<unsigned char>(*p) < 0x80 && !std::isalnum(static_cast<unsigned char>(*p)) &&
-            *p != ' ')
+        if (static_cast<unsigned char>(*p) < 0x80 &&
+            !std::isalnum(static_cast<unsigned char>(*p)) && *p != ' ')
             return *p;
     }
     return fallback;
@@ -76,7 +80,7 @@ LocaleRegionalSettings::LocaleRegionalSettings() {
     std::setlocale(LC_TIME, "");
     static const nl_item kMon[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
                                      MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
-    static const nl_item kAbMon[12] = {ABMON_1, ABMON_2, ABMON_3,  ABMON_4,  ABMON_5,  ABMON_6,
+    static const nl_item kAbMon[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                        ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
     // nl_langinfo counts days from Sunday.
     static const nl_item kDay[7] = {DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7, DAY_1};
@@ -124,6 +128,8 @@ const RegionalSettings& DefaultRegional() {
     return g_regional ? *g_regional : locale;
 }
 
-void SetDefaultRegional(const RegionalSettings* settings) { g_regional = settings; }
+void SetDefaultRegional(const RegionalSettings* settings) {
+    g_regional = settings;
+}
 
 }  // namespace agendix

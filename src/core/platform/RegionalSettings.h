@@ -1,14 +1,14 @@
 #pragma once
 #include <string>
 
-#include "DateTime.h"
+#include "core/platform/DateTime.h"
 
 namespace agendix {
 
 // Names and separators of the user's regional settings. Week days are numbered 1 Monday ...
 // 7 Sunday throughout the program.
 class RegionalSettings {
-public:
+  public:
     virtual ~RegionalSettings() = default;
     virtual std::string LongMonthName(int month) const = 0;  // month 1..12
     virtual std::string ShortMonthName(int month) const = 0;
@@ -24,7 +24,7 @@ public:
 
 // Fixed Italian names, "/" and ":" separators, "hh:nn:ss"; for tests and as a fallback.
 class FixedRegionalSettings : public RegionalSettings {
-public:
+  public:
     std::string LongMonthName(int month) const override;
     std::string ShortMonthName(int month) const override;
     std::string LongDayName(int weekday) const override;
@@ -37,7 +37,7 @@ public:
 
 // The C library's locale (LC_TIME), read once at construction.
 class LocaleRegionalSettings final : public RegionalSettings {
-public:
+  public:
     LocaleRegionalSettings();
     std::string LongMonthName(int month) const override;
     std::string ShortMonthName(int month) const override;
@@ -48,7 +48,7 @@ public:
     std::string FormatLongTime(TDateTime value) const override;
     std::string FormatLongDate(TDateTime value) const override;
 
-private:
+  private:
     std::string longMonths_[12], shortMonths_[12], longDays_[7], shortDays_[7];
     char dateSeparator_ = '/';
     char timeSeparator_ = ':';

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "core/platform/Settings.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "core/platform/Shell.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#include "SkinActivation.h"
-#include "platform/AsciiCase.h"
+#include "core/skins/SkinActivation.h"
+#include "core/platform/AsciiCase.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "archive/FArchive.h"
-#include "skins/FindFileSL.h"
+#include "core/archive/Archive.h"
+#include "core/platform/FindFiles.h"
 
 namespace agendix {
 namespace fs = std::filesystem;
@@ -63,7 +63,7 @@ bool TakeAnyPackage(const std::string& appDir, StartupReporter& reporter) {
 
 // Unpacks the entries that unpack accepts into current/, under their lower-case names.
 template <class Accept>
-void UnpackEntries(TFArchive& archive, const std::string& currentDir, Accept unpack) {
+void UnpackEntries(Archive& archive, const std::string& currentDir, Accept unpack) {
     std::vector<std::string> names;
     archive.ListEntries(names);
     for (const std::string& stored : names) {
@@ -72,7 +72,7 @@ void UnpackEntries(TFArchive& archive, const std::string& currentDir, Accept unp
         try {
             // Data checks that differ do not stop the file from being unpacked.
             archive.ExtractEntry(stored, currentDir + name, true);
-        } catch (const EFAError&) {
+        } catch (const ArchiveError&) {
             // A name the archive refuses to write out is left inside the package.
         }
     }
@@ -111,7 +111,7 @@ std::string WithSlash(std::string folder) {
 
 }  // namespace
 
-void ReadSkinTemplates(TFArchive& package, TemplateSet& templates, bool stamp) {
+void ReadSkinTemplates(Archive& package, TemplateSet& templates, bool stamp) {
     for (const char* name : TemplateSet::kNames) {
         std::string text;
         LineList& list = *templates.ByName(name);
@@ -126,14 +126,14 @@ bool TestOemPackage(const std::string& appDir) {
     try {
         // The extra package is optional: without one, an empty one takes its place.
         if (!fs::exists(fs::symlink_status(path, ec))) {
-            TFArchive made(path);
+            Archive made(path);
             return true;
         }
         if (!fs::is_regular_file(path, ec)) return false;
-        TFArchive archive(path);
+        Archive archive(path);
         Tresult damage;
         return archive.TestArchive(2, damage);
-    } catch (const EFAError&) {
+    } catch (const ArchiveError&) {
         return false;
     }
 }
@@ -243,11 +243,11 @@ std::vector<std::string> StandInSkinPackages(const std::string& appDir,
     return packages;
 }
 
-bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info& info) {
+bool ActivateSkin(const std::string& appDir, TemplateSet& templates, SkinInfo& info) {
     const std::string currentDir = appDir + "current/";
     bool verdict = true;
     {
-        TFArchive skin(currentDir + "current.agx");
+        Archive skin(currentDir + "current.agx");
         ReadSkinTemplates(skin, templates, true);
         UnpackEntries(skin, currentDir, [&templates](const std::string& name) {
             return name[0] != '_' && templates.ByName(name) == nullptr;
@@ -261,9 +261,9 @@ bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info&
         SetSkinFrameColours(currentDir, info.Colours);
     }
     try {
-        TFArchive oem(appDir + "oem.oem");
+        Archive oem(appDir + "oem.oem");
         UnpackEntries(oem, currentDir, [](const std::string&) { return true; });
-    } catch (const EFAError&) {
+    } catch (const ArchiveError&) {
         // A damaged extra package was already reported by TestOemPackage; the skin stands alone.
     }
     return verdict;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pages/TemplateSet.h"
-#include "skins/Opt.h"
+#include "core/pages/TemplateSet.h"
+#include "core/skins/SkinInfo.h"
 
 namespace agendix {
 
@@ -34,8 +34,9 @@ bool ProvisionFolders(const std::string& appDir, StartupReporter& reporter);
 // into info; then unpacks every entry of oem.oem over them (creating an empty oem.oem when it is
 // missing). Entry names that would leave current/ are not unpacked. Returns the version verdict:
 // true when the skin's MinVersion is not greater than ProgramVersion.
-// Throws EFAError (archive/FArchive.h) when current/current.agx cannot be opened as an archive.
-bool ActivateSkin(const std::string& appDir, TemplateSet& templates, Tskin_info& info);
+// Throws ArchiveError (core/archive/Archive.h) when current/current.agx cannot be opened as an
+// archive.
+bool ActivateSkin(const std::string& appDir, TemplateSet& templates, SkinInfo& info);
 
 // Makes the package at path the current one: it is copied into current/ first, then everything
 // else there goes and the copy becomes current/current.agx, so a failed copy leaves the current
@@ -49,11 +50,11 @@ bool MakePackageCurrent(const std::string& appDir, const std::string& package);
 std::vector<std::string> StandInSkinPackages(const std::string& appDir,
                                              const std::string& installedSkins);
 
-class TFArchive;
+class Archive;
 
 // Replaces each of the eleven template lists by the lines of the package's entry of that name
 // (empty when the package lacks it). The output list is not touched.
-void ReadSkinTemplates(TFArchive& package, TemplateSet& templates, bool stamp);
+void ReadSkinTemplates(Archive& package, TemplateSet& templates, bool stamp);
 
 // The error texts of start-up, shown as they stand.
 inline constexpr const char* kNoSkinFoldersText =

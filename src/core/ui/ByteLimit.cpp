@@ -1,4 +1,4 @@
-#include "ui/ByteLimit.h"
+#include "core/ui/ByteLimit.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/FrameColours.h"
+#include "core/ui/FrameColours.h"
 
 #include <filesystem>
 #include <map>

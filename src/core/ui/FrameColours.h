@@ -3,7 +3,7 @@
 // its "_skin.ini"), so that a dark frame gets light texts. Unset, they are the frame's own.
 #include <string>
 
-#include "ui/Geometry.h"
+#include "core/ui/Geometry.h"
 
 namespace agendix {
 

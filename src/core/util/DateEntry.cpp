@@ -1,6 +1,6 @@
-#include "util/DateEntry.h"
+#include "core/util/DateEntry.h"
 
-#include "util/LooseEntry.h"
+#include "core/util/LooseEntry.h"
 
 #include <array>
 

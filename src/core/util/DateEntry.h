@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Clock.h"
-#include "platform/DateTime.h"
-#include "platform/RegionalSettings.h"
+#include "core/platform/Clock.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/RegionalSettings.h"
 
 namespace agendix {
 

@@ -1,6 +1,6 @@
-#include "util/TimeEntry.h"
+#include "core/util/TimeEntry.h"
 
-#include "util/LooseEntry.h"
+#include "core/util/LooseEntry.h"
 
 #include <algorithm>
 

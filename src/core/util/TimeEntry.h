@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegionalSettings.h"
+#include "core/platform/RegionalSettings.h"
 
 namespace agendix {
 

@@ -1,14 +1,14 @@
-#include "agenda/AgendaWindows.h"
+#include "gui/agenda/AgendaWindows.h"
 
 #include <wx/app.h>
 
-#include "agenda/Edit_event_window.h"
-#include "agenda/Edit_note_window.h"
-#include "archive/FArchive.h"
+#include "core/archive/Archive.h"
+#include "gui/agenda/EventEditorWindow.h"
+#include "gui/agenda/NoteEditorWindow.h"
 
 namespace agendix {
 
-AgendaWindows::AgendaWindows(const std::string& appDir, TEvent_editor& days, MexDialogView& dialog,
+AgendaWindows::AgendaWindows(const std::string& appDir, DayStore& days, MessageDialogView& dialog,
                              wxWindow* parent)
     : skinFolder_(appDir + "current/"),
       days_(days),
@@ -42,7 +42,7 @@ int AgendaWindows::EditEvent(const EventRef& ref, bool fromAlert) {
 int AgendaWindows::DeleteDayEvents(const EventRef& ref) {
     try {
         days_.DeleteDayEvents(ref);
-    } catch (const EFAError& error) {
+    } catch (const ArchiveError& error) {
         dialog_.MexDialog(DayWriteErrorText(EventRefDayKey(ref), error.what()));
     }
     if (RefreshAlerts) RefreshAlerts();
@@ -58,15 +58,15 @@ bool AgendaWindows::DeleteDayNotes(const EventRef& ref) {
 }
 
 int AgendaWindows::ShowModal(EventEditorForm& form) {
-    TEvent_editor_window window(Parent(), form, skinFolder_);
+    EventEditorWindow window(Parent(), form, skinFolder_);
     window.CentreOnScreen();
     if (EventWindowShown) window.CallAfter([this, &window] { EventWindowShown(window); });
     return window.ShowModal();
 }
 
-int AgendaWindows::ShowModal(MemoEditorForm& form) {
-    TMemo_editor window(Parent(), form, skinFolder_);
-    if (MemoWindowShown) window.CallAfter([this, &window] { MemoWindowShown(window); });
+int AgendaWindows::ShowModal(NoteEditorForm& form) {
+    NoteEditorWindow window(Parent(), form, skinFolder_);
+    if (NoteWindowShown) window.CallAfter([this, &window] { NoteWindowShown(window); });
     return window.ShowModal();
 }
 

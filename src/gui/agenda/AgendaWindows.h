@@ -13,22 +13,22 @@
 
 #include <wx/window.h>
 
-#include "agenda/Edit_event.h"
-#include "agenda/Edit_event_form.h"
-#include "agenda/Edit_note.h"
-#include "ui/mxdlgForm.h"
+#include "core/agenda/DayStore.h"
+#include "core/agenda/EventEditorForm.h"
+#include "core/agenda/NoteEditorForm.h"
+#include "core/ui/MessageDialogForm.h"
 
 namespace agendix {
 
-class TEvent_editor_window;
-class TMemo_editor;
+class EventEditorWindow;
+class NoteEditorWindow;
 
-class AgendaWindows final : private EventEditorView, private MemoEditorView {
+class AgendaWindows final : private EventEditorView, private NoteEditorView {
   public:
     // appDir ends in "/" (skin in appDir + "current/", days in appDir + "day/"). days is the
     // program's one day store, dialog the skinned message dialog; parent owns the dialogs
     // (nullptr: the application's top window). All of them must outlive this object.
-    AgendaWindows(const std::string& appDir, TEvent_editor& days, MexDialogView& dialog,
+    AgendaWindows(const std::string& appDir, DayStore& days, MessageDialogView& dialog,
                   wxWindow* parent = nullptr);
     ~AgendaWindows() override;
     AgendaWindows(const AgendaWindows&) = delete;
@@ -53,23 +53,23 @@ class AgendaWindows final : private EventEditorView, private MemoEditorView {
     bool DeleteDayNotes(const EventRef& ref);
 
     // Called with each dialog right after it is shown (tests, screenshots).
-    std::function<void(TEvent_editor_window&)> EventWindowShown;
-    std::function<void(TMemo_editor&)> MemoWindowShown;
+    std::function<void(EventEditorWindow&)> EventWindowShown;
+    std::function<void(NoteEditorWindow&)> NoteWindowShown;
 
     EventEditorForm& EventForm() { return eventForm_; }
-    MemoEditorForm& MemoForm() { return memoForm_; }
+    NoteEditorForm& MemoForm() { return memoForm_; }
 
   private:
     int ShowModal(EventEditorForm& form) override;
-    int ShowModal(MemoEditorForm& form) override;
+    int ShowModal(NoteEditorForm& form) override;
     wxWindow* Parent() const;
 
     std::string skinFolder_;
-    TEvent_editor& days_;
-    MexDialogView& dialog_;
+    DayStore& days_;
+    MessageDialogView& dialog_;
     wxWindow* parent_;
     EventEditorForm eventForm_;
-    MemoEditorForm memoForm_;
+    NoteEditorForm memoForm_;
 };
 
 }  // namespace agendix

@@ -1,4 +1,4 @@
-#include "agenda/SpinEdit.h"
+#include "gui/agenda/SpinEdit.h"
 
 #include <algorithm>
 #include <climits>
@@ -62,8 +62,8 @@ class SpinArrows final : public wxWindow {
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(wxWindow* parent, int x, int y, int width, int height, int minimum,
-                     int maximum, int increment)
+SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int width, int height, int minimum, int maximum,
+                   int increment)
     : minimum_(minimum), maximum_(maximum), increment_(increment) {
     field_ =
         new wxTextCtrl(parent, wxID_ANY, "0", wxPoint(x, y), wxSize(width - kArrowsWidth, height));
@@ -88,7 +88,7 @@ TSpinEdit::TSpinEdit(wxWindow* parent, int x, int y, int width, int height, int 
     });
 }
 
-void TSpinEdit::SetValue(int value) {
+void SpinEdit::SetValue(int value) {
     value_ = value;
     const wxString text = wxString::Format("%d", value);
     if (field_->GetValue() == text) return;
@@ -98,13 +98,13 @@ void TSpinEdit::SetValue(int value) {
     setting_ = false;
 }
 
-void TSpinEdit::Step(int direction) {
+void SpinEdit::Step(int direction) {
     const long long next = static_cast<long long>(value_) + direction * increment_;
     SetValue(static_cast<int>(std::clamp<long long>(next, minimum_, maximum_)));
     if (OnChange) OnChange(value_);
 }
 
-void TSpinEdit::Typed() {
+void SpinEdit::Typed() {
     long number = 0;
     if (!field_->GetValue().ToLong(&number)) return;  // "-" or empty while typing
     value_ = static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));

@@ -8,11 +8,11 @@
 
 namespace agendix {
 
-class TSpinEdit final {
+class SpinEdit final {
   public:
     // The field and its arrows take the rectangle (x, y, width, height) of parent.
-    TSpinEdit(wxWindow* parent, int x, int y, int width, int height, int minimum, int maximum,
-              int increment);
+    SpinEdit(wxWindow* parent, int x, int y, int width, int height, int minimum, int maximum,
+             int increment);
 
     // Called with each value the user types or steps to.
     std::function<void(int)> OnChange;

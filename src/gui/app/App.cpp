@@ -1,13 +1,13 @@
-#include "app/App.h"
+#include "gui/app/App.h"
 
 #include <cstdio>
 
 #include <wx/init.h>
 
-#include "app/MessageBoxes.h"
-#include "app/Trace.h"
-#include "platform/AppDir.h"
-#include "ui/TextConversion.h"
+#include "core/platform/AppDir.h"
+#include "gui/app/MessageBoxes.h"
+#include "gui/app/Trace.h"
+#include "gui/ui/TextConversion.h"
 
 namespace agendix {
 namespace {
@@ -17,7 +17,7 @@ constexpr int kNoDisplayStatus = 2;
 
 }  // namespace
 
-bool TAgendixApp::OnInit() {
+bool AgendixApp::OnInit() {
     // The command line is the program's own ("/minimize", "/debug"); the toolkit's parser is not
     // asked, so it cannot refuse them.
     ProgramOptions options;
@@ -28,25 +28,25 @@ bool TAgendixApp::OnInit() {
     return true;
 }
 
-int TAgendixApp::OnRun() {
+int AgendixApp::OnRun() {
     if (!running_) return program_ ? program_->ExitStatus() : 1;
     return wxApp::OnRun();
 }
 
-int TAgendixApp::OnExit() {
+int AgendixApp::OnExit() {
     program_.reset();
     return wxApp::OnExit();
 }
 
 int RunAgendix(int argc, char** argv) {
     TraceMark("main");
-    wxApp::SetInstance(new TAgendixApp);
+    wxApp::SetInstance(new AgendixApp);
     if (!wxEntryStart(argc, argv)) {
         // No display: the start-up still tells what it finds wrong, on standard error.
         const std::string appDir = ResolveAppDir(argc > 0 ? argv[0] : "");
         PlainMessageBox toStandardError(false);
         ProgramSkinSetup skins(appDir);
-        UnitStartup(appDir, skins, toStandardError).Run();
+        Startup(appDir, skins, toStandardError).Run();
         std::fprintf(stderr, "Agendix: no display to show the program's windows on\n");
         return kNoDisplayStatus;
     }

@@ -4,11 +4,11 @@
 
 #include <wx/app.h>
 
-#include "app/Program.h"
+#include "gui/app/Program.h"
 
 namespace agendix {
 
-class TAgendixApp final : public wxApp {
+class AgendixApp final : public wxApp {
   public:
     bool OnInit() override;
     int OnRun() override;

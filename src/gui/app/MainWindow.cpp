@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "gui/app/MainWindow.h"
 
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -6,13 +6,13 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
-#include "app/Main_pages.h"
-#include "app/ProgramIcon.h"
-#include "app/Trace.h"
-#include "app/WebKitNavigation.h"
-#include "app/WebKitTuning.h"
-#include "ui/TextConversion.h"
-#include "ui/imganimations.h"
+#include "core/app/PageController.h"
+#include "gui/app/ProgramIcon.h"
+#include "gui/app/Trace.h"
+#include "gui/app/WebKitNavigation.h"
+#include "gui/app/WebKitTuning.h"
+#include "gui/ui/TextConversion.h"
+#include "gui/ui/TitleAnimation.h"
 
 namespace agendix {
 namespace {
@@ -28,7 +28,7 @@ wxString FileUrl(const std::string& path) {
 
 }  // namespace
 
-TTrayIcon::TTrayIcon(TMain_window& window) : window_(window) {
+TrayIcon::TrayIcon(MainWindow& window) : window_(window) {
     Bind(wxEVT_TASKBAR_LEFT_UP,
          [this](wxTaskBarIconEvent&) { window_.TrayMessage(TrayMouse::LeftUp); });
 #ifdef __WXGTK__
@@ -44,7 +44,7 @@ TTrayIcon::TTrayIcon(TMain_window& window) : window_(window) {
         wxEVT_MENU, [this](wxCommandEvent&) { window_.Chiudi1Click(); }, kCloseCommand);
 }
 
-wxMenu* TTrayIcon::CreatePopupMenu() {
+wxMenu* TrayIcon::CreatePopupMenu() {
     auto* menu = new wxMenu;
     menu->Append(kOpenCommand, "Apri");
     menu->AppendSeparator();
@@ -52,9 +52,10 @@ wxMenu* TTrayIcon::CreatePopupMenu() {
     return menu;
 }
 
-TMain_window::TMain_window(bool trayAvailable)
-    : TIform(nullptr, " Agendix ", wxSize(kInitialClientSize.width, kInitialClientSize.height),
-             wxMINIMIZE_BOX),
+MainWindow::MainWindow(bool trayAvailable)
+    : SkinnedFrameWindow(nullptr, " Agendix ",
+                         wxSize(kInitialClientSize.width, kInitialClientSize.height),
+                         wxMINIMIZE_BOX),
       browserBounds_(kInitialBrowserBounds.left, kInitialBrowserBounds.top,
                      kInitialBrowserBounds.width, kInitialBrowserBounds.height),
       trayAvailable_(trayAvailable) {
@@ -74,31 +75,31 @@ TMain_window::TMain_window(bool trayAvailable)
         if (form_) form_->move1Help();
     };
 
-    Bind(wxEVT_CLOSE_WINDOW, &TMain_window::FormClose, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainWindow::FormClose, this);
     Centre(wxBOTH);
 }
 
-TMain_window::~TMain_window() {
+MainWindow::~MainWindow() {
     if (tray_) tray_->Destroy();
 }
 
-void TMain_window::OnInternalIdle() {
-    TIform::OnInternalIdle();
+void MainWindow::OnInternalIdle() {
+    SkinnedFrameWindow::OnInternalIdle();
     // The toolkit marks the window shown when the display reports the mapping of an earlier
     // show, even when it was hidden since; it stays in the tray.
     if (inTray_ && wxFrame::IsShown()) Hide();
 }
 
-void TMain_window::HideToTray() {
+void MainWindow::HideToTray() {
     inTray_ = true;
     Hide();
 }
 
-bool TMain_window::OnScreen() const {
+bool MainWindow::OnScreen() const {
     return wxFrame::IsShown() && !IsIconized();
 }
 
-void TMain_window::CreateBrowser(const wxString& url) {
+void MainWindow::CreateBrowser(const wxString& url) {
     PrepareWebKit();
     browser_ = wxWebView::New(this, wxID_ANY, url, browserBounds_.GetPosition(),
                               browserBounds_.GetSize(), wxWebViewBackendDefault, wxBORDER_NONE);
@@ -122,12 +123,12 @@ void TMain_window::CreateBrowser(const wxString& url) {
         browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
             if (WebBrowser1BeforeNavigate2(FromWx(event.GetURL()), Initiator::Page)) event.Veto();
         });
-        browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TMain_window::WebBrowser1NewWindow, this);
+        browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MainWindow::WebBrowser1NewWindow, this);
     }
-    browser_->Bind(wxEVT_WEBVIEW_LOADED, &TMain_window::WebBrowser1DocumentComplete, this);
+    browser_->Bind(wxEVT_WEBVIEW_LOADED, &MainWindow::WebBrowser1DocumentComplete, this);
 }
 
-bool TMain_window::WebBrowser1BeforeNavigate2(const std::string& url, Initiator initiator) {
+bool MainWindow::WebBrowser1BeforeNavigate2(const std::string& url, Initiator initiator) {
     if (!form_) return false;
     if (url.find('$') != std::string::npos)
         TraceMark(initiator == Initiator::User ? "command" : "page command", url);
@@ -136,39 +137,39 @@ bool TMain_window::WebBrowser1BeforeNavigate2(const std::string& url, Initiator 
     return cancel;
 }
 
-void TMain_window::WebBrowser1NewWindow(wxWebViewEvent& event) {
+void MainWindow::WebBrowser1NewWindow(wxWebViewEvent& event) {
     // A link meant for another window is followed here, through the navigation handler.
     if (browser_ && !event.GetURL().empty()) browser_->LoadURL(event.GetURL());
 }
 
-void TMain_window::WebBrowser1DocumentComplete(wxWebViewEvent& event) {
+void MainWindow::WebBrowser1DocumentComplete(wxWebViewEvent& event) {
     loadedUrl_ = FromWx(event.GetURL());
     if (++loadCount_ == 1) WebKitStarted();
     TraceMark("loaded", loadedUrl_);
     if (OnPageLoaded) OnPageLoaded(loadedUrl_);
 }
 
-void TMain_window::FormClose(wxCloseEvent& event) {
+void MainWindow::FormClose(wxCloseEvent& event) {
     // The window stays until the program shuts down; closing it only ends the program.
     if (form_) form_->FormClose();
     if (event.CanVeto()) event.Veto();
 }
 
-void TMain_window::TrayMessage(TrayMouse mouse) {
+void MainWindow::TrayMessage(TrayMouse mouse) {
     if (form_) form_->TrayMessage(mouse);
 }
 
-void TMain_window::Open1Click() {
+void MainWindow::Open1Click() {
     if (form_) form_->Open1Click();
 }
 
-void TMain_window::Chiudi1Click() {
+void MainWindow::Chiudi1Click() {
     if (form_) form_->Chiudi1Click();
 }
 
 // The browser side.
 
-void TMain_window::BrowserSideImpl::LoadFile(const std::string& path) {
+void MainWindow::BrowserSideImpl::LoadFile(const std::string& path) {
     TraceMark("load", path);
     const wxString url = FileUrl(path);
     if (!window_.browser_) {
@@ -177,28 +178,28 @@ void TMain_window::BrowserSideImpl::LoadFile(const std::string& path) {
         window_.browser_->LoadURL(url);
 }
 
-bool TMain_window::BrowserSideImpl::CanPrint() {
+bool MainWindow::BrowserSideImpl::CanPrint() {
     return window_.browser_ != nullptr;
 }
 
-void TMain_window::BrowserSideImpl::Print(bool printBackgrounds) {
+void MainWindow::BrowserSideImpl::Print(bool printBackgrounds) {
     if (!window_.browser_) return;
     SetPrintBackgrounds(*window_.browser_, printBackgrounds);
     window_.browser_->Print();
 }
 
-void TMain_window::BrowserSideImpl::SetBounds(const Bounds& bounds) {
+void MainWindow::BrowserSideImpl::SetBounds(const Bounds& bounds) {
     window_.browserBounds_ = wxRect(bounds.left, bounds.top, bounds.width, bounds.height);
     if (window_.browser_) window_.browser_->SetSize(window_.browserBounds_);
 }
 
 // The window side.
 
-void TMain_window::WindowSideImpl::SetClientSize(const ClientSize& size) {
+void MainWindow::WindowSideImpl::SetClientSize(const ClientSize& size) {
     window_.wxFrame::SetClientSize(size.width, size.height);
 }
 
-ClientSize TMain_window::WindowSideImpl::WorkArea() {
+ClientSize MainWindow::WindowSideImpl::WorkArea() {
     // The display the window is on, as the mover docks to it.
     const int index = wxDisplay::GetFromWindow(&window_);
     const wxRect area =
@@ -206,16 +207,16 @@ ClientSize TMain_window::WindowSideImpl::WorkArea() {
     return {area.GetWidth(), area.GetHeight()};
 }
 
-void TMain_window::WindowSideImpl::DockToTop() {
+void MainWindow::WindowSideImpl::DockToTop() {
     window_.move1.DockedEdges = deTop;
     window_.move1.Redock();
 }
 
-void TMain_window::WindowSideImpl::Dock() {
+void MainWindow::WindowSideImpl::Dock() {
     window_.move1.Redock();
 }
 
-void TMain_window::WindowSideImpl::ConfigureFrame(const MainFrameSettings& settings) {
+void MainWindow::WindowSideImpl::ConfigureFrame(const MainFrameSettings& settings) {
     window_.SetBlink(settings.captionBlink);
     TFrameButtons buttons = 0;
     if (settings.minimizeButton) buttons |= fbMinimize;
@@ -235,40 +236,40 @@ void TMain_window::WindowSideImpl::ConfigureFrame(const MainFrameSettings& setti
     window_.SetSkinpath(settings.skinPath);
 }
 
-bool TMain_window::WindowSideImpl::IsShown() {
+bool MainWindow::WindowSideImpl::IsShown() {
     return window_.OnScreen();
 }
 
-bool TMain_window::WindowSideImpl::IsMinimized() {
+bool MainWindow::WindowSideImpl::IsMinimized() {
     return window_.IsIconized();
 }
 
-void TMain_window::WindowSideImpl::MinimizeToTray() {
+void MainWindow::WindowSideImpl::MinimizeToTray() {
     if (window_.trayAvailable_)
         window_.HideToTray();
     else
         window_.Iconize(true);
 }
 
-void TMain_window::WindowSideImpl::HideTaskbarEntry() {
+void MainWindow::WindowSideImpl::HideTaskbarEntry() {
     // Without a tray the taskbar entry is the only way back.
     if (window_.trayAvailable_) window_.HideToTray();
 }
 
-void TMain_window::WindowSideImpl::Restore() {
+void MainWindow::WindowSideImpl::Restore() {
     window_.inTray_ = false;
     if (!window_.wxFrame::IsShown()) window_.Show();
     if (window_.IsIconized()) window_.Iconize(false);
 }
 
-void TMain_window::WindowSideImpl::BringToFront() {
+void MainWindow::WindowSideImpl::BringToFront() {
     window_.Raise();
     window_.SetFocus();
 }
 
-void TMain_window::WindowSideImpl::SetTrayIcon(bool show) {
+void MainWindow::WindowSideImpl::SetTrayIcon(bool show) {
     if (show && !window_.tray_) {
-        window_.tray_ = new TTrayIcon(window_);
+        window_.tray_ = new TrayIcon(window_);
         window_.tray_->SetIcon(ProgramIcon(), "Agendix");
     } else if (!show && window_.tray_) {
         window_.tray_->RemoveIcon();
@@ -277,7 +278,7 @@ void TMain_window::WindowSideImpl::SetTrayIcon(bool show) {
     }
 }
 
-void TMain_window::WindowSideImpl::Quit() {
+void MainWindow::WindowSideImpl::Quit() {
     if (window_.OnQuit) window_.OnQuit();
 }
 

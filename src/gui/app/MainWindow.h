@@ -9,39 +9,39 @@
 #include <wx/taskbar.h>
 #include <wx/webview.h>
 
-#include "app/Main.h"
-#include "app/MainViews.h"
-#include "app/WebViewTooltip.h"
-#include "ui/Iform.h"
-#include "ui/moveform.h"
+#include "core/app/MainForm.h"
+#include "core/app/MainViews.h"
+#include "gui/app/WebViewTooltip.h"
+#include "gui/ui/MoverBinding.h"
+#include "gui/ui/SkinnedWindow.h"
 
 namespace agendix {
 
-class TMain_window;
+class MainWindow;
 
 // The tray icon: a left-button release shows or hides the program; its menu offers "Apri" and
 // "Chiudi".
-class TTrayIcon final : public wxTaskBarIcon {
+class TrayIcon final : public wxTaskBarIcon {
   public:
-    explicit TTrayIcon(TMain_window& window);
+    explicit TrayIcon(MainWindow& window);
 
   protected:
     wxMenu* CreatePopupMenu() override;
 
   private:
-    TMain_window& window_;
+    MainWindow& window_;
 };
 
-class TMain_window final : public TIform {
+class MainWindow final : public SkinnedFrameWindow {
   public:
     // trayAvailable: the desktop shows tray icons; without one, minimising keeps the taskbar entry
     // so that the window can still be brought back.
-    explicit TMain_window(bool trayAvailable);
-    ~TMain_window() override;
+    explicit MainWindow(bool trayAvailable);
+    ~MainWindow() override;
 
     // The form whose handlers the window's events run (not owned); nullptr detaches it.
-    void Attach(TMain_form* form) { form_ = form; }
-    TMain_form* Form() const { return form_; }
+    void Attach(MainForm* form) { form_ = form; }
+    MainForm* Form() const { return form_; }
 
     // What the form sees of this window.
     BrowserView& BrowserSide() { return browserSide_; }
@@ -54,7 +54,7 @@ class TMain_window final : public TIform {
 
     // The browser; nullptr until the first page is loaded.
     wxWebView* WebBrowser1() const { return browser_; }
-    Tmove move1{this};
+    MoverBinding move1{this};
 
     // The url of the page loaded last, as the browser reports it.
     const std::string& LoadedUrl() const { return loadedUrl_; }
@@ -78,19 +78,19 @@ class TMain_window final : public TIform {
   private:
     class BrowserSideImpl final : public BrowserView {
       public:
-        explicit BrowserSideImpl(TMain_window& window) : window_(window) {}
+        explicit BrowserSideImpl(MainWindow& window) : window_(window) {}
         void LoadFile(const std::string& path) override;
         bool CanPrint() override;
         void Print(bool printBackgrounds) override;
         void SetBounds(const Bounds& bounds) override;
 
       private:
-        TMain_window& window_;
+        MainWindow& window_;
     };
 
     class WindowSideImpl final : public MainWindowView {
       public:
-        explicit WindowSideImpl(TMain_window& window) : window_(window) {}
+        explicit WindowSideImpl(MainWindow& window) : window_(window) {}
         void SetClientSize(const ClientSize& size) override;
         ClientSize WorkArea() override;
         void DockToTop() override;
@@ -106,7 +106,7 @@ class TMain_window final : public TIform {
         void Quit() override;
 
       private:
-        TMain_window& window_;
+        MainWindow& window_;
     };
 
     void CreateBrowser(const wxString& url);
@@ -117,13 +117,13 @@ class TMain_window final : public TIform {
     void FormClose(wxCloseEvent& event);
     void HideToTray();
 
-    TMain_form* form_ = nullptr;
+    MainForm* form_ = nullptr;
     BrowserSideImpl browserSide_{*this};
     WindowSideImpl windowSide_{*this};
     wxWebView* browser_ = nullptr;  // made with the first page, so no blank page loads first
     bool browserFailed_ = false;
     wxRect browserBounds_;
-    TTrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events
+    TrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events
     bool trayAvailable_;
     bool inTray_ = false;  // hidden to the tray, until brought back
     std::string loadedUrl_;

@@ -1,5 +1,5 @@
-#include "app/MessageBoxes.h"
-#include "ui/TextConversion.h"
+#include "gui/app/MessageBoxes.h"
+#include "gui/ui/TextConversion.h"
 
 #include <cstdio>
 

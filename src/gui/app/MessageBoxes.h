@@ -3,7 +3,7 @@
 // for the program text of a start link.
 #include <string>
 
-#include "app/MainViews.h"
+#include "core/app/MainViews.h"
 
 namespace agendix {
 

@@ -1,4 +1,4 @@
-#include "app/Program.h"
+#include "gui/app/Program.h"
 
 #include <cstdlib>
 
@@ -9,15 +9,15 @@
 #include <wx/modalhook.h>
 #include <wx/taskbar.h>
 
-#include "addressbook/OfficeWindows.h"
-#include "agenda/AgendaWindows.h"
-#include "agenda/popupwindow.h"
-#include "app/MainWindow.h"
-#include "app/ProgramEditors.h"
-#include "app/Trace.h"
-#include "app/creditswindow.h"
-#include "platform/AppDir.h"
-#include "platform/RegionalSettings.h"
+#include "core/platform/AppDir.h"
+#include "core/platform/RegionalSettings.h"
+#include "gui/addressbook/AddressBookWindows.h"
+#include "gui/agenda/AgendaWindows.h"
+#include "gui/agenda/ReminderWindow.h"
+#include "gui/app/CreditsWindow.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/ProgramEditors.h"
+#include "gui/app/Trace.h"
 
 namespace agendix {
 namespace {
@@ -105,7 +105,7 @@ AgendixProgram::~AgendixProgram() {
     }
     // The other windows go before the main one, which is their parent.
     reminders_.reset();
-    office_.reset();
+    addressWindows_.reset();
     agenda_.reset();
     credits_.reset();
     if (window_) {
@@ -120,7 +120,7 @@ bool AgendixProgram::Start() {
     appDir_ = ResolveAppDir(options_.argv0);
 
     skinSetup_ = std::make_unique<ProgramSkinSetup>(appDir_);
-    startup_ = std::make_unique<UnitStartup>(appDir_, *skinSetup_, messageBox_);
+    startup_ = std::make_unique<Startup>(appDir_, *skinSetup_, messageBox_);
     if (const int status = startup_->Run(); status != 0) {
         exitStatus_ = status;
         return false;
@@ -136,17 +136,17 @@ bool AgendixProgram::Start() {
     }
 
     if (wxTheApp) wxTheApp->SetAppDisplayName("Agendix");
-    SetMexdlgProgramFolder(appDir_);
-    days_ = std::make_unique<TEvent_editor>(appDir_);
-    rubrica_ = std::make_unique<TRubrica>(appDir_);
+    SetMessageDialogProgramFolder(appDir_);
+    days_ = std::make_unique<DayStore>(appDir_);
+    addressBook_ = std::make_unique<AddressBook>(appDir_);
     generators_ =
-        std::make_unique<ProgramPageGenerators>(DefaultRegional(), days_.get(), rubrica_.get());
+        std::make_unique<ProgramPageGenerators>(DefaultRegional(), days_.get(), addressBook_.get());
     settings_ = std::make_unique<Settings>(SettingsPath(appDir_));
 
     // The windows in their order: the main window, the event editor, the reminder window, the
     // note editor, the contact window, the credits, the skin manager.
     const bool tray = options_.trayAvailable.value_or(wxTaskBarIcon::IsAvailable());
-    window_ = new TMain_window(tray);
+    window_ = new MainWindow(tray);
     window_->OnQuit = options_.quit ? options_.quit : [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
@@ -161,10 +161,10 @@ bool AgendixProgram::Start() {
     agenda_->ShowDebugMessage = [this](const std::string& text) {
         if (form_) form_->ShowDebugMessage(text);
     };
-    office_ = std::make_unique<OfficeWindows>(appDir_, *rubrica_, *skinSetup_,
-                                              startup_->Templates(), dialog_, shell_, window_);
+    addressWindows_ = std::make_unique<AddressBookWindows>(
+        appDir_, *addressBook_, *skinSetup_, startup_->Templates(), dialog_, shell_, window_);
     credits_ = std::make_unique<CreditsWindow>(appDir_, shell_);
-    editors_ = std::make_unique<ProgramEditors>(*agenda_, *office_, *credits_);
+    editors_ = std::make_unique<ProgramEditors>(*agenda_, *addressWindows_, *credits_);
 
     MainFormParts parts{appDir_,
                         options_.arguments,
@@ -181,7 +181,7 @@ bool AgendixProgram::Start() {
     parts.fallBackSkin = [this](std::string& skinName) {
         return startup_->FallBackToBundledSkin(skinName);
     };
-    form_ = std::make_unique<TMain_form>(std::move(parts));
+    form_ = std::make_unique<MainForm>(std::move(parts));
     window_->Attach(form_.get());
     form_->creazione();
 

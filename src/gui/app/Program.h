@@ -10,23 +10,23 @@
 
 #include <wx/timer.h>
 
-#include "addressbook/rbrica.h"
-#include "agenda/Edit_event.h"
-#include "app/Defaults.h"
-#include "app/Main.h"
-#include "app/MessageBoxes.h"
-#include "app/Startup.h"
-#include "platform/InstanceGuard.h"
-#include "platform/Settings.h"
-#include "platform/Shell.h"
-#include "ui/mxdlg.h"
+#include "core/addressbook/AddressBook.h"
+#include "core/agenda/DayStore.h"
+#include "core/app/Defaults.h"
+#include "core/app/MainForm.h"
+#include "core/app/Startup.h"
+#include "core/platform/InstanceGuard.h"
+#include "core/platform/Settings.h"
+#include "core/platform/Shell.h"
+#include "gui/app/MessageBoxes.h"
+#include "gui/ui/MessageDialog.h"
 
 namespace agendix {
 
-class TMain_window;
+class MainWindow;
 class ReturnToMainHook;
 class AgendaWindows;
-class OfficeWindows;
+class AddressBookWindows;
 class CreditsWindow;
 class ReminderWindow;
 class InstanceSocketWatch;
@@ -55,13 +55,13 @@ class AgendixProgram {
 
     const std::string& AppDir() const { return appDir_; }
     // nullptr before Start() or when it returned false.
-    TMain_window* MainWindow() const { return window_; }
-    TMain_form* Form() const { return form_.get(); }
+    MainWindow* Window() const { return window_; }
+    MainForm* Form() const { return form_.get(); }
     InstanceGuard* Guard() const { return guard_.get(); }
-    TEvent_editor* Days() const { return days_.get(); }
-    TRubrica* AddressBook() const { return rubrica_.get(); }
+    DayStore* Days() const { return days_.get(); }
+    AddressBook* Contacts() const { return addressBook_.get(); }
     AgendaWindows* Agenda() const { return agenda_.get(); }
-    OfficeWindows* Office() const { return office_.get(); }
+    AddressBookWindows* AddressWindows() const { return addressWindows_.get(); }
     CreditsWindow* Credits() const { return credits_.get(); }
     ReminderWindow* Reminders() const { return reminders_.get(); }
 
@@ -76,23 +76,23 @@ class AgendixProgram {
 
     PlainMessageBox messageBox_;
     std::unique_ptr<ProgramSkinSetup> skinSetup_;
-    std::unique_ptr<UnitStartup> startup_;
+    std::unique_ptr<Startup> startup_;
     std::unique_ptr<InstanceGuard> guard_;
 
-    std::unique_ptr<TEvent_editor> days_;
-    std::unique_ptr<TRubrica> rubrica_;
+    std::unique_ptr<DayStore> days_;
+    std::unique_ptr<AddressBook> addressBook_;
     std::unique_ptr<ProgramPageGenerators> generators_;
-    SkinnedMexDialog dialog_;
+    SkinnedMessageDialog dialog_;
     XdgShell shell_;
     std::unique_ptr<Settings> settings_;
 
-    TMain_window* window_ = nullptr;  // the toolkit owns it; destroyed by the destructor
+    MainWindow* window_ = nullptr;  // the toolkit owns it; destroyed by the destructor
     std::unique_ptr<AgendaWindows> agenda_;
     std::unique_ptr<ReminderWindow> reminders_;
-    std::unique_ptr<OfficeWindows> office_;
+    std::unique_ptr<AddressBookWindows> addressWindows_;
     std::unique_ptr<CreditsWindow> credits_;
     std::unique_ptr<Editors> editors_;
-    std::unique_ptr<TMain_form> form_;
+    std::unique_ptr<MainForm> form_;
     std::unique_ptr<ReturnToMainHook> modalHook_;
     std::unique_ptr<InstanceSocketWatch> instanceWatch_;
 

@@ -1,18 +1,18 @@
 #pragma once
 // The program's other windows as the main window's link commands reach them: the event and note
 // editors, the contact window, the skin manager and the credits.
-#include "addressbook/OfficeWindows.h"
-#include "agenda/AgendaWindows.h"
-#include "app/MainViews.h"
-#include "app/creditswindow.h"
+#include "core/app/MainViews.h"
+#include "gui/addressbook/AddressBookWindows.h"
+#include "gui/agenda/AgendaWindows.h"
+#include "gui/app/CreditsWindow.h"
 
 namespace agendix {
 
 class ProgramEditors final : public Editors {
   public:
     // All three must outlive this object.
-    ProgramEditors(AgendaWindows& agenda, OfficeWindows& office, CreditsWindow& credits)
-        : agenda_(agenda), office_(office), credits_(credits) {}
+    ProgramEditors(AgendaWindows& agenda, AddressBookWindows& office, CreditsWindow& credits)
+        : agenda_(agenda), addressWindows_(office), credits_(credits) {}
 
     int NewEventForDate(TDateTime date) override { return agenda_.NewEventForDate(date); }
     int EditEvent(const EventRef& ref, bool fromAlert) override {
@@ -21,14 +21,14 @@ class ProgramEditors final : public Editors {
     int DeleteDayEvents(const EventRef& ref) override { return agenda_.DeleteDayEvents(ref); }
     bool EditDayNotes(const EventRef& ref) override { return agenda_.EditDayNotes(ref); }
     bool DeleteDayNotes(const EventRef& ref) override { return agenda_.DeleteDayNotes(ref); }
-    int new_rubrica() override { return office_.new_rubrica(); }
-    int edit_rubrica(int number) override { return office_.edit_rubrica(number); }
-    int ShowSkinManager() override { return office_.ShowSkinManager(); }
+    int new_rubrica() override { return addressWindows_.new_rubrica(); }
+    int edit_rubrica(int number) override { return addressWindows_.edit_rubrica(number); }
+    int ShowSkinManager() override { return addressWindows_.ShowSkinManager(); }
     void ShowCredits() override { credits_.ShowCredits(); }
 
   private:
     AgendaWindows& agenda_;
-    OfficeWindows& office_;
+    AddressBookWindows& addressWindows_;
     CreditsWindow& credits_;
 };
 

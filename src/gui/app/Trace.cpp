@@ -1,4 +1,4 @@
-#include "app/Trace.h"
+#include "gui/app/Trace.h"
 
 #include <time.h>
 

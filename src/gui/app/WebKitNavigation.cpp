@@ -1,5 +1,5 @@
-#include "app/WebKitNavigation.h"
-#include "ui/TextConversion.h"
+#include "gui/app/WebKitNavigation.h"
+#include "gui/ui/TextConversion.h"
 
 #include <webkit2/webkit2.h>
 

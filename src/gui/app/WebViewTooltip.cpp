@@ -1,4 +1,4 @@
-#include "app/WebViewTooltip.h"
+#include "gui/app/WebViewTooltip.h"
 
 #include <gtk/gtk.h>
 

@@ -1,5 +1,5 @@
 // The program's entry; everything else is in App.cpp and Program.cpp, which the GUI tests share.
-#include "app/App.h"
+#include "gui/app/App.h"
 
 int main(int argc, char** argv) {
     return agendix::RunAgendix(argc, argv);

@@ -1,5 +1,5 @@
-#include "ui/ByteLimitedText.h"
-#include "ui/TextConversion.h"
+#include "gui/ui/ByteLimitedText.h"
+#include "gui/ui/TextConversion.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>

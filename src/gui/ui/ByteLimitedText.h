@@ -13,7 +13,7 @@
 
 #include <wx/textctrl.h>
 
-#include "ui/ByteLimit.h"
+#include "core/ui/ByteLimit.h"
 
 namespace agendix {
 

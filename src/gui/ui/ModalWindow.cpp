@@ -1,4 +1,4 @@
-#include "ui/ModalWindow.h"
+#include "gui/ui/ModalWindow.h"
 
 namespace agendix {
 

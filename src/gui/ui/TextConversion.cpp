@@ -1,4 +1,4 @@
-#include "ui/TextConversion.h"
+#include "gui/ui/TextConversion.h"
 
 namespace agendix {
 

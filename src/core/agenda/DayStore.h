@@ -1,0 +1,73 @@
+#pragma once
+// The event editor's form: the program's one owner of the loaded day and of the store operations
+// on day archives. Page generators, the alert window and the dispatcher reach the day through
+// the one instance; a reader calls LoadDay right before reading DayEvents, since every other
+// caller replaces it.
+
+#include <string>
+#include <vector>
+
+#include "core/agenda/EventRecord.h"
+#include "core/archive/Archive.h"
+#include "core/platform/DateTime.h"
+
+namespace agendix {
+
+// Shown when a day would have to hold more events than a day archive has room for.
+inline constexpr const char* kDayFullMessage =
+    "Un giorno non può contenere più di 60 eventi: l'evento non è stato memorizzato.";
+
+// Results of SaveDayEvents.
+enum : int { kDaySaved = 0, kDayFull = 1 };
+
+// The excerpt of a day's notes shown by the week page ("Riunione ore 9..."); empty means no notes
+// entry.
+std::string NotesExcerpt(const std::string& notes);
+
+class DayStore {
+  public:
+    // appDir ends in "/"; day archives live in appDir + "day/".
+    explicit DayStore(const std::string& appDir);
+
+    const std::string& DayDir() const { return dayDir_; }
+    std::string DayArchivePath(const std::string& text) const {
+        return agendix::DayArchivePath(dayDir_, text);
+    }
+
+    // Refills DayEvents from the day's "events.dat" (at most 60 records); withNotes also refills
+    // DayNotes; with both flags a notes entry (Id "FF") is put first when the day has notes.
+    // Returns the number of events read, the notes entry not counted. Creates no file and writes
+    // nothing: the archive is opened for reading only. A day that cannot be read raises
+    // ArchiveError (ArchiveInUseError while another program holds it) and leaves the day empty.
+    int LoadDay(const std::string& dayText, bool withNotes, bool withNotesEntry);
+    // The same for views that go on without the day: false, the day empty and failure filled when
+    // the day archive cannot be read.
+    bool TryLoadDay(const std::string& dayText, bool withNotes, bool withNotesEntry,
+                    UnreadableArchive& failure);
+
+    // Sorts DayEvents and stores all of it as the day's "events.dat", creating the archive (and the
+    // day folder) when needed. Refuses (kDayFull, nothing written) when DayEvents holds more than
+    // 60 records or the stored day already holds more than 60, so no event is ever dropped.
+    int SaveDayEvents(const std::string& dayText);
+
+    // By Start, then by Title byte by byte; equal records keep the order this quicksort gives.
+    void SortDayEvents();
+
+    // Loads the day of date (without notes) and returns the smallest event number that no record
+    // uses, or 0 when the day already holds 60 events.
+    int NewEventNumber(TDateTime date);
+
+    // Removes "events.dat" of the day named by characters 3 to 12 of ref, and the archive file when
+    // it holds no notes either; a ref whose day part is not a DayKey does nothing. Returns 0.
+    int DeleteDayEvents(const EventRef& ref);
+
+    std::vector<EventRecord> DayEvents;
+    std::string DayNotes;
+    // Records the last LoadDay found in "events.dat" before keeping the first 60.
+    int StoredEventCount = 0;
+
+  private:
+    std::string dayDir_;
+};
+
+}  // namespace agendix

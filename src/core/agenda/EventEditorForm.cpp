@@ -1,0 +1,451 @@
+#include "core/agenda/EventEditorForm.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "core/agenda/NoteText.h"
+#include "core/archive/Archive.h"
+#include "core/util/DateEntry.h"
+#include "core/util/TimeEntry.h"
+#include "core/util/Utf8Cut.h"
+
+namespace agendix {
+
+namespace {
+
+constexpr long long kMinutesPerDay = 1440;
+
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+bool IsAllBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), IsBlank);
+}
+
+long long FloorDiv(long long a, long long b) {
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+TDateTime MinutesToDateTime(long long minutes) {
+    const long long days = FloorDiv(minutes, kMinutesPerDay);
+    return static_cast<TDateTime>(days) +
+           static_cast<TDateTime>(minutes - days * kMinutesPerDay) / kMinutesPerDay;
+}
+
+int ClampToInt(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// A date-time the editor can show: a finite value from year 1 to 9999, else fallback.
+TDateTime SaneDateTime(TDateTime value, TDateTime fallback) {
+    if (!std::isfinite(value) || value < EncodeDate(1, 1, 1) ||
+        value >= EncodeDate(9999, 12, 31) + 1)
+        return fallback;
+    return value;
+}
+
+std::string TimeTextOf(TDateTime value, char separator) {
+    const TimeParts t = DecodeTime(value);
+    return TimeText(t.hour, t.minute, separator);
+}
+
+// The stored description back as the memo shows it: the padding after the text goes, and with it
+// the line end that ends the last line.
+std::string DescriptionToMemo(std::string_view bytes) {
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) --end;
+    return StoredTextToNote(bytes.substr(0, end));
+}
+
+}  // namespace
+
+std::string DayReadErrorText(const std::string& dayKey, const std::string& reason) {
+    return "Il file del giorno " + dayKey + " non si può leggere:\n" + reason +
+           "\nNon è stato modificato nulla.";
+}
+
+std::string DayWriteErrorText(const std::string& dayKey, const std::string& reason) {
+    return "Il file del giorno " + dayKey + " non si può scrivere:\n" + reason +
+           "\nLe modifiche non sono state memorizzate.";
+}
+
+EventEditorForm::EventEditorForm(DayStore& days, EventEditorView& view, MessageDialogView& dialog,
+                                 const RegionalSettings& regional, const Clock& clock)
+    : days_(days), view_(view), dialog_(dialog), regional_(regional), clock_(clock) {}
+
+std::string EventEditorForm::NormaliseEndDate(const std::string& text) const {
+    return NormaliseDate(text, DateEntryVariant::EventEditor, kDefaultYearWindow, clock_,
+                         DateSeparator());
+}
+
+bool EventEditorForm::ReadMinutes(const std::string& date, const std::string& time,
+                                  long long& minutes) const {
+    TDateTime day = 0;
+    ClockTime clock;
+    if (!ReadShortDate(date, day, DateSeparator()) || !ReadTimeText(time, clock, TimeSeparator()))
+        return false;
+    minutes = std::llround(day) * kMinutesPerDay + clock.hour * 60 + clock.minute;
+    return true;
+}
+
+// --- handlers ---------------------------------------------------------------------------------
+
+void EventEditorForm::durataChange() {
+    // Any field that cannot be read stops the coupling where it is, without a word.
+    const char sep = TimeSeparator();
+    for (std::string* time : {&fields_.ora_inizio, &fields_.ora_termine})
+        if (!time->empty() && (time->back() == '.' || time->back() == sep)) time->pop_back();
+    fields_.ora_inizio = NormaliseTime(fields_.ora_inizio, MidnightText(sep), sep);
+    fields_.ora_termine = NormaliseTime(fields_.ora_termine, MidnightText(sep), sep);
+    fields_.data_termine = NormaliseEndDate(fields_.data_termine);
+    if (fields_.durata < 0) fields_.durata = 0;
+
+    long long start = 0;
+    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start)) return;
+    const TDateTime end = MinutesToDateTime(start + fields_.durata);
+    const DateParts endDay = DecodeDate(end);
+    if (endDay.year < 1 || endDay.year > 9999) return;
+    fields_.ora_termine = TimeTextOf(end, sep);
+    fields_.data_termine = NormaliseEndDate(ShortDateText(end, DateSeparator()));
+
+    fields_.Label6 = DurationText(fields_.durata);
+    fields_.Label10 = DurationText(fields_.SpinEdit1);
+}
+
+void EventEditorForm::ora_termineExit() {
+    const char sep = TimeSeparator();
+    fields_.ora_inizio = NormaliseTime(fields_.ora_inizio, MidnightText(sep), sep);
+    fields_.ora_termine = NormaliseTime(fields_.ora_termine, MidnightText(sep), sep);
+    fields_.data_termine = NormaliseEndDate(fields_.data_termine);
+
+    long long start = 0, end = 0;
+    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
+        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end))
+        return;
+    // An end before the start becomes a duration of 0, and so an end equal to the start.
+    fields_.durata = ClampToInt(end - start);
+    durataChange();
+}
+
+void EventEditorForm::CheckBox1Click() {
+    // A done event needs no alert.
+    fields_.notifyEnabled = !fields_.CheckBox1;
+}
+
+void EventEditorForm::Edit1Change() {
+    fields_.Edit1 = Utf8Cut(fields_.Edit1, kTitleBytes);
+    fields_.okEnabled = !IsAllBlank(fields_.Edit1);
+}
+
+void EventEditorForm::Memo1Change() {
+    fields_.Memo1 = LimitNoteText(fields_.Memo1, kDescriptionBytes);
+}
+
+void EventEditorForm::TypeText(EventField field, const std::string& text) {
+    okPressed_ = false;
+    switch (field) {
+        case EventField::StartDate:
+            break;  // the event stays in the day it was created for
+        case EventField::StartTime:
+            fields_.ora_inizio = text;
+            break;
+        case EventField::EndTime:
+            fields_.ora_termine = text;
+            break;
+        case EventField::EndDate:
+            fields_.data_termine = text;
+            break;
+        case EventField::Title:
+            fields_.Edit1 = text;
+            Edit1Change();
+            break;
+        case EventField::Description:
+            fields_.Memo1 = text;
+            Memo1Change();
+            break;
+    }
+}
+
+void EventEditorForm::EnterField(EventField field) {
+    editing_ = true;
+    focused_ = field;
+}
+
+void EventEditorForm::LeaveField(EventField field) {
+    editing_ = false;
+    switch (field) {
+        case EventField::StartDate:
+        case EventField::StartTime:
+            durataChange();
+            break;
+        case EventField::EndTime:
+        case EventField::EndDate:
+            ora_termineExit();
+            break;
+        case EventField::Title:
+        case EventField::Description:
+            break;
+    }
+}
+
+void EventEditorForm::SetDuration(int minutes) {
+    fields_.durata = minutes;
+    durataChange();
+}
+
+void EventEditorForm::SetAdvance(int minutes) {
+    fields_.SpinEdit1 = std::clamp(minutes, 0, kMaxAdvance);
+    durataChange();
+}
+
+void EventEditorForm::SetDone(bool done) {
+    fields_.CheckBox1 = done;
+    CheckBox1Click();
+}
+
+void EventEditorForm::SetNotify(bool notify) {
+    if (fields_.notifyEnabled) fields_.CheckBox2 = notify;
+}
+
+void EventEditorForm::L_effettuatoClick() {
+    SetDone(!fields_.CheckBox1);
+}
+
+void EventEditorForm::Label11Click() {
+    SetNotify(!fields_.CheckBox2);
+}
+
+bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
+    const char sep = TimeSeparator();
+    const std::string midnight = MidnightText(sep);
+    return ReadMinutes(fields_.data_inizio, NormaliseTime(fields_.ora_inizio, midnight, sep),
+                       start) &&
+           ReadMinutes(NormaliseEndDate(fields_.data_termine),
+                       NormaliseTime(fields_.ora_termine, midnight, sep), end);
+}
+
+bool EventEditorForm::BitBtn3Click() {
+    // What the dialog shows now, each field read on its own as its leave handler would tidy it.
+    long long shownStart = 0, shownEnd = 0;
+    const bool shownReadable = okPressed_ ? pressedReadable_ : ShownTimes(shownStart, shownEnd);
+    if (okPressed_) {
+        shownStart = pressedStart_;
+        shownEnd = pressedEnd_;
+        okPressed_ = false;
+    }
+    // The field the user is in is finished first, as leaving it would.
+    if (editing_) LeaveField(focused_);
+    // An end that cannot be read (an emptied end date) is the start plus the duration again.
+    long long start = 0, end = 0;
+    if (!ReadMinutes(fields_.data_termine, fields_.ora_termine, end)) durataChange();
+    // Finishing the field moved the start or the end (the end follows the start and the
+    // duration): the dialog stays open showing the result, so that only what was seen is stored.
+    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
+        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end) || !shownReadable ||
+        start != shownStart || end != shownEnd)
+        return false;
+    if (IsAllBlank(fields_.Edit1)) {
+        dialog_.MexDialog(kNoTitleMessage, "Ok");
+        return false;
+    }
+    EventRecord probe;
+    return Form_to_record(probe);
+}
+
+void EventEditorForm::OkPressed() {
+    okPressed_ = true;
+    pressedReadable_ = ShownTimes(pressedStart_, pressedEnd_);
+}
+
+// --- record and fields ------------------------------------------------------------------------
+
+bool EventEditorForm::Form_to_record(EventRecord& record) const {
+    long long start = 0, end = 0;
+    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
+        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end))
+        return false;
+    record = EventRecord{};
+    record.Start = MinutesToDateTime(start);
+    record.End = MinutesToDateTime(end);
+    record.Done = fields_.CheckBox1 ? 1 : 0;
+    record.Notify = fields_.CheckBox2 ? 1 : 0;
+    record.Advance = static_cast<uint16_t>(std::clamp(fields_.SpinEdit1, 0, kMaxAdvance));
+    record.Title.assign(fields_.Edit1);
+    record.Description.assign(NoteToStoredText(fields_.Memo1));
+    return true;
+}
+
+void EventEditorForm::Record_to_form(const EventRecord& stored) {
+    // A damaged record still opens, so that it can be mended or deleted.
+    EventRecord record = stored;
+    record.Start = SaneDateTime(record.Start, 0);
+    record.End = SaneDateTime(record.End, record.Start);
+    fields_.data_inizio = ShortDateText(record.Start, DateSeparator());
+    fields_.data_termine = ShortDateText(record.End, DateSeparator());
+    fields_.ora_termine = TimeTextOf(record.End, TimeSeparator());
+    fields_.ora_inizio = TimeTextOf(record.Start, TimeSeparator());
+    // Rounded to the nearest minute, a tie to the even one.
+    const double minutes = std::nearbyint((record.End - record.Start) * kMinutesPerDay);
+    fields_.durata = std::isfinite(minutes)
+                         ? static_cast<int>(std::clamp(minutes, double(INT_MIN), double(INT_MAX)))
+                         : 0;
+    SetDone(record.Done != 0);
+    fields_.CheckBox2 = record.Notify != 0;
+    fields_.SpinEdit1 = std::min<int>(record.Advance, kMaxAdvance);
+    fields_.Edit1 = record.Title.str();
+    Edit1Change();
+    fields_.Memo1 = DescriptionToMemo(record.Description.view());
+    Memo1Change();
+    durataChange();
+}
+
+void EventEditorForm::ClearForNew(TDateTime date) {
+    fields_.data_inizio = ShortDateText(date, DateSeparator());
+    fields_.data_termine = fields_.data_inizio;
+    fields_.ora_inizio = TimeTextOf(date, TimeSeparator());
+    fields_.ora_termine = fields_.ora_inizio;
+    fields_.deleteEnabled = false;
+    fields_.SpinEdit1 = 0;
+    SetDone(false);
+    fields_.CheckBox2 = true;
+    fields_.durata = 0;
+    fields_.Edit1.clear();
+    Edit1Change();
+    fields_.Memo1.clear();
+    durataChange();
+    editing_ = false;
+    okPressed_ = false;
+}
+
+// --- entry operations -------------------------------------------------------------------------
+
+void EventEditorForm::ShowDayError(const std::string& dayKey, const std::string& reason,
+                                   bool storing) {
+    dialog_.MexDialog(storing ? DayWriteErrorText(dayKey, reason)
+                              : DayReadErrorText(dayKey, reason));
+}
+
+int EventEditorForm::FindLoadedEvent(const std::string& idStart, bool wholeId) const {
+    int found = -1;
+    for (std::size_t k = 0; k < days_.DayEvents.size(); ++k) {
+        const std::string_view id = days_.DayEvents[k].Id.view();
+        if (wholeId ? id == idStart : id.starts_with(idStart)) found = static_cast<int>(k);
+    }
+    return found;
+}
+
+int EventEditorForm::NewEventForDate(TDateTime date) {
+    const DateParts day = DecodeDate(date);
+    if (day.year < 1 || day.year > 9999) return 0;
+    const std::string key = DayKey(date);
+    // A day that cannot be read, or has no room left, is said before anything is typed.
+    try {
+        if (days_.NewEventNumber(date) == 0) {
+            dialog_.MexDialog(kDayFullMessage);
+            return 0;
+        }
+    } catch (const ArchiveError& error) {
+        ShowDayError(key, error.what(), false);
+        return 0;
+    }
+    ClearForNew(date);
+
+    for (;;) {
+        const int result = view_.ShowModal(*this);
+        if (result == kModalCancel) return 2;
+        if (result == kModalAbort) return -1;
+        if (result != kModalOk) return 0;
+
+        EventRecord record;
+        if (!Form_to_record(record)) return 0;
+        try {
+            const int number = days_.NewEventNumber(date);
+            if (number == 0) {
+                dialog_.MexDialog(kDayFullMessage);
+                return 0;
+            }
+            record.Id.assign(MakeEventId(number, date));
+            days_.DayEvents.push_back(record);
+            if (days_.SaveDayEvents(key) == kDayFull) {
+                dialog_.MexDialog(kDayFullMessage);
+                return 0;
+            }
+        } catch (const ArchiveError& error) {
+            // What the user typed stays in the dialog, shown again.
+            ShowDayError(key, error.what(), true);
+            continue;
+        }
+        if (RefreshAlerts) RefreshAlerts();
+        return 1;
+    }
+}
+
+int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
+    if (ShowDebugMessage) ShowDebugMessage("Event Id: " + ref);
+    // The ref comes from a link: only a real day key may name a file.
+    const std::string key = EventRefDayKey(ref);
+    if (ref.size() != 12 || !IsDayKey(key)) return -1;
+    try {
+        days_.LoadDay(key, false, false);
+    } catch (const ArchiveError& error) {
+        ShowDayError(key, error.what(), false);
+        return -1;
+    }
+    // The notes entry ("FF") is not loaded here, so it never matches.
+    const int index = FindLoadedEvent(EventRefPrefix(ref), false);
+    if (index < 0) return -1;
+    const std::string id = days_.DayEvents[index].Id.str();
+    EventRecord shown = days_.DayEvents[index];
+    TDateTime day = 0;
+    if (ReadShortDate(key, day, '-')) shown.Start = SaneDateTime(shown.Start, day);
+    Record_to_form(shown);
+    fields_.deleteEnabled = true;
+    if (fromAlert) SetDone(true);
+    editing_ = false;
+    okPressed_ = false;
+
+    for (;;) {
+        const int result = view_.ShowModal(*this);
+        if (result != kModalOk && result != kModalAbort) return -1;
+        EventRecord record;
+        if (result == kModalOk && !Form_to_record(record)) return -1;
+        try {
+            // The day is read again so that the change applies to what is stored now.
+            days_.LoadDay(key, false, false);
+            const int at = FindLoadedEvent(id, true);
+            if (result == kModalAbort) {
+                if (at < 0) return -1;  // gone already
+                days_.DayEvents.erase(days_.DayEvents.begin() + at);
+                if (days_.DayEvents.empty() && days_.StoredEventCount <= 1) {
+                    days_.DeleteDayEvents(ref);
+                } else if (days_.SaveDayEvents(key) == kDayFull) {
+                    dialog_.MexDialog(kDayFullMessage);
+                    return -1;
+                }
+            } else {
+                record.Id.assign(id);  // the id never changes
+                if (at >= 0) {
+                    days_.DayEvents[at] = record;
+                } else {
+                    days_.DayEvents.push_back(record);
+                }
+                if (days_.SaveDayEvents(key) == kDayFull) {
+                    dialog_.MexDialog(kDayFullMessage);
+                    return -1;
+                }
+            }
+        } catch (const ArchiveError& error) {
+            ShowDayError(key, error.what(), true);
+            if (result == kModalOk) continue;  // the changes stay in the dialog
+            return -1;
+        }
+        if (RefreshAlerts) RefreshAlerts();
+        return -1;
+    }
+}
+
+}  // namespace agendix

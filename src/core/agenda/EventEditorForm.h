@@ -1,0 +1,155 @@
+#pragma once
+// The event editor's dialog form: its fields, the coupling of start time, duration and end time
+// while the user types, the checks on OK, and the two entry operations that create an event for a
+// day or change (or delete) one event. The window only draws the fields, forwards what the user
+// does to the handlers below and mirrors Fields() after each of them.
+//
+//   EventEditorForm editor(days, window, dialog);
+//   editor.RefreshAlerts = [&] { alerts.RefreshAlerts(); };
+//   editor.NewEventForDate(EncodeDate(2003, 3, 7));
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "core/agenda/DayStore.h"
+#include "core/agenda/EventRecord.h"
+#include "core/platform/Clock.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/ui/Geometry.h"
+#include "core/ui/MessageDialogForm.h"
+
+namespace agendix {
+
+// Modal results of the editors' dialogs.
+enum : int { kModalNone = 0, kModalOk = 1, kModalCancel = 2, kModalAbort = 3 };
+
+// What the dialog shows. Times are hh:mm and dates dd/mm/yyyy in the regional separators.
+struct EventEditorFields {
+    std::string data_inizio;     // start date, read-only
+    std::string ora_inizio;      // start time
+    std::string ora_termine;     // end time
+    std::string data_termine;    // end date
+    int durata = 0;              // duration in minutes, End - Start
+    int SpinEdit1 = 0;           // advance notice in minutes (Advance)
+    bool CheckBox1 = false;      // "Effettuato" (Done)
+    bool CheckBox2 = true;       // "Avvisami" (Notify)
+    std::string Edit1;           // short description (Title), at most 40 bytes
+    std::string Memo1;           // long description, lines separated by "\n"
+    std::string Label6;          // the duration in words
+    std::string Label10;         // the advance notice in words
+    bool okEnabled = false;      // BitBtn3 "OK"
+    bool deleteEnabled = false;  // BitBtn1 "Elimina"
+    bool notifyEnabled = true;   // CheckBox2 and its caption
+};
+
+// The fields that take typed text.
+enum class EventField { StartDate, StartTime, EndTime, EndDate, Title, Description };
+
+class EventEditorForm;
+
+class EventEditorView {
+  public:
+    virtual ~EventEditorView() = default;
+    // Shows the dialog modally over form.Fields(); returns kModalOk (only after BitBtn3Click
+    // said so), kModalCancel, kModalAbort ("Elimina") or kModalNone.
+    virtual int ShowModal(EventEditorForm& form) = 0;
+};
+
+class EventEditorForm {
+  public:
+    static constexpr const char* kCaption = " Event Editor ";
+    static constexpr TSize kClientSize{402, 257};
+    static constexpr const char* kNoTitleMessage = "Inserire una descrizione breve.";
+    static constexpr std::size_t kTitleBytes = 40;
+    static constexpr std::size_t kDescriptionBytes = kDescriptionSize;
+    static constexpr int kMaxAdvance = 1440;
+
+    // days: the program's one day store (not owned), which holds the day being edited.
+    EventEditorForm(DayStore& days, EventEditorView& view, MessageDialogView& dialog,
+                    const RegionalSettings& regional = DefaultRegional(),
+                    const Clock& clock = DefaultClock());
+
+    // Called after every change stored (the alert window reloads its events); may be empty.
+    std::function<void()> RefreshAlerts;
+    // The main window's debug message; may be empty.
+    std::function<void(const std::string&)> ShowDebugMessage;
+
+    // A new event for the day of date, its time part the proposed start. 1 stored, 2 cancelled,
+    // -1 closed with "Elimina", 0 otherwise (also when the day is full or cannot be read).
+    int NewEventForDate(TDateTime date);
+    // The event named by ref ("03" + DayKey); fromAlert checks "Effettuato". No dialog for a
+    // ref that names no event. Always -1.
+    int EditEvent(const EventRef& ref, bool fromAlert);
+
+    // The record the fields describe: false (record untouched) when a date or time field cannot
+    // be read.
+    bool Form_to_record(EventRecord& record) const;
+    void Record_to_form(const EventRecord& stored);
+
+    const EventEditorFields& Fields() const { return fields_; }
+
+    // What the user does, as the window reports it.
+    void TypeText(EventField field, const std::string& text);
+    void EnterField(EventField field);
+    void LeaveField(EventField field);
+    void SetDuration(int minutes);  // durata changed
+    void SetAdvance(int minutes);   // SpinEdit1 changed
+    void SetDone(bool done);        // CheckBox1 clicked
+    void SetNotify(bool notify);    // CheckBox2 clicked
+    void L_effettuatoClick();       // the caption "Effettuato": toggles CheckBox1
+    void Label11Click();            // the caption "Avvisami": toggles CheckBox2 when enabled
+    // OK pressed: finishes the field being edited, repairs an end that cannot be read, and checks
+    // the short description. True: close with OK. False: the dialog stays open, also when
+    // finishing the field moved the start or the end from what the dialog showed (it shows the
+    // result, and the next OK stores it).
+    bool BitBtn3Click();
+    // The OK button went down under the mouse: what the dialog shows now is what the user
+    // confirms, before the focus leaves the field being typed.
+    void OkPressed();
+
+    // The handlers of the dialog.
+    void durataChange();
+    void ora_termineExit();
+    void CheckBox1Click();
+    void Edit1Change();
+    void Memo1Change();
+
+  private:
+    char DateSeparator() const { return regional_.DateSeparator(); }
+    char TimeSeparator() const { return regional_.TimeSeparator(); }
+    std::string NormaliseEndDate(const std::string& text) const;
+    // The start and end the fields show, each read as leaving it would tidy it, without the
+    // coupling; false when either cannot be read.
+    bool ShownTimes(long long& start, long long& end) const;
+    // Minutes since day 0 of the date and time texts; false when either cannot be read.
+    bool ReadMinutes(const std::string& date, const std::string& time, long long& minutes) const;
+    // Sets the fields for a new event of the day of date.
+    void ClearForNew(TDateTime date);
+    // Tells the user that the day could not be read or written; nothing was changed.
+    void ShowDayError(const std::string& dayKey, const std::string& reason, bool storing);
+    // The last record of the loaded day whose Id begins with idStart; -1 for none.
+    int FindLoadedEvent(const std::string& idStart, bool wholeId) const;
+
+    DayStore& days_;
+    EventEditorView& view_;
+    MessageDialogView& dialog_;
+    const RegionalSettings& regional_;
+    const Clock& clock_;
+    EventEditorFields fields_;
+    bool editing_ = false;  // a text field has the focus
+    // The start and end shown when OK went down (OkPressed), until OK is handled or the user
+    // types again.
+    bool okPressed_ = false;
+    bool pressedReadable_ = false;
+    long long pressedStart_ = 0;
+    long long pressedEnd_ = 0;
+    EventField focused_ = EventField::Title;
+};
+
+// The texts of the messages about a day archive that cannot be used.
+std::string DayReadErrorText(const std::string& dayKey, const std::string& reason);
+std::string DayWriteErrorText(const std::string& dayKey, const std::string& reason);
+
+}  // namespace agendix

@@ -1,0 +1,240 @@
+#include "core/agenda/ReminderForm.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/archive/Archive.h"
+
+namespace agendix {
+
+namespace {
+
+bool IsBlankOrNul(char c) {
+    return c == ' ' || c == '\0';
+}
+
+std::string TwoDigits(int value) {
+    std::string text = std::to_string(value);
+    return text.size() < 2 ? "0" + text : text;
+}
+
+// Lines as a list box takes them: CR LF, LF or CR end a line; a break at the very end adds no
+// empty line.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start =
+            end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+// Characters 3 to 12 of an event Id; empty unless they are a DayKey (an Id read from a file
+// names the archive to open, so it must not reach outside the day folder).
+std::string DayKeyOfId(std::string_view id) {
+    std::string key = EventRefDayKey(id);
+    return IsDayKey(key) ? key : std::string();
+}
+
+int Number(std::string_view digits) {
+    int value = 0;
+    for (char c : digits)
+        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    return value;
+}
+
+}  // namespace
+
+bool IsEventDue(const EventRecord& record, TDateTime now) {
+    return record.Notify != 0 && record.Done == 0 &&
+           record.Start - record.Advance / 24.0 / 60.0 < now;
+}
+
+std::vector<std::string> AlertLines(const EventRecord& record, const RegionalSettings& regional) {
+    std::vector<std::string> lines;
+    const TimeParts time = DecodeTime(record.Start);
+    lines.push_back(regional.FormatLongDate(record.Start) + ", ore " + TwoDigits(time.hour) +
+                    regional.TimeSeparator() + TwoDigits(time.minute));
+    if (record.Advance > 0)
+        lines.push_back("Preavviso: " + std::to_string(record.Advance) + " minuti");
+    lines.push_back(record.Title.str());
+
+    std::string_view description = record.Description.view();
+    // The record pads its description to 1000 bytes; the padding is no text of the user's.
+    std::size_t last = description.size();
+    while (last > 0 && IsBlankOrNul(description[last - 1])) --last;
+    std::size_t first = 0;
+    while (first < last && IsBlankOrNul(description[first])) ++first;
+    if (first < last) {
+        lines.push_back(kAlertSeparator);
+        for (std::string& line : SplitLines(description.substr(0, last)))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+ReminderForm::ReminderForm(DayStore& days, ReminderView& view, const Clock& clock,
+                           const RegionalSettings& regional)
+    : days_(days), view_(view), clock_(clock), regional_(regional) {}
+
+void ReminderForm::FormCreate() {
+    RefreshAlerts();
+    SetTimer(true, kFirstCheckMilliseconds);
+}
+
+bool ReminderForm::ReadDay(PendingDay& day) {
+    int count = 0;
+    try {
+        count = days_.LoadDay(DayKey(day.date), false, false);
+    } catch (const ArchiveError&) {
+        // In use by another program, or damaged: what was read before stays, and the day is read
+        // again at the next check. Its page reports a damage when it is opened.
+        day.read = false;
+        return false;
+    }
+    count = std::min<int>(count, static_cast<int>(days_.DayEvents.size()));
+    day.events.assign(days_.DayEvents.begin(), days_.DayEvents.begin() + count);
+    day.read = true;
+    return true;
+}
+
+void ReminderForm::ReadUnreadDays() {
+    bool changed = false;
+    for (PendingDay& day : pendingDays_)
+        if (!day.read && ReadDay(day)) changed = true;
+    if (changed) Flatten();
+}
+
+void ReminderForm::Flatten() {
+    pendingEvents_.clear();
+    for (const PendingDay& day : pendingDays_)
+        pendingEvents_.insert(pendingEvents_.end(), day.events.begin(), day.events.end());
+}
+
+void ReminderForm::RefreshAlerts() {
+    const TDateTime now = clock_.Now();
+    pendingFirstDay_ = DateOf(now);
+    std::vector<PendingDay> next;
+    // An alert not yet seen through (dismissed, held back by an open window, its day in use)
+    // must not vanish because midnight passed or another day was edited.
+    for (PendingDay& day : pendingDays_) {
+        if (day.date >= pendingFirstDay_) continue;
+        std::erase_if(day.events, [&](const EventRecord& r) { return !IsEventDue(r, now); });
+        if (!day.read || !day.events.empty()) next.push_back(std::move(day));
+    }
+    for (TDateTime date : {pendingFirstDay_, pendingFirstDay_ + 1}) {
+        PendingDay day;
+        day.date = date;
+        for (PendingDay& old : pendingDays_)
+            if (old.date == date) day.events = std::move(old.events);
+        ReadDay(day);
+        next.push_back(std::move(day));
+    }
+    pendingDays_ = std::move(next);
+    Flatten();
+}
+
+std::string ReminderForm::FindDueEvent() const {
+    return FindDueEvent({});
+}
+
+std::string ReminderForm::FindDueEvent(const std::vector<std::string>& skippedDays) const {
+    const TDateTime now = clock_.Now();
+    for (const EventRecord& record : pendingEvents_) {
+        if (!IsEventDue(record, now)) continue;
+        const std::string key = DayKeyOfId(record.Id.view());
+        if (!key.empty() &&
+            std::find(skippedDays.begin(), skippedDays.end(), key) == skippedDays.end())
+            return record.Id.str();
+    }
+    return {};
+}
+
+void ReminderForm::SetTimer(bool enabled, int milliseconds) {
+    timerEnabled_ = enabled;
+    timerInterval_ = milliseconds;
+    view_.SetTimer(enabled, milliseconds);
+}
+
+ReminderForm::DueState ReminderForm::LoadDueEvent(const std::string& due, EventRecord& record) {
+    try {
+        days_.LoadDay(DayKeyOfId(due), false, false);
+    } catch (const ArchiveError&) {
+        return DueState::Unreadable;
+    }
+    const EventRecord* stored = nullptr;
+    for (const EventRecord& r : days_.DayEvents) {
+        if (r.Id.view() == due) {
+            stored = &r;
+            break;
+        }
+    }
+    // The pending copy follows the day: dropped when the day no longer holds the event (emptied
+    // from a page), else replaced, so that a start moved later still alerts at its new time and
+    // a stale copy hides no later alert.
+    for (PendingDay& day : pendingDays_) {
+        if (stored) {
+            for (EventRecord& r : day.events)
+                if (r.Id.view() == due) r = *stored;
+        } else {
+            std::erase_if(day.events, [&](const EventRecord& r) { return r.Id.view() == due; });
+        }
+    }
+    Flatten();
+    if (!stored || !IsEventDue(*stored, clock_.Now())) return DueState::NotDue;
+    record = *stored;
+    return DueState::Due;
+}
+
+void ReminderForm::Timer1Timer() {
+    if (AlertShown() || view_.AlertVisible()) return;
+    if (!view_.MainIsActiveForm()) return;
+    // The two days follow the calendar: after midnight, tomorrow's events are today's and the
+    // new tomorrow is read.
+    if (DateOf(clock_.Now()) != pendingFirstDay_)
+        RefreshAlerts();
+    else
+        ReadUnreadDays();
+    SetTimer(timerEnabled_, kNextCheckMilliseconds);
+
+    // A due event whose day is in use elsewhere waits for a later check; the events of other
+    // days are not held up by it.
+    std::vector<std::string> skippedDays;
+    std::string due;
+    EventRecord record;
+    for (;;) {
+        due = FindDueEvent(skippedDays);
+        if (due.empty()) return;
+        const DueState state = LoadDueEvent(due, record);
+        if (state == DueState::Due) break;
+        if (state == DueState::Unreadable) skippedDays.push_back(DayKeyOfId(due));
+    }
+
+    const std::vector<std::string> lines = AlertLines(record, regional_);
+    SetTimer(false, kNextCheckMilliseconds);
+    shownDue_ = due;
+    view_.ShowAlert(lines);
+}
+
+void ReminderForm::AlertAnswered(bool accepted) {
+    if (!AlertShown()) return;
+    const std::string due = std::move(shownDue_);
+    shownDue_.clear();
+    if (accepted) {
+        AlertDay = Number(std::string_view(due).substr(2, 2));
+        AlertMonth = Number(std::string_view(due).substr(5, 2));
+        AlertYear = Number(std::string_view(due).substr(8, 4));
+        AlertEventRef = due;
+        view_.RequestOpen(AlertTarget{AlertDay, AlertMonth, AlertYear, AlertEventRef});
+    }
+    SetTimer(true, kNextCheckMilliseconds);
+}
+
+}  // namespace agendix

@@ -1,0 +1,116 @@
+#pragma once
+// The main window's form: start-up handlers, pages, link commands, tray and frame reactions, the
+// debug messages and the alert request. The desktop window forwards its events here and
+// implements the views.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app/CommandDispatcher.h"
+#include "core/app/MainViews.h"
+#include "core/app/PageController.h"
+#include "core/app/PageFile.h"
+#include "core/pages/TemplateSet.h"
+#include "core/platform/Clock.h"
+#include "core/platform/RegionalSettings.h"
+#include "core/platform/Settings.h"
+#include "core/platform/Shell.h"
+
+namespace agendix {
+
+struct MainFormParts {
+    std::string appDir;                  // ends in "/"
+    std::vector<std::string> arguments;  // the command line without the program's name
+    TemplateSet& templates;
+    PageFile& pageFile;
+    PageGenerators& generators;
+    BrowserView& browser;
+    MainWindowView& window;
+    MessageDialogView& dialog;
+    MessageBoxView& messageBox;
+    Editors& editors;
+    Shell& shell;
+    Settings& settings;
+    const Clock& clock = DefaultClock();
+    const RegionalSettings& regional = DefaultRegional();
+    // Puts a bundled skin in place of the current one, whose first page cannot be made; false
+    // when none is left. skinName receives the name of the skin taken. Unset: no stand-in.
+    std::function<bool(std::string& skinName)> fallBackSkin = {};
+};
+
+// Why the main window became the active window.
+enum class Activation {
+    FirstShow,         // the window is shown for the first time
+    FromOwnWindow,     // another window of the program (editor, dialog, credits) was active
+    FromOtherProgram,  // the user came back from another program: nothing to do
+};
+
+// Which mouse action on the tray icon.
+enum class TrayMouse { LeftUp, Other };
+
+class MainForm {
+  public:
+    explicit MainForm(MainFormParts parts);
+
+    // Creation: docks to the top, clears LastPage, sets the day folder.
+    void creazione();
+    // The first show runs attivazione; a return from another window of the program runs it
+    // without the start page, so the page the user was on stays.
+    void Activated(Activation how);
+    // Activation: frame set-up, command line, start page, tray icon.
+    void attivazione();
+
+    // Navigation of the browser; cancel set for commands. A link that cannot be read, a template
+    // that breaks a rule or a damaged file is shown in the message dialog; the program goes on.
+    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel, Initiator initiator);
+
+    // The reminder window's request: show the day of the alerted event and open the event.
+    void AlertRequest(int day, int month, int year, const EventRef& eventRef);
+    // The running copy was asked to come forward by a later copy.
+    void InstanceMessage();
+
+    // In debug mode, the plain information box with "DeBug Message:" and text.
+    void ShowDebugMessage(const std::string& text);
+    bool DebugMode() const { return debugMode_; }
+
+    void TrayMessage(TrayMouse mouse);
+    void move1Minimize();
+    void move1Help();
+    // A click on the window; insideStatusRect: on the status bar's date and time.
+    void move1formclick(bool insideStatusRect);
+    // "Apri": the window comes back on the start page. The tray click and a later copy's start
+    // bring it back on the page it showed.
+    void Open1Click();
+    void Chiudi1Click();
+    void FormClose();
+    void FormDestroy();
+
+    PageController& Pages() { return pages_; }
+    CommandDispatcher& Commands() { return commands_; }
+    const std::string& DayDir() const { return dayDir_; }
+    const std::string& AppDir() const { return parts_.appDir; }
+
+  private:
+    // Runs action; a bad link, a broken template or a damaged file ends in one message.
+    template <typename Action>
+    void Guarded(Action&& action);
+    void ShowError(const std::string& text);
+    // One message for what the renders since the last report could not read or write. After an
+    // activation (which follows the close of every window, this message's too) the message
+    // shown last is not repeated.
+    void ReportPageProblems(bool activation);
+    void ConfigureFrame();
+    void Activate(bool showStartPage);
+    void ShowStartPage();
+
+    MainFormParts parts_;
+    PageController pages_;
+    CommandDispatcher commands_;
+    std::string dayDir_;
+    bool debugMode_ = false;
+    std::string lastStartPageError_;
+    std::string lastPageProblems_;
+    bool startPageShown_ = false;  // a start page was shown with the skin in use
+};
+
+}  // namespace agendix

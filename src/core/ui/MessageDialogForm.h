@@ -1,0 +1,101 @@
+#pragma once
+// The skinned question and warning dialog: the interface callers ask through, and the dialog's
+// form (caption normalisation, which buttons show, the results).
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ui/Geometry.h"
+
+namespace agendix {
+
+inline constexpr int kMexFirstButton = 1;   // first button, or Enter
+inline constexpr int kMexSecondButton = 2;  // second button, Escape, or the dialog closed
+
+// What callers use to ask the user. A window-less caller (tests, the core) holds a reference to
+// this and gets the skinned dialog from the program.
+class MessageDialogView {
+  public:
+    virtual ~MessageDialogView() = default;
+    // Shows text (line breaks separate lines) with one or two buttons, modally; an empty caption
+    // means none is given ("Ok" when both are empty). Returns kMexFirstButton or kMexSecondButton.
+    virtual int MexDialog(const std::string& text, const std::string& first = {},
+                          const std::string& second = {}) = 0;
+};
+
+// Lower case, then the first letter (after a leading "&" accelerator mark) raised; only the
+// letters a to z change case.
+std::string NormaliseButtonCaption(const std::string& caption);
+
+struct MessageDialogCaptions {
+    std::string First;
+    std::string Second;  // empty: the second button is hidden
+    friend bool operator==(const MessageDialogCaptions&, const MessageDialogCaptions&) = default;
+};
+// A lone second caption becomes the first; no caption at all gives "Ok"; both are normalised.
+MessageDialogCaptions NormaliseMexCaptions(const std::string& first, const std::string& second);
+
+// What the window measured for one dialog: the message font, the buttons as the toolkit draws
+// them (glyph and caption), the skin's frame and the room the screen leaves.
+struct MessageDialogMeasures {
+    std::function<int(std::string_view)> TextWidth;  // one line in the message font
+    int LineHeight = 0;
+    TSize FirstButton;   // the smallest size that shows the glyph and the caption
+    TSize SecondButton;  // ignored when the second button is hidden
+    int TopHeight = 0;   // "top.bmp"
+    int LowHeight = 0;   // "low.bmp"
+    int LeftWidth = 0;   // "left.bmp"
+    int RightWidth = 0;  // "right.bmp"
+    TSize Screen;        // the work area; empty: no limit beyond the dialog's own
+};
+
+// Where everything of one dialog goes. The text is drawn by the frame (centred as its message
+// text), so the client size is chosen to put its block between the title and the buttons.
+struct MessageDialogLayout {
+    TSize Client;
+    TRect FirstButton;
+    TRect SecondButton;
+    std::string Text;  // the message as shown: its own line breaks kept, a CR where it wraps
+    friend bool operator==(const MessageDialogLayout&, const MessageDialogLayout&) = default;
+};
+
+// The lines of text (line breaks kept) wrapped at blanks to at most maxWidth; a word wider than
+// that is broken between characters. A line break's own line stays even when empty.
+std::vector<std::string> WrapMessageText(const std::string& text, int maxWidth,
+                                         const std::function<int(std::string_view)>& textWidth);
+
+// The dialog's form: its layout and what one MexDialog call shows.
+class MessageDialogForm {
+  public:
+    static constexpr const char* kCaption = " Warning ";
+    static constexpr const char* kDefaultSecondCaption = "Annulla";
+    // The smallest dialog, and where its buttons sit: a message of a few short lines keeps it.
+    static constexpr TSize kClientSize{373, 142};
+    static constexpr TRect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};   // BitBtn1
+    static constexpr TRect kSecondButtonRect{184, 96, 184 + 75, 96 + 25};  // BitBtn2
+    // The widest and tallest it grows to fit a message (less when the screen is smaller).
+    static constexpr TSize kMaxClientSize{560, 420};
+
+    MessageDialogForm(const std::string& text, const std::string& first, const std::string& second);
+
+    const std::string& MessageText() const { return messageText_; }
+    const std::string& FirstCaption() const { return captions_.First; }
+    const std::string& SecondCaption() const { return captions_.Second; }
+    bool SecondVisible() const { return !captions_.Second.empty(); }
+
+    // The size that shows the whole message, wrapped, between the title and the buttons, and
+    // buttons wide enough for their glyph and caption. A message too long for the largest dialog
+    // ends in "…" on its last line that fits.
+    MessageDialogLayout Layout(const MessageDialogMeasures& measures) const;
+
+    // The dialog's modal result for a way of closing it.
+    static int FirstButtonResult() { return kMexFirstButton; }
+    static int SecondButtonResult() { return kMexSecondButton; }
+
+  private:
+    std::string messageText_;
+    MessageDialogCaptions captions_;
+};
+
+}  // namespace agendix

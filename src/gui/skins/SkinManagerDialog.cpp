@@ -1,0 +1,184 @@
+#include "gui/skins/SkinManagerDialog.h"
+
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/stdpaths.h>
+
+#include "gui/ui/TextConversion.h"
+#include "gui/ui/TitleAnimation.h"
+
+namespace agendix {
+
+namespace {
+
+// Packages dropped on the window go to the form once the drop is over.
+class SkinDropTarget final : public wxFileDropTarget {
+  public:
+    SkinDropTarget(wxWindow* window, SkinManagerForm& form) : window_(window), form_(form) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+        std::vector<std::string> paths;
+        for (const wxString& name : names) paths.push_back(FromWx(name));
+        SkinManagerForm* form = &form_;
+        window_->CallAfter([form, paths] { form->DropFiles(paths); });
+        return true;
+    }
+
+  private:
+    wxWindow* window_;
+    SkinManagerForm& form_;
+};
+
+}  // namespace
+
+SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
+                                     const std::string& skinFolder)
+    : SkinnedDialog(parent, SkinManagerForm::kCaption,
+                    wxSize(SkinManagerForm::kClientWidth, SkinManagerForm::kClientHeight)),
+      form_(form) {
+    // Creation handler.
+    SetSkinpath(skinFolder);
+    SetCaption(SkinManagerForm::kCaption);
+    SetFrameButtons(fbClose);
+    SetAnimatedIcons(ProgramAnimations());
+    SetAnimated(false);
+    SetFont(wxFont(wxFontInfo(9)));
+    move1.Calamita = true;
+    move1.Ridimensionabile = false;
+
+    ListView1 = new wxListCtrl(this, wxID_ANY, wxPoint(10, 26),
+                               wxSize(SkinManagerForm::kClientWidth - 20, 226),
+                               wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
+    for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
+        ListView1->AppendColumn(ToWx(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
+                                kSkinColumns[k].Width);
+
+    const int buttonsTop = 258;
+    add_skin =
+        new wxButton(this, wxID_ANY, "Add new skin", wxPoint(10, buttonsTop), wxSize(120, 26));
+    Set_default =
+        new wxButton(this, wxID_ANY, "Set default",
+                     wxPoint(SkinManagerForm::kClientWidth - 250, buttonsTop), wxSize(116, 26));
+    BitBtn1 =
+        new wxButton(this, wxID_ANY, "Remove Skin",
+                     wxPoint(SkinManagerForm::kClientWidth - 130, buttonsTop), wxSize(120, 26));
+
+    ListView1->Bind(wxEVT_LIST_COL_CLICK,
+                    [this](wxListEvent& event) { form_.ListView1ColumnClick(event.GetColumn()); });
+    ListView1->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
+        if (!refilling_) form_.Selected = static_cast<int>(event.GetIndex());
+    });
+    ListView1->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) {
+        if (!refilling_) form_.Selected = -1;
+    });
+    ListView1->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
+        form_.Selected = static_cast<int>(event.GetIndex());
+        form_.Set_defaultClick();
+    });
+    add_skin->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.add_skinClick(); });
+    Set_default->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.Set_defaultClick(); });
+    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.BitBtn1Click(); });
+
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        // Activation handler: the list is read again each time.
+        if (event.GetActive()) form_.attivazione();
+        event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (IsModal())
+            EndModal(wxID_CANCEL);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) {
+            EndModal(wxID_CANCEL);
+        } else if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers() &&
+                   wxWindow::FindFocus() == ListView1) {
+            // Space picks a row; Enter, a double click or "Set default" makes it current (the
+            // list would take Space for Enter).
+            SelectFocusedRow();
+        } else {
+            event.Skip();
+        }
+    });
+
+    SetDropTarget(new SkinDropTarget(this, form_));
+    ListView1->SetDropTarget(new SkinDropTarget(this, form_));
+    form_.SetView(this);
+}
+
+SkinManagerDialog::~SkinManagerDialog() {
+    form_.SetView(nullptr);
+}
+
+int SkinManagerDialog::ShowSkinManager() {
+    form_.BeginShowing();
+    form_.attivazione();
+    CentreOnScreen();
+    // The keys go to the rows, not to the list's frame around them.
+    CallAfter([this] { RowsWindow()->SetFocus(); });
+    ShowModal();
+    return form_.Result;
+}
+
+bool SkinManagerDialog::ChooseSkinFile(std::string& path) {
+    if (lastFolder_.empty())
+        lastFolder_ = FromWx(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop));
+    wxFileDialog dialog(this, "Add new skin", ToWx(lastFolder_), wxEmptyString,
+                        "Agendix Skin|*.agx", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    path = FromWx(dialog.GetPath());
+    lastFolder_ = FromWx(dialog.GetDirectory());
+    return true;
+}
+
+void SkinManagerDialog::ListChanged() {
+    // The list mirrors the form; its own selection events must not change the form meanwhile.
+    refilling_ = true;
+    ListView1->Freeze();
+    ListView1->DeleteAllItems();
+    const wxFont normal = ListView1->GetFont();
+    const wxFont bold = normal.Bold();
+    for (std::size_t k = 0; k < form_.Rows.size(); ++k) {
+        const SkinRow& row = form_.Rows[k];
+        const long item = ListView1->InsertItem(static_cast<long>(k), ToWx(row.Caption));
+        for (int column = 1; column < static_cast<int>(kSkinColumns.size()); ++column)
+            ListView1->SetItem(item, column, ToWx(row.SubItems[column - 1]));
+        ListView1->SetItemFont(item, form_.IsActiveRow(row) ? bold : normal);
+    }
+    if (form_.Selected >= 0 && form_.Selected < ListView1->GetItemCount()) {
+        ListView1->SetItemState(form_.Selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    } else if (ListView1->GetItemCount() > 0) {
+        // A row always has the keyboard's focus, marked on the screen, so that the arrows and
+        // Space have a row to start from: the active skin's, as the list opens.
+        long row = 0;
+        for (std::size_t k = 0; k < form_.Rows.size(); ++k)
+            if (form_.IsActiveRow(form_.Rows[k])) row = static_cast<long>(k);
+        ListView1->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    }
+    ListView1->Thaw();
+    refilling_ = false;
+}
+
+wxWindow* SkinManagerDialog::RowsWindow() const {
+    for (wxWindow* child : ListView1->GetChildren())
+        if (child->IsKindOf(wxClassInfo::FindClass("wxListMainWindow"))) return child;
+    return ListView1;
+}
+
+void SkinManagerDialog::SelectFocusedRow() {
+    long row = ListView1->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (row < 0 && ListView1->GetItemCount() > 0) row = 0;
+    if (row < 0) return;
+    ListView1->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    ListView1->EnsureVisible(row);
+    form_.Selected = static_cast<int>(row);
+}
+
+void SkinManagerDialog::CloseWindow() {
+    if (IsModal()) EndModal(wxID_OK);
+}
+
+}  // namespace agendix

@@ -1,0 +1,47 @@
+#pragma once
+// The skin manager window " Options ": a skinned modal window with the list of installed skins
+// and its three buttons. Its rules are in SkinManagerForm (core); this window shows the form's rows
+// and forwards its events.
+#include <string>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+
+#include "core/skins/SkinManagerForm.h"
+#include "gui/ui/MoverBinding.h"
+#include "gui/ui/SkinnedWindow.h"
+
+namespace agendix {
+
+class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
+  public:
+    // skinFolder is the program folder's "current/". The form must outlive the window.
+    SkinManagerDialog(wxWindow* parent, SkinManagerForm& form, const std::string& skinFolder);
+    ~SkinManagerDialog() override;
+
+    // Shows the window modally; -1 when a skin was made current, else 0.
+    int ShowSkinManager();
+
+    wxListCtrl* ListView1;
+    wxButton* add_skin;
+    wxButton* Set_default;
+    wxButton* BitBtn1;  // "Remove Skin"
+    MoverBinding move1{this};
+
+  private:
+    // SkinManagerView
+    bool ChooseSkinFile(std::string& path) override;
+    void ListChanged() override;
+    void CloseWindow() override;
+
+    // Selects the row that has the keyboard's focus (the first when none has).
+    void SelectFocusedRow();
+    // The part of the list that takes the keys: the rows under the header.
+    wxWindow* RowsWindow() const;
+
+    SkinManagerForm& form_;
+    std::string lastFolder_;
+    bool refilling_ = false;
+};
+
+}  // namespace agendix

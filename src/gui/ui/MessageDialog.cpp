@@ -1,0 +1,158 @@
+#include "gui/ui/MessageDialog.h"
+
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/display.h>
+#include <wx/stdpaths.h>
+
+#include "core/platform/AppDir.h"
+#include "gui/ui/ModalWindow.h"
+#include "gui/ui/TextConversion.h"
+#include "gui/ui/TitleAnimation.h"
+
+namespace agendix {
+
+namespace {
+
+std::string& ProgramFolder() {
+    static std::string folder;
+    if (folder.empty()) folder = ResolveAppDir(FromWx(wxStandardPaths::Get().GetExecutablePath()));
+    return folder;
+}
+
+wxPoint At(const TRect& r) {
+    return {r.Left, r.Top};
+}
+wxSize SizeOf(const TRect& r) {
+    return {r.Width(), r.Height()};
+}
+TSize ToSize(const wxSize& size) {
+    return {size.GetWidth(), size.GetHeight()};
+}
+
+// The room a dialog over this window may take: the work area of its display, less a margin.
+TSize ScreenRoom(const wxWindow* window) {
+    const int found = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    const wxRect area =
+        wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+    constexpr int kMargin = 40;
+    return {area.GetWidth() - kMargin, area.GetHeight() - kMargin};
+}
+
+void SetGlyph(wxButton* button, const wxArtID& art) {
+    const wxBitmap glyph = wxArtProvider::GetBitmap(art, wxART_BUTTON);
+    if (glyph.IsOk()) button->SetBitmap(glyph);
+}
+
+}  // namespace
+
+MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
+                             const std::string& skinFolder)
+    : SkinnedDialog(
+          parent, MessageDialogForm::kCaption,
+          wxSize(MessageDialogForm::kClientSize.Width, MessageDialogForm::kClientSize.Height)) {
+    // Creation handler.
+    SetSkinpath(skinFolder);
+    SetBlink(true);
+    SetCaption(MessageDialogForm::kCaption);
+    SetFrameButtons(0);
+    SetAnimatedIcons(ProgramAnimations());
+    SetAnimated(false);
+
+    // Sized below to what their glyph and caption need.
+    BitBtn1 = new wxButton(this, wxID_OK, ToWx(form.FirstCaption()),
+                           At(MessageDialogForm::kFirstButtonRect),
+                           SizeOf(MessageDialogForm::kFirstButtonRect), wxBU_EXACTFIT);
+    BitBtn2 = new wxButton(this, wxID_CANCEL, ToWx(MessageDialogForm::kDefaultSecondCaption),
+                           At(MessageDialogForm::kSecondButtonRect),
+                           SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
+    SetGlyph(BitBtn1, wxART_TICK_MARK);
+    SetGlyph(BitBtn2, wxART_CROSS_MARK);
+    BitBtn1->SetDefault();
+
+    BitBtn2->Show(form.SecondVisible());
+    BitBtn1->SetLabel(ToWx(form.FirstCaption()));
+    BitBtn2->SetLabel(ToWx(form.SecondCaption()));
+
+    // The dialog fits its message and its buttons their glyph and caption.
+    SkinnedFramePainter& painter = Painter();
+    MessageDialogMeasures measures;
+    measures.TextWidth = [&painter](std::string_view line) {
+        return painter.MeasureText(FrameFont::Message, std::string(line)).Width;
+    };
+    measures.LineHeight = painter.MeasureText(FrameFont::Message, "O").Height;
+    measures.FirstButton = ToSize(BitBtn1->GetBestSize());
+    measures.SecondButton = ToSize(BitBtn2->GetBestSize());
+    measures.TopHeight = painter.PartBitmap(SkinBitmap::Top).GetHeight();
+    measures.LowHeight = painter.PartBitmap(SkinBitmap::Low).GetHeight();
+    measures.LeftWidth = painter.PartBitmap(SkinBitmap::Left).GetWidth();
+    measures.RightWidth = painter.PartBitmap(SkinBitmap::Right).GetWidth();
+    measures.Screen = ScreenRoom(parent);
+    const MessageDialogLayout layout = form.Layout(measures);
+    SetClientSize(layout.Client.Width, layout.Client.Height);
+    BitBtn1->SetSize(At(layout.FirstButton).x, At(layout.FirstButton).y, layout.FirstButton.Width(),
+                     layout.FirstButton.Height());
+    BitBtn2->SetSize(At(layout.SecondButton).x, At(layout.SecondButton).y,
+                     layout.SecondButton.Width(), layout.SecondButton.Height());
+    SetMessageText(layout.Text);
+    BitBtn1->SetFocus();
+
+    BitBtn1->Bind(wxEVT_BUTTON, &MessageDialog::BitBtn1Click, this);
+    BitBtn2->Bind(wxEVT_BUTTON, &MessageDialog::BitBtn2Click, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MessageDialog::FormClose, this);
+    Bind(wxEVT_CHAR_HOOK, &MessageDialog::FormKeyDown, this);
+}
+
+void MessageDialog::BitBtn1Click(wxCommandEvent&) {
+    Finish(kMexFirstButton);
+}
+
+void MessageDialog::BitBtn2Click(wxCommandEvent&) {
+    Finish(kMexSecondButton);
+}
+
+void MessageDialog::FormClose(wxCloseEvent& event) {
+    if (IsModal())
+        Finish(kMexSecondButton);
+    else
+        event.Skip();
+}
+
+void MessageDialog::FormKeyDown(wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+        case WXK_ESCAPE:
+            Finish(kMexSecondButton);
+            break;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            // Enter presses the focused button, else the default one.
+            Finish(FindFocus() == BitBtn2 ? kMexSecondButton : kMexFirstButton);
+            break;
+        default:
+            event.Skip();
+    }
+}
+
+void MessageDialog::Finish(int result) {
+    FinishModal(*this, result);
+}
+
+int MexDialog(const std::string& text, const std::string& first, const std::string& second) {
+    const MessageDialogForm form(text, first, second);
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    MessageDialog dialog(parent, form, ProgramFolder() + "current/");
+    dialog.CentreOnScreen();
+    const int result = dialog.ShowModal();
+    return result == kMexFirstButton ? kMexFirstButton : kMexSecondButton;
+}
+
+void SetMessageDialogProgramFolder(const std::string& appDir) {
+    ProgramFolder() = appDir;
+}
+
+int SkinnedMessageDialog::MexDialog(const std::string& text, const std::string& first,
+                                    const std::string& second) {
+    return agendix::MexDialog(text, first, second);
+}
+
+}  // namespace agendix

@@ -1,0 +1,49 @@
+#pragma once
+// The skinned message dialog.
+//
+//   if (MexDialog("Sei sicuro?", "Sì", "No") == kMexFirstButton) ...
+//
+// Core code that must not see the toolkit takes a MessageDialogView& and is given a
+// SkinnedMessageDialog.
+#include <string>
+
+#include <wx/button.h>
+
+#include "core/ui/MessageDialogForm.h"
+#include "gui/ui/MoverBinding.h"
+#include "gui/ui/SkinnedWindow.h"
+
+namespace agendix {
+
+class MessageDialog final : public SkinnedDialog {
+  public:
+    // skinFolder is the program folder's "current/".
+    MessageDialog(wxWindow* parent, const MessageDialogForm& form, const std::string& skinFolder);
+
+    wxButton* BitBtn1;  // first button: default, result 1
+    wxButton* BitBtn2;  // second button: Escape, result 2
+    MoverBinding move1{this};
+
+  private:
+    void BitBtn1Click(wxCommandEvent& event);
+    void BitBtn2Click(wxCommandEvent& event);
+    void FormClose(wxCloseEvent& event);
+    void FormKeyDown(wxKeyEvent& event);
+    void Finish(int result);
+};
+
+// Shows the dialog modally over the program's top window: 1 for the first button (or Enter), 2 for
+// the second (or Escape, or the dialog closed).
+int MexDialog(const std::string& text, const std::string& first = {},
+              const std::string& second = {});
+
+// The program folder the dialog takes its skin from; by default the one the executable resolves.
+void SetMessageDialogProgramFolder(const std::string& appDir);
+
+class SkinnedMessageDialog final : public MessageDialogView {
+  public:
+    int MexDialog(const std::string& text, const std::string& first = {},
+                  const std::string& second = {}) override;
+};
+
+}  // namespace agendix
