@@ -50,7 +50,7 @@ class QuietViews final : public BrowserView,
 // No editor window opens while the links are followed.
 class QuietEditors final : public Editors {
   public:
-    int NewEventForDate(TDateTime) override { return 0; }
+    int NewEventForDate(DateTime) override { return 0; }
     int EditEvent(const EventRef&, bool) override { return -1; }
     int DeleteDayEvents(const EventRef&) override { return 0; }
     bool EditDayNotes(const EventRef&) override { return false; }
@@ -96,7 +96,7 @@ struct Program {
 
     bool Start() {
         if (startup.Run() != 0) return false;
-        const TDateTime today = DateOf(DefaultClock().Now());
+        const DateTime today = DateOf(DefaultClock().Now());
         for (int i = 1; i <= 20; ++i) {
             EventRecord record;
             record.Id.assign(MakeEventId(i, today));
@@ -111,7 +111,7 @@ struct Program {
         return true;
     }
 
-    static std::string DayKeyOf(TDateTime date) {
+    static std::string DayKeyOf(DateTime date) {
         const DateParts d = DecodeDate(date);
         char text[16];
         std::snprintf(text, sizeof text, "%02d-%02d-%04d", d.day, d.month, d.year);

@@ -96,7 +96,7 @@ class BenchFolder {
         store = std::make_unique<DayStore>(dir_);
         book = std::make_unique<AddressBook>(dir_);
         for (int d = 5; d <= 11; ++d) {
-            const TDateTime day = EncodeDate(2004, 1, d);
+            const DateTime day = EncodeDate(2004, 1, d);
             store->DayEvents.clear();
             for (int n = 1; n <= kMaxDayEvents; ++n) {
                 EventRecord event;

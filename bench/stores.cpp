@@ -114,7 +114,7 @@ void BM_AddressBookSortSorted(benchmark::State& state) {
 }
 BENCHMARK(BM_AddressBookSortSorted)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void MakeFullDay(DayStore& editor, TDateTime day) {
+void MakeFullDay(DayStore& editor, DateTime day) {
     editor.DayEvents.clear();
     for (int n = 1; n <= kMaxDayEvents; ++n) {
         EventRecord record;
@@ -132,7 +132,7 @@ void MakeFullDay(DayStore& editor, TDateTime day) {
 void BM_DaySave60(benchmark::State& state) {
     TempFolder folder;
     DayStore editor(folder.path());
-    const TDateTime day = EncodeDate(2003, 3, 7);
+    const DateTime day = EncodeDate(2003, 3, 7);
     MakeFullDay(editor, day);
     for (auto _ : state) {
         if (editor.SaveDayEvents(DayKey(day)) != kDaySaved) state.SkipWithError("refused");
@@ -143,7 +143,7 @@ BENCHMARK(BM_DaySave60)->Unit(benchmark::kMicrosecond);
 void BM_DayLoad60(benchmark::State& state) {
     TempFolder folder;
     DayStore editor(folder.path());
-    const TDateTime day = EncodeDate(2003, 3, 7);
+    const DateTime day = EncodeDate(2003, 3, 7);
     MakeFullDay(editor, day);
     editor.SaveDayEvents(DayKey(day));
     {

@@ -29,7 +29,7 @@ class DayStoreTest : public ::testing::Test {
 
     std::string DayFile(const std::string& key) const { return appDir_ + "day/" + key + ".day"; }
 
-    static EventRecord Event(const std::string& id, TDateTime start, const std::string& title) {
+    static EventRecord Event(const std::string& id, DateTime start, const std::string& title) {
         EventRecord record;
         record.Id.assign(id);
         record.Start = start;
@@ -69,7 +69,7 @@ class DayStoreTest : public ::testing::Test {
     }
 
     std::string appDir_;
-    const TDateTime day_ = EncodeDate(2003, 3, 7);
+    const DateTime day_ = EncodeDate(2003, 3, 7);
     const std::string key_ = "07-03-2003";
 };
 

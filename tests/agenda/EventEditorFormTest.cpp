@@ -91,12 +91,12 @@ bool SameEvents(const std::vector<EventRecord>& a, const std::vector<EventRecord
 }
 
 // A stored date-time as the dialog writes it: "dd/mm/yyyy hh:mm".
-std::string DateTimeText(TDateTime value) {
+std::string DateTimeText(DateTime value) {
     const TimeParts time = DecodeTime(value);
     return ShortDateText(value, '/') + " " + TimeText(time.hour, time.minute, ':');
 }
 
-long long Minutes(TDateTime value) {
+long long Minutes(DateTime value) {
     return std::llround(value * 1440);
 }
 
@@ -150,7 +150,7 @@ class EditorTest : public ::testing::Test {
     std::string appDir_;
     RecordingDialog dialog_;
     ScriptedEventView view_;
-    const TDateTime day_ = EncodeDate(2003, 3, 7);
+    const DateTime day_ = EncodeDate(2003, 3, 7);
     const std::string key_ = "07-03-2003";
 };
 

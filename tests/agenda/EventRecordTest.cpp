@@ -83,7 +83,7 @@ TEST(EventRecordLayout, TextsAreCutInBytesOnCharacterBoundaries) {
 }
 
 TEST(DayNaming, KeysIdsAndArchivePaths) {
-    const TDateTime march7 = EncodeDate(2003, 3, 7);
+    const DateTime march7 = EncodeDate(2003, 3, 7);
     EXPECT_EQ(DayKey(7, 3, 2003), "07-03-2003");
     EXPECT_EQ(DayKey(march7 + 0.75), "07-03-2003");
     EXPECT_EQ(DayKeyFromDateText("07/03/2003"), "07-03-2003");

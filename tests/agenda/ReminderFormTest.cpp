@@ -20,11 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TDateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
+DateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
     return EncodeDate(year, month, day) + EncodeTime(hour, minute, second);
 }
 
-EventRecord Event(const std::string& id, TDateTime start, const std::string& title, int advance = 0,
+EventRecord Event(const std::string& id, DateTime start, const std::string& title, int advance = 0,
                   const std::string& description = "") {
     EventRecord record;
     record.Id.assign(id);
@@ -175,10 +175,10 @@ TEST(ReminderRules, DueWhenStartLessAdvanceIsStrictlyEarlier) {
         const char* what;
         int advance;
         uint8_t notify, done;
-        TDateTime now;
+        DateTime now;
         bool due;
     };
-    const TDateTime start = At(2026, 12, 12, 10, 0);
+    const DateTime start = At(2026, 12, 12, 10, 0);
     const Case cases[] = {
         {"15 minutes ahead, just before 09:45", 15, 1, 0, At(2026, 12, 12, 9, 44, 59), false},
         {"15 minutes ahead, just after 09:45", 15, 1, 0, At(2026, 12, 12, 9, 45, 1), true},

@@ -142,7 +142,7 @@ class FakeMessageBox : public MessageBoxView {
 class FakeEditors : public Editors {
   public:
     explicit FakeEditors(Log& log) : log_(log) {}
-    int NewEventForDate(TDateTime date) override {
+    int NewEventForDate(DateTime date) override {
         const DateParts d = DecodeDate(date);
         log_.push_back("NewEventForDate " + std::to_string(d.day) + "/" + std::to_string(d.month) +
                        "/" + std::to_string(d.year));
@@ -232,7 +232,7 @@ class FakeGenerators : public PageGenerators {
                           PageSize& size, LineList& output) override {
         Record("address " + F(page) + " " + F(letters) + " " + F(bodies), "address", size, output);
     }
-    int WeekNumber(TDateTime date) override { return agendix::WeekNumber(date); }
+    int WeekNumber(DateTime date) override { return agendix::WeekNumber(date); }
 
     std::map<std::string, PageSize> sizes;  // by view
     std::string failing;                    // a view whose template is broken

@@ -25,8 +25,8 @@ DirectoryRecord PlainRecordAt(const Bytes& file, std::size_t position) {
     return r;
 }
 
-TDateTime DateAt(const uint8_t* p) {
-    TDateTime value;
+DateTime DateAt(const uint8_t* p) {
+    DateTime value;
     std::memcpy(&value, p, 8);  // the test machine is little-endian, as the format
     return value;
 }
@@ -292,7 +292,7 @@ TEST_F(ArchiveTest, StampedReadsKeepOrLowerTheCaseOfTheStoredName) {
 
 TEST_F(ArchiveTest, ReadStampsAreWrittenOnceWhenTheObjectCloses) {
     const std::string path = MakeArchive("s.agx", {{"a", "1"}, {"b", "2"}});
-    const TDateTime written = clock_.Now();
+    const DateTime written = clock_.Now();
     clock_.Set(written + 1.5);
     {
         Archive archive(path, false);
@@ -367,7 +367,7 @@ TEST_F(ArchiveTest, UpdateEntryRecordRewritesTheRecordInPlace) {
     DirectoryRecord record;
     const int64_t position = archive.FindEntry("a", record);
     ASSERT_EQ(position, 28);
-    TDateTime later = clock_.Now() + 3;
+    DateTime later = clock_.Now() + 3;
     std::memcpy(record.bytes + 20, &later, 8);
     EXPECT_TRUE(archive.UpdateEntryRecord("a", record, -1));
     EntryInfo info;

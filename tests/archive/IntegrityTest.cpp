@@ -275,7 +275,7 @@ TEST_F(Integrity, PackingADamagedArchiveChangesNothing) {
 
 TEST_F(Integrity, PackingKeepsTheStampsOfEarlierReads) {
     const std::string path = TwoEntries();
-    const TDateTime later = clock_.Now() + 10;
+    const DateTime later = clock_.Now() + 10;
     {
         Archive archive(path);
         clock_.Set(later);

@@ -135,7 +135,7 @@ class AgendaWindowsTest : public ::testing::Test {
     std::unique_ptr<DayStore> days_;
     std::unique_ptr<AgendaWindows> windows_;
     int refreshes_ = 0;
-    const TDateTime day_ = EncodeDate(2003, 3, 7);
+    const DateTime day_ = EncodeDate(2003, 3, 7);
     const std::string key_ = "07-03-2003";
 };
 

@@ -104,10 +104,10 @@ Today TodayDate() {
 // This week as the core's week helper numbers it; the year is the one whose week of that number
 // holds today (early January days belong to the last week of the year before).
 std::pair<int, int> ThisWeek(const Today& today) {
-    const TDateTime date = EncodeDate(today.year, today.month, today.day);
+    const DateTime date = EncodeDate(today.year, today.month, today.day);
     const int week = WeekNumber(date);
     for (const int year : {today.year, today.year - 1}) {
-        const TDateTime monday = WeekMonday(week, year);
+        const DateTime monday = WeekMonday(week, year);
         if (monday <= date && date < monday + 7) return {week, year};
     }
     ADD_FAILURE() << "no year holds week " << week << " around today";
@@ -404,7 +404,7 @@ TEST_F(ProgramTest, MinimizeArgumentHidesTheWindowToTheTray) {
 TEST_F(ProgramTest, ClickOnTheStatusBarDateShowsTodayElsewhereNothing) {
     DialogAnswerer dialogs;
     Start();
-    const TRect status = Window().StatusRect();
+    const Rect status = Window().StatusRect();
     ASSERT_FALSE(status.IsEmpty());
 
     // Real clicks, through the mover that covers the frame.
@@ -436,7 +436,7 @@ TEST_F(ProgramTest, FrameButtonsMinimiseToTheTrayShowTheCreditsAndClose) {
     dialogs.texts.clear();
     const SkinnedFrame& frame = Window().Frame();
     wxUIActionSimulator mouse;
-    auto click = [&](const TRect& button) {
+    auto click = [&](const Rect& button) {
         ASSERT_FALSE(button.IsEmpty());
         mouse.MouseMove(Window().ClientToScreen(
             wxPoint(button.Left + button.Width() / 2, button.Top + button.Height() / 2)));
@@ -762,7 +762,7 @@ class OtherWindowsAnswerer final : public DialogAnswerer {
 // Every alert is accepted with a click, and the editor it opens confirmed: each event alerts
 // exactly once and ends done.
 TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidnight) {
-    const TDateTime day12 = EncodeDate(2026, 12, 12), day13 = EncodeDate(2026, 12, 13);
+    const DateTime day12 = EncodeDate(2026, 12, 12), day13 = EncodeDate(2026, 12, 13);
     FixedClock clock(day12 + EncodeTime(23, 40, 0));
     SetDefaultClock(&clock);
     struct AtEnd {
@@ -843,7 +843,7 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
                          {24, 27, false, true},  // 00:01:30 to 00:03:00
                          {28, 28, true, true},
                          {30, 31, false, true}};
-    const TDateTime first = day12 + EncodeTime(23, 49, 30);
+    const DateTime first = day12 + EncodeTime(23, 49, 30);
     for (int step = 0; step <= 60; ++step) {
         clock.Set(first + step * 30.0 / 86400);
         bool hold12 = false, hold13 = false;

@@ -141,7 +141,7 @@ class PageSafetyTest : public ::testing::Test {
     // contact with such a name whose birthday it is.
     void StoreHostileData() {
         const std::string appDir = home_.string() + "/";
-        const TDateTime day = EncodeDate(today_.year, today_.month, today_.day);
+        const DateTime day = EncodeDate(today_.year, today_.month, today_.day);
         DayStore store(appDir);
         EventRecord event;
         event.Id.assign(MakeEventId(1, day));

@@ -274,7 +274,7 @@ TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
 TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterTheCheck) {
     ProgramFolder folder;
     DayStore days(folder.AppDir());
-    const TDateTime start = EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0);
+    const DateTime start = EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0);
     EventRecord event;
     event.Id.assign("0412-12-2026");
     event.Start = start;

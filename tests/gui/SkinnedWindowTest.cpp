@@ -110,7 +110,7 @@ class SkinnedWindowTest : public ::testing::Test {
         Pump(50);
     }
 
-    SkinnedFrameWindow* Open(const std::string& skinFolder, TFrameButtons buttons,
+    SkinnedFrameWindow* Open(const std::string& skinFolder, FrameButtonSet buttons,
                              std::vector<std::string>* errors = nullptr) {
         auto* window = new SkinnedFrameWindow(nullptr, " Prova ", wxSize(kWidth, kHeight));
         windows_.push_back(window);
@@ -148,8 +148,8 @@ TEST_F(SkinnedWindowTest, ScreenShowsTheSkinsCornersEdgesAndTitleStrip) {
     const wxImage& low = skin.Image(SkinBitmap::Low);
     const wxImage& lr = skin.Image(SkinBitmap::LowerRight);
     const wxImage& buttons = skin.Image(SkinBitmap::Buttons);
-    const TRect close = window->Frame().CloseRect();
-    ASSERT_EQ(close, (TRect{kWidth - 20, 5, kWidth - 4, 21}));
+    const Rect close = window->Frame().CloseRect();
+    ASSERT_EQ(close, (Rect{kWidth - 20, 5, kWidth - 4, 21}));
 
     struct Probe {
         const char* what;
@@ -291,7 +291,7 @@ TEST_F(SkinnedWindowTest, MoverDragsDocksAndClosesARealWindow) {
     EXPECT_FALSE(closed);
 
     // Press on close, release elsewhere: stays; press elsewhere, release on close: closes.
-    const TRect close = window->Frame().CloseRect();
+    const Rect close = window->Frame().CloseRect();
     SendMouse(window, wxEVT_LEFT_DOWN, close.Left + 2, close.Top + 2, true);
     SendMouse(window, wxEVT_LEFT_UP, 100, 100, false);
     EXPECT_FALSE(closed);

@@ -18,7 +18,7 @@ namespace {
 
 const FixedRegionalSettings kItalian;
 
-EventRecord MakeEvent(int number, TDateTime day, int hour, int minute, const std::string& title,
+EventRecord MakeEvent(int number, DateTime day, int hour, int minute, const std::string& title,
                       bool done = false, bool notify = false, const std::string& description = "") {
     EventRecord event;
     event.Id.assign(MakeEventId(number, day));
@@ -153,7 +153,7 @@ TEST_F(StorePages, WeekLinksTakeTheCharacterBeforeThem) {
 }
 
 TEST_F(StorePages, WeekDayItemsBirthdaysNotesAndEvents) {
-    const TDateTime wednesday = EncodeDate(2004, 1, 7);
+    const DateTime wednesday = EncodeDate(2004, 1, 7);
     StoreDay(7, 1, 2004,
              {MakeEvent(2, wednesday, 14, 30, "Dentist", true, true),
               MakeEvent(1, wednesday, 9, 5, "Meeting", false, true),
@@ -180,14 +180,14 @@ TEST_F(StorePages, WeekDayItemsBirthdaysNotesAndEvents) {
 }
 
 TEST_F(StorePages, WeekItemPlaceholderTwicePassesToTheNextEvent) {
-    const TDateTime thursday = EncodeDate(2004, 1, 8);
+    const DateTime thursday = EncodeDate(2004, 1, 8);
     StoreDay(8, 1, 2004, {MakeEvent(1, thursday, 8, 0, "A"), MakeEvent(2, thursday, 9, 0, "B")});
     EXPECT_EQ(Week(1, 2004, {"<!--DAY4-->"}, {"[$ID$ $ID$]"}),
               LineList{"[0108-01-2004 0208-01-2004]\r\n[$ID$ $ID$]\r\n"});
 }
 
 TEST_F(StorePages, WeekValuesAreShownLiterally) {
-    const TDateTime thursday = EncodeDate(2004, 1, 8);
+    const DateTime thursday = EncodeDate(2004, 1, 8);
     StoreDay(8, 1, 2004,
              {MakeEvent(1, thursday, 8, 0, "$DW1x <!--DAY2--> $ID$ $D1x"),
               MakeEvent(2, thursday, 9, 0, "second")});
@@ -204,7 +204,7 @@ std::string Repeated(const std::string& unit, int times) {
 
 // A line made of a unit repeated thousands of times gives the unit's own output as many times.
 TEST_F(StorePages, HostileWeekAndDayLinesAreFilledLikeASingleUnit) {
-    const TDateTime wednesday = EncodeDate(2004, 1, 7);
+    const DateTime wednesday = EncodeDate(2004, 1, 7);
     StoreDay(7, 1, 2004, {MakeEvent(1, wednesday, 9, 5, "Meeting")}, "Buy milk\r\n");
     const char* const weekUnits[] = {
         "$MONTH1$ - $MONTH2$|",  // one month: the separator and the second name go
@@ -255,7 +255,7 @@ TEST_F(StorePages, DayWeekLinkBeforeTheFirstMonday) {
 }
 
 TEST_F(StorePages, DayEventsNotesAndBirthdays) {
-    const TDateTime day = EncodeDate(2004, 3, 9);
+    const DateTime day = EncodeDate(2004, 3, 9);
     StoreDay(9, 3, 2004,
              {MakeEvent(1, day, 10, 0, "Call", true, true, "Line one\r\n"),
               MakeEvent(2, day, 8, 15, "Train", false, false, "<b>bold</b>")},
@@ -388,7 +388,7 @@ const HostileText kHostileTexts[] = {
 };
 
 TEST_F(StorePages, DayPageShowsUserTextAsTyped) {
-    const TDateTime day = EncodeDate(2004, 3, 9);
+    const DateTime day = EncodeDate(2004, 3, 9);
     for (const HostileText& text : kHostileTexts) {
         SCOPED_TRACE(text.typed);
         StoreDay(9, 3, 2004, {MakeEvent(1, day, 10, 0, text.typed, false, false, text.typed)},
@@ -407,7 +407,7 @@ TEST_F(StorePages, DayPageShowsUserTextAsTyped) {
 }
 
 TEST_F(StorePages, WeekPageShowsUserTextAsTyped) {
-    const TDateTime thursday = EncodeDate(2004, 1, 8);
+    const DateTime thursday = EncodeDate(2004, 1, 8);
     for (const HostileText& text : kHostileTexts) {
         SCOPED_TRACE(text.typed);
         StoreDay(8, 1, 2004, {MakeEvent(1, thursday, 8, 0, text.typed)});
@@ -423,7 +423,7 @@ TEST_F(StorePages, WeekPageShowsUserTextAsTyped) {
 
 TEST_F(StorePages, WeekAndDayEscapeAStoredEventReference) {
     // Written by the program, but read back from a file that anyone could have changed.
-    const TDateTime day = EncodeDate(2004, 1, 8);
+    const DateTime day = EncodeDate(2004, 1, 8);
     EventRecord event = MakeEvent(1, day, 8, 0, "x");
     event.Id.assign("\">08-01-2004");
     StoreDay(8, 1, 2004, {event});
@@ -472,7 +472,7 @@ std::string FileBytes(const std::string& path) {
 // is still made, with its links, and says where the file's data would be; the files are noted
 // and left as they were, and read again at the next page.
 TEST_F(StorePages, UnreadableFilesLeaveOnlyTheirPartOfThePage) {
-    const TDateTime wednesday = EncodeDate(2004, 1, 7), thursday = EncodeDate(2004, 1, 8);
+    const DateTime wednesday = EncodeDate(2004, 1, 7), thursday = EncodeDate(2004, 1, 8);
     StoreDay(7, 1, 2004, {MakeEvent(1, wednesday, 9, 0, "Meeting")});
     StoreDay(8, 1, 2004, {MakeEvent(1, thursday, 10, 0, "Dentist")});
     const std::string held = appDir_ + "day/07-01-2004.day";

@@ -18,7 +18,7 @@ TEST(DateTime, KnownSerialNumbers) {
 }
 
 TEST(DateTime, DecodeRoundTripsEveryDayOfFourCenturies) {
-    for (TDateTime d = EncodeDate(1800, 1, 1); d < EncodeDate(2200, 1, 1); d += 1) {
+    for (DateTime d = EncodeDate(1800, 1, 1); d < EncodeDate(2200, 1, 1); d += 1) {
         const DateParts p = DecodeDate(d);
         ASSERT_EQ(EncodeDate(p.year, p.month, p.day), d);
     }
@@ -31,7 +31,7 @@ TEST(DateTime, WeekdaysStartOnMonday) {
 }
 
 TEST(DateTime, TimeOfDayRoundTrips) {
-    const TDateTime t = EncodeDate(2004, 2, 29) + EncodeTime(23, 59, 58);
+    const DateTime t = EncodeDate(2004, 2, 29) + EncodeTime(23, 59, 58);
     const TimeParts parts = DecodeTime(t);
     EXPECT_EQ(parts.hour, 23);
     EXPECT_EQ(parts.minute, 59);

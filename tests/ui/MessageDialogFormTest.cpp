@@ -119,8 +119,8 @@ TEST(MessageDialogLayout, ALongMessageIsWrappedAndTheDialogGrowsToHoldIt) {
     const MessageDialogLayout layout = MessageDialogForm(text, "", "").Layout(Measures());
     EXPECT_EQ(layout.Text, Repeat("parola", 10) + "\r" + Repeat("parola", 10) + "\r" +
                                Repeat("parola", 10) + "\r" + Repeat("parola", 10));
-    EXPECT_EQ(layout.Client, (TSize{523, 152}));
-    EXPECT_EQ(layout.FirstButton, (TRect{430, 106, 505, 131}));
+    EXPECT_EQ(layout.Client, (Size{523, 152}));
+    EXPECT_EQ(layout.FirstButton, (Rect{430, 106, 505, 131}));
 }
 
 TEST(MessageDialogLayout, ButtonsAreAsWideAsTheirGlyphAndCaptionNeed) {
@@ -129,8 +129,8 @@ TEST(MessageDialogLayout, ButtonsAreAsWideAsTheirGlyphAndCaptionNeed) {
     m.SecondButton = {90, 28};
     const MessageDialogLayout layout = MessageDialogForm("Testo", "Sì", "Annulla").Layout(m);
     EXPECT_EQ(layout.Client, MessageDialogForm::kClientSize);
-    EXPECT_EQ(layout.FirstButton, (TRect{259, 91, 355, 121}));
-    EXPECT_EQ(layout.SecondButton, (TRect{148, 91, 238, 121}));
+    EXPECT_EQ(layout.FirstButton, (Rect{259, 91, 355, 121}));
+    EXPECT_EQ(layout.SecondButton, (Rect{148, 91, 238, 121}));
 
     // Two very wide buttons widen the dialog instead of leaving its edge.
     m.FirstButton = {200, 25};

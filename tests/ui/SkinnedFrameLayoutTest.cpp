@@ -18,10 +18,10 @@ TEST(FrameButtons, ThreeButtonsOfSixteenPixelsSitAgainstTheRightEdge) {
     EXPECT_EQ(layout.Rects.Help.Left, kWidth - 56);
     EXPECT_EQ(layout.Rects.Close.Right, kWidth - 4);
     const int y = (24 - 16) / 2 + 1;
-    EXPECT_EQ(layout.Bar, (TRect{kWidth - 59, y, kWidth - 4, y + 16}));
-    EXPECT_EQ(layout.Rects.Help, (TRect{kWidth - 56, y, kWidth - 40, y + 16}));
-    EXPECT_EQ(layout.Rects.Minimize, (TRect{kWidth - 38, y, kWidth - 22, y + 16}));
-    EXPECT_EQ(layout.Rects.Close, (TRect{kWidth - 20, y, kWidth - 4, y + 16}));
+    EXPECT_EQ(layout.Bar, (Rect{kWidth - 59, y, kWidth - 4, y + 16}));
+    EXPECT_EQ(layout.Rects.Help, (Rect{kWidth - 56, y, kWidth - 40, y + 16}));
+    EXPECT_EQ(layout.Rects.Minimize, (Rect{kWidth - 38, y, kWidth - 22, y + 16}));
+    EXPECT_EQ(layout.Rects.Close, (Rect{kWidth - 20, y, kWidth - 4, y + 16}));
     EXPECT_TRUE(layout.Rects.Maximize.IsEmpty());
     EXPECT_EQ(layout.Shown, fbMinimize | fbClose | fbHelp);
 }
@@ -35,7 +35,7 @@ TEST(FrameButtons, OrderIsHelpMinimiseMaximiseCloseWithTwoPixelGaps) {
     EXPECT_EQ(r.Maximize.Right + 2, r.Close.Left);
     EXPECT_EQ(r.Close.Right, 200 - 4);
     EXPECT_EQ(layout.Bar.Left, 200 - (5 + 4 * 14));
-    for (const TRect& rect : {r.Help, r.Minimize, r.Maximize, r.Close}) {
+    for (const Rect& rect : {r.Help, r.Minimize, r.Maximize, r.Close}) {
         EXPECT_EQ(rect.Width(), 12);
         EXPECT_EQ(rect.Top, (20 - 12) / 2 + 1);
     }
@@ -59,30 +59,30 @@ TEST(FrameButtons, VerticalPlacementHalvesTowardZero) {
 }
 
 TEST(FrameButtons, GlyphsAndBarBackgroundInTheButtonsBitmap) {
-    EXPECT_EQ(ButtonGlyphSource(0, 16), (TRect{0, 0, 16, 16}));
-    EXPECT_EQ(ButtonGlyphSource(3, 16), (TRect{48, 0, 64, 16}));
-    EXPECT_EQ(ButtonBarSource(16), (TRect{64, 0, 82, 16}));  // 5 * 16 + 2 wide in all
+    EXPECT_EQ(ButtonGlyphSource(0, 16), (Rect{0, 0, 16, 16}));
+    EXPECT_EQ(ButtonGlyphSource(3, 16), (Rect{48, 0, 64, 16}));
+    EXPECT_EQ(ButtonBarSource(16), (Rect{64, 0, 82, 16}));  // 5 * 16 + 2 wide in all
 }
 
 TEST(FrameLayout, IconCentredOnTheTopLeftCornerPlusOne) {
-    EXPECT_EQ(IconPosition({24, 24}, {15, 15}), (TPoint{5, 5}));
-    EXPECT_EQ(IconPosition({20, 21}, {15, 15}), (TPoint{3, 4}));
-    EXPECT_EQ(IconPosition({10, 10}, {15, 15}), (TPoint{-1, -1}));
-    EXPECT_EQ(IconPosition({0, 0}, {15, 15}), (TPoint{-6, -6}));
+    EXPECT_EQ(IconPosition({24, 24}, {15, 15}), (Point{5, 5}));
+    EXPECT_EQ(IconPosition({20, 21}, {15, 15}), (Point{3, 4}));
+    EXPECT_EQ(IconPosition({10, 10}, {15, 15}), (Point{-1, -1}));
+    EXPECT_EQ(IconPosition({0, 0}, {15, 15}), (Point{-6, -6}));
 }
 
 TEST(FrameLayout, CaptionCentredInTheTitleStrip) {
-    const TRect strip = TitleStripRect(kWidth, {24, 24}, {30, 24}, {1, 22});
-    EXPECT_EQ(strip, (TRect{24, 0, kWidth - 30, 22}));
-    EXPECT_EQ(CaptionPosition(strip, {71, 13}), (TPoint{24 + (272 - 71) / 2, 4}));
+    const Rect strip = TitleStripRect(kWidth, {24, 24}, {30, 24}, {1, 22});
+    EXPECT_EQ(strip, (Rect{24, 0, kWidth - 30, 22}));
+    EXPECT_EQ(CaptionPosition(strip, {71, 13}), (Point{24 + (272 - 71) / 2, 4}));
     // A caption wider than the strip starts left of it (the strip clips it).
-    EXPECT_EQ(CaptionPosition({10, 0, 50, 20}, {61, 13}), (TPoint{10 - 10, 3}));
+    EXPECT_EQ(CaptionPosition({10, 0, 50, 20}, {61, 13}), (Point{10 - 10, 3}));
 }
 
 TEST(FrameLayout, StatusRectBetweenTheLowerCorners) {
     EXPECT_EQ(ComputeStatusRect({kWidth, 300}, {10, 20}, {12, 18}),
-              (TRect{10, 280, kWidth - 12, 300}));
-    EXPECT_EQ(StatusTextPosition({kWidth, 300}, {10, 20}, {9, 13}), (TPoint{12, 283}));
+              (Rect{10, 280, kWidth - 12, 300}));
+    EXPECT_EQ(StatusTextPosition({kWidth, 300}, {10, 20}, {9, 13}), (Point{12, 283}));
 }
 
 TEST(MessageText, SplitAtLineBreaks) {
@@ -110,8 +110,8 @@ TEST(MessageText, LinesCentredAsOneBlock) {
     metrics.RightWidth = 4;
     metrics.LineHeight = 15;
     EXPECT_EQ(MessageLinePositions(metrics, {100, 80}),
-              (std::vector<TPoint>{{(365 - 100) / 2, 36}, {(365 - 80) / 2, 51}}));
-    EXPECT_EQ(MessageLinePositions(metrics, {100}), (std::vector<TPoint>{{132, 43}}));
+              (std::vector<Point>{{(365 - 100) / 2, 36}, {(365 - 80) / 2, 51}}));
+    EXPECT_EQ(MessageLinePositions(metrics, {100}), (std::vector<Point>{{132, 43}}));
 }
 
 TEST(Skinpath, SeparatorAppendedOnlyWhenMissing) {
@@ -132,7 +132,7 @@ class StatusText : public ::testing::Test {
   protected:
     FixedRegionalSettings italian;
     // Monday 3 June 2002, 14:05:09.
-    TDateTime now = EncodeDate(2002, 6, 3) + EncodeTime(14, 5, 9);
+    DateTime now = EncodeDate(2002, 6, 3) + EncodeTime(14, 5, 9);
 };
 
 TEST_F(StatusText, LiveClockShowsLongDateAndTime) {

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Text metrics of the fake canvas: 7 pixels a byte, 13 pixels high.
-TSize FakeExtent(const std::string& text) {
+Size FakeExtent(const std::string& text) {
     return {7 * static_cast<int>(text.size()), 13};
 }
 
@@ -25,45 +25,45 @@ struct TextDrawn {
     FrameFont font;
     Rgb colour;
     std::string text;
-    TPoint at;
-    TRect clip;
+    Point at;
+    Rect clip;
 };
 
 class FakeCanvas : public FrameCanvas {
   public:
-    std::map<SkinBitmap, TSize> sizes;
+    std::map<SkinBitmap, Size> sizes;
     int iconCount = 0;
-    TSize iconSize{15, 15};
+    Size iconSize{15, 15};
     std::vector<std::string> ops;  // drawing operations in order, as text
     std::vector<TextDrawn> texts;
-    std::vector<std::pair<int, TPoint>> icons;
+    std::vector<std::pair<int, Point>> icons;
 
-    TSize BitmapSize(SkinBitmap which) const override {
+    Size BitmapSize(SkinBitmap which) const override {
         auto it = sizes.find(which);
-        return it == sizes.end() ? TSize{} : it->second;
+        return it == sizes.end() ? Size{} : it->second;
     }
     void DrawBitmap(SkinBitmap which, int x, int y) override {
         ops.push_back(Name(which) + "@" + std::to_string(x) + "," + std::to_string(y));
     }
-    void TileBitmap(SkinBitmap which, const TRect& t) override {
+    void TileBitmap(SkinBitmap which, const Rect& t) override {
         ops.push_back("tile " + Name(which) + " " + Text(t));
     }
-    void StretchBitmapPart(SkinBitmap which, const TRect& s, const TRect& t) override {
+    void StretchBitmapPart(SkinBitmap which, const Rect& s, const Rect& t) override {
         ops.push_back("stretch " + Name(which) + " " + Text(s) + " -> " + Text(t));
     }
-    void CopyBitmapPart(SkinBitmap which, const TRect& s, int x, int y) override {
+    void CopyBitmapPart(SkinBitmap which, const Rect& s, int x, int y) override {
         ops.push_back("copy " + Name(which) + " " + Text(s) + " -> " + std::to_string(x) + "," +
                       std::to_string(y));
     }
     int IconCount() const override { return iconCount; }
-    TSize IconSize() const override { return iconSize; }
+    Size IconSize() const override { return iconSize; }
     void DrawIcon(int index, int x, int y) override {
         icons.push_back({index, {x, y}});
         ops.push_back("icon " + std::to_string(index));
     }
-    TSize TextExtent(FrameFont, const std::string& text) override { return FakeExtent(text); }
+    Size TextExtent(FrameFont, const std::string& text) override { return FakeExtent(text); }
     void DrawText(FrameFont font, Rgb colour, const std::string& text, int x, int y,
-                  const TRect& clip) override {
+                  const Rect& clip) override {
         texts.push_back({font, colour, text, {x, y}, clip});
         ops.push_back("text " + text);
     }
@@ -72,7 +72,7 @@ class FakeCanvas : public FrameCanvas {
         return std::find(ops.begin(), ops.end(), op) != ops.end();
     }
     static std::string Name(SkinBitmap which) { return kSkinBitmapFiles[static_cast<int>(which)]; }
-    static std::string Text(const TRect& r) {
+    static std::string Text(const Rect& r) {
         return std::to_string(r.Left) + "," + std::to_string(r.Top) + "-" +
                std::to_string(r.Right) + "," + std::to_string(r.Bottom);
     }
@@ -81,7 +81,7 @@ class FakeCanvas : public FrameCanvas {
 class FakeView : public SkinnedFrameView {
   public:
     FakeCanvas canvas;
-    TSize client{326, 300};
+    Size client{326, 300};
     bool visible = true;
     bool minimized = false;
     std::vector<std::string> loaded;   // files, in order
@@ -89,15 +89,15 @@ class FakeView : public SkinnedFrameView {
     std::vector<std::string> errors;
     std::map<FrameTimer, bool> timers;
     std::vector<std::pair<FrameTimer, bool>> timerCalls;
-    std::vector<TRect> presented;
+    std::vector<Rect> presented;
     int paintRequests = 0;
 
-    TSize ClientSize() const override { return client; }
+    Size ClientSize() const override { return client; }
     bool IsVisible() const override { return visible; }
     bool IsMinimized() const override { return minimized; }
-    FrameCanvas& SizeBackBuffer(TSize) override { return canvas; }
+    FrameCanvas& SizeBackBuffer(Size) override { return canvas; }
     FrameCanvas& BackBuffer() override { return canvas; }
-    void Present(const TRect& area) override { presented.push_back(area); }
+    void Present(const Rect& area) override { presented.push_back(area); }
     void RequestPaint() override { ++paintRequests; }
     bool LoadSkinBitmap(SkinBitmap which, const std::string& file) override {
         if (unreadable.count(kSkinBitmapFiles[static_cast<int>(which)])) return false;
@@ -261,7 +261,7 @@ TEST_F(SkinnedFrameTest, StatusTextSwitchesTheClock) {
 TEST_F(SkinnedFrameTest, PaintWithoutFrameDueOnlyCopiesTheBuffer) {
     frame.Paint();
     EXPECT_TRUE(view.canvas.ops.empty());
-    EXPECT_EQ(view.presented, std::vector<TRect>{(TRect{0, 0, 326, 300})});
+    EXPECT_EQ(view.presented, std::vector<Rect>{(Rect{0, 0, 326, 300})});
     EXPECT_TRUE(frame.NeedsFrame());  // every later paint rebuilds
 }
 
@@ -285,19 +285,19 @@ TEST_F(SkinnedFrameTest, FullPaintDrawsEveryPartInPlace) {
     EXPECT_TRUE(c.Has("copy buttons.bmp 0,0-16,16 -> 288,5"));   // minimise
     EXPECT_TRUE(c.Has("copy buttons.bmp 32,0-48,16 -> 306,5"));  // close
     EXPECT_FALSE(c.Has("copy buttons.bmp 16,0-32,16 -> 306,5"));
-    EXPECT_EQ(frame.HelpRect(), (TRect{270, 5, 286, 21}));
-    EXPECT_EQ(frame.MinimizeRect(), (TRect{288, 5, 304, 21}));
-    EXPECT_EQ(frame.CloseRect(), (TRect{306, 5, 322, 21}));
-    EXPECT_EQ(frame.MaximizeRect(), TRect{});
-    EXPECT_EQ(frame.StatusRect(), (TRect{10, 280, 314, 300}));
+    EXPECT_EQ(frame.HelpRect(), (Rect{270, 5, 286, 21}));
+    EXPECT_EQ(frame.MinimizeRect(), (Rect{288, 5, 304, 21}));
+    EXPECT_EQ(frame.CloseRect(), (Rect{306, 5, 322, 21}));
+    EXPECT_EQ(frame.MaximizeRect(), Rect{});
+    EXPECT_EQ(frame.StatusRect(), (Rect{10, 280, 314, 300}));
 
     const TextDrawn* caption = FindText(" Agendix ");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->font, FrameFont::Caption);
-    EXPECT_EQ(caption->at, (TPoint{24 + (272 - 63) / 2, (22 - 13) / 2}));
-    EXPECT_EQ(caption->clip, (TRect{24, 0, 296, 22}));
+    EXPECT_EQ(caption->at, (Point{24 + (272 - 63) / 2, (22 - 13) / 2}));
+    EXPECT_EQ(caption->clip, (Rect{24, 0, 296, 22}));
     EXPECT_EQ(caption->colour, frame.CaptioncolorD());  // not active
-    EXPECT_EQ(view.presented.back(), (TRect{0, 0, 326, 300}));
+    EXPECT_EQ(view.presented.back(), (Rect{0, 0, 326, 300}));
 }
 
 TEST_F(SkinnedFrameTest, CornersAreDrawnBeforeTheEdgesAndButtonsLast) {
@@ -316,7 +316,7 @@ TEST_F(SkinnedFrameTest, CornersAreDrawnBeforeTheEdgesAndButtonsLast) {
 TEST_F(SkinnedFrameTest, WithoutButtonsNoBarIsDrawnAndRectanglesStay) {
     frame.FrameButtons = fbClose;
     FullPaint();
-    const TRect close = frame.CloseRect();
+    const Rect close = frame.CloseRect();
     frame.FrameButtons = 0;
     FullPaint();
     for (const std::string& op : view.canvas.ops)
@@ -333,12 +333,12 @@ TEST_F(SkinnedFrameTest, MessageLinesAreCentredAsABlock) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->font, FrameFont::Message);
     EXPECT_EQ(first->colour, (Rgb{0, 0, 0}));
-    EXPECT_EQ(first->at, (TPoint{(317 - 77) / 2, (260 - 26) / 2}));
-    EXPECT_EQ(second->at, (TPoint{(317 - 49) / 2, (260 - 26) / 2 + 13}));
+    EXPECT_EQ(first->at, (Point{(317 - 77) / 2, (260 - 26) / 2}));
+    EXPECT_EQ(second->at, (Point{(317 - 49) / 2, (260 - 26) / 2 + 13}));
 
     frame.MessageText = "Sei sicuro?";
     FullPaint();
-    EXPECT_EQ(FindText("Sei sicuro?")->at, (TPoint{(317 - 77) / 2, (260 - 13) / 2}));
+    EXPECT_EQ(FindText("Sei sicuro?")->at, (Point{(317 - 77) / 2, (260 - 13) / 2}));
 }
 
 TEST_F(SkinnedFrameTest, StatusBarShowsTheLiveClock) {
@@ -347,7 +347,7 @@ TEST_F(SkinnedFrameTest, StatusBarShowsTheLiveClock) {
     const TextDrawn* status = FindText("lunedì 3 giugno 2002, ore 14.05");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->font, FrameFont::Status);
-    EXPECT_EQ(status->at, (TPoint{12, (20 - 13) / 2 + 280}));
+    EXPECT_EQ(status->at, (Point{12, (20 - 13) / 2 + 280}));
 }
 
 TEST_F(SkinnedFrameTest, ClockRedrawsOnlyOnANewMinuteAndOnlyOnScreen) {
@@ -364,7 +364,7 @@ TEST_F(SkinnedFrameTest, ClockRedrawsOnlyOnANewMinuteAndOnlyOnScreen) {
     view.minimized = false;
     view.canvas.texts.clear();
     frame.OnClockTimer();
-    EXPECT_EQ(view.presented, std::vector<TRect>{(TRect{0, 280, 326, 300})});
+    EXPECT_EQ(view.presented, std::vector<Rect>{(Rect{0, 280, 326, 300})});
     EXPECT_NE(FindText("lunedì 3 giugno 2002, ore 14.06"), nullptr);
 }
 
@@ -389,7 +389,7 @@ TEST_F(SkinnedFrameTest, ActivationRecoloursTheCaption) {
     EXPECT_TRUE(frame.NeedsFrame());
     ASSERT_NE(FindText(" Agendix "), nullptr);
     EXPECT_EQ(FindText(" Agendix ")->colour, frame.CaptioncolorA());
-    EXPECT_EQ(view.presented, std::vector<TRect>{(TRect{0, 0, 326, 24})});  // the title rows
+    EXPECT_EQ(view.presented, std::vector<Rect>{(Rect{0, 0, 326, 24})});  // the title rows
 
     view.canvas.texts.clear();
     frame.Activate(false);
@@ -470,7 +470,7 @@ TEST_F(SkinnedFrameTest, IconAnimatesOnlyInTheActiveWindowAndWraps) {
         ASSERT_EQ(view.canvas.icons.size(), 1u);
         shown.push_back(view.canvas.icons[0].first);
         EXPECT_EQ(view.canvas.ops.front(), "tl.bmp@0,0");  // the corner goes under each frame
-        EXPECT_EQ(view.canvas.icons[0].second, (TPoint{5, 5}));
+        EXPECT_EQ(view.canvas.icons[0].second, (Point{5, 5}));
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 2, 0, 1}));
 
@@ -484,7 +484,7 @@ TEST_F(SkinnedFrameTest, FullPaintDrawsTheCurrentIconFrame) {
     view.canvas.iconCount = 4;
     FullPaint();
     ASSERT_EQ(view.canvas.icons.size(), 1u);
-    EXPECT_EQ(view.canvas.icons[0], (std::pair<int, TPoint>{0, {5, 5}}));
+    EXPECT_EQ(view.canvas.icons[0], (std::pair<int, Point>{0, {5, 5}}));
 }
 
 TEST_F(SkinnedFrameTest, EmptyBitmapsDrawNothingAndDoNotFail) {
@@ -494,7 +494,7 @@ TEST_F(SkinnedFrameTest, EmptyBitmapsDrawNothingAndDoNotFail) {
     frame.MessageText = "Testo";
     FullPaint();
     EXPECT_TRUE(frame.CloseRect().IsEmpty());  // zero-sized glyphs: nothing to click
-    EXPECT_EQ(frame.StatusRect(), (TRect{0, 300, 326, 300}));
+    EXPECT_EQ(frame.StatusRect(), (Rect{0, 300, 326, 300}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 // window 326 wide: help 254-270, minimise 272-288, maximise 290-306, close 308-324 (at y 5-21).
 class PaintedFrame : private SkinnedFrameView, private FrameCanvas {
   public:
-    explicit PaintedFrame(TFrameButtons buttons = fbMinimize | fbMaximize | fbClose | fbHelp)
+    explicit PaintedFrame(FrameButtonSet buttons = fbMinimize | fbMaximize | fbClose | fbHelp)
         : frame_(*this) {
         frame_.FrameButtons = buttons;
         frame_.InvalidateFrame();
@@ -23,48 +23,48 @@ class PaintedFrame : private SkinnedFrameView, private FrameCanvas {
     const SkinnedFrame& Frame() const { return frame_; }
 
   private:
-    TSize ClientSize() const override { return {326, 326}; }
+    Size ClientSize() const override { return {326, 326}; }
     bool IsVisible() const override { return true; }
     bool IsMinimized() const override { return false; }
-    FrameCanvas& SizeBackBuffer(TSize) override { return *this; }
+    FrameCanvas& SizeBackBuffer(Size) override { return *this; }
     FrameCanvas& BackBuffer() override { return *this; }
-    void Present(const TRect&) override {}
+    void Present(const Rect&) override {}
     void RequestPaint() override {}
     bool LoadSkinBitmap(SkinBitmap, const std::string&) override { return true; }
     void ShowLoadError(const std::string&) override {}
     void SetTimerEnabled(FrameTimer, bool) override {}
-    TSize BitmapSize(SkinBitmap which) const override {
+    Size BitmapSize(SkinBitmap which) const override {
         if (which == SkinBitmap::Buttons) return {82, 16};
-        return which == SkinBitmap::TopLeft ? TSize{24, 24} : TSize{4, 4};
+        return which == SkinBitmap::TopLeft ? Size{24, 24} : Size{4, 4};
     }
     void DrawBitmap(SkinBitmap, int, int) override {}
-    void TileBitmap(SkinBitmap, const TRect&) override {}
-    void StretchBitmapPart(SkinBitmap, const TRect&, const TRect&) override {}
-    void CopyBitmapPart(SkinBitmap, const TRect&, int, int) override {}
+    void TileBitmap(SkinBitmap, const Rect&) override {}
+    void StretchBitmapPart(SkinBitmap, const Rect&, const Rect&) override {}
+    void CopyBitmapPart(SkinBitmap, const Rect&, int, int) override {}
     int IconCount() const override { return 0; }
-    TSize IconSize() const override { return {}; }
+    Size IconSize() const override { return {}; }
     void DrawIcon(int, int, int) override {}
-    TSize TextExtent(FrameFont, const std::string&) override { return {10, 10}; }
-    void DrawText(FrameFont, Rgb, const std::string&, int, int, const TRect&) override {}
+    Size TextExtent(FrameFont, const std::string&) override { return {10, 10}; }
+    void DrawText(FrameFont, Rgb, const std::string&, int, int, const Rect&) override {}
 
     SkinnedFrame frame_;
 };
 
-constexpr TPoint kHelp{260, 10}, kMinimize{280, 10}, kMaximize{298, 10}, kClose{315, 10};
-constexpr TPoint kBody{100, 150};
+constexpr Point kHelp{260, 10}, kMinimize{280, 10}, kMaximize{298, 10}, kClose{315, 10};
+constexpr Point kBody{100, 150};
 
 class FakeOwner : public WindowMoverOwner {
   public:
-    TRect bounds{300, 200, 300 + 326, 200 + 326};
-    TRect workArea{0, 0, 1024, 740};  // a 28-pixel taskbar under a 1024 x 768 screen
+    Rect bounds{300, 200, 300 + 326, 200 + 326};
+    Rect workArea{0, 0, 1024, 740};  // a 28-pixel taskbar under a 1024 x 768 screen
     bool maximized = false;
     bool minimized = false;
     const SkinnedFrame* frame = nullptr;
     std::string ownHint = "Agendix";
     std::vector<std::string> calls;
 
-    TRect Bounds() const override { return bounds; }
-    TRect WorkArea() const override { return workArea; }
+    Rect Bounds() const override { return bounds; }
+    Rect WorkArea() const override { return workArea; }
     bool IsMaximized() const override { return maximized; }
     bool IsMinimized() const override { return minimized; }
     const SkinnedFrame* Frame() const override { return frame; }
@@ -86,7 +86,7 @@ class FakeOwner : public WindowMoverOwner {
     void CancelHint() override { calls.push_back("cancel hint"); }
     void MinimizeProgram() override { calls.push_back("minimize"); }
     void CloseWindow() override { calls.push_back("close"); }
-    TSize MaximizedSize() const override { return {1032, 748}; }
+    Size MaximizedSize() const override { return {1032, 748}; }
     void ShowMaximized() override {
         maximized = true;
         calls.push_back("maximize");
@@ -96,13 +96,13 @@ class FakeOwner : public WindowMoverOwner {
         calls.push_back("restore");
     }
     void ProcessPendingMessages() override { calls.push_back("process"); }
-    TFrameButtons ChooseFrameButton(const std::vector<FrameMenuItem>& items) override {
+    FrameButtonSet ChooseFrameButton(const std::vector<FrameMenuItem>& items) override {
         menu = items;
         calls.push_back("menu");
         return menuChoice;
     }
     std::vector<FrameMenuItem> menu;
-    TFrameButtons menuChoice = 0;
+    FrameButtonSet menuChoice = 0;
 };
 
 class WindowMoverTest : public ::testing::Test {
@@ -112,7 +112,7 @@ class WindowMoverTest : public ::testing::Test {
         mover.Ridimensionabile = false;
         mover.OnMinimize = [this] { events.push_back("OnMinimize"); };
         mover.OnHelp = [this] { events.push_back("OnHelp"); };
-        mover.OnFormClick = [this](TMouseButton button, TShiftState shift, int x, int y) {
+        mover.OnFormClick = [this](MouseButton button, ShiftState shift, int x, int y) {
             events.push_back("click " + std::to_string(static_cast<int>(button)) + " " +
                              std::to_string(shift) + " " + std::to_string(x) + "," +
                              std::to_string(y));
@@ -120,14 +120,14 @@ class WindowMoverTest : public ::testing::Test {
     }
 
     // Presses at grab and moves so that the window's top-left would land at (left, top).
-    void DragTo(TPoint grab, int left, int top) {
-        mover.MouseDown(TMouseButton::mbLeft, ssLeft, grab.X, grab.Y);
+    void DragTo(Point grab, int left, int top) {
+        mover.MouseDown(MouseButton::mbLeft, ssLeft, grab.X, grab.Y);
         mover.MouseMove(ssLeft, grab.X + left - owner.bounds.Left, grab.Y + top - owner.bounds.Top);
     }
 
-    void Click(TPoint down, TPoint up) {
-        mover.MouseDown(TMouseButton::mbLeft, ssLeft, down.X, down.Y);
-        mover.MouseUp(TMouseButton::mbLeft, 0, up.X, up.Y);
+    void Click(Point down, Point up) {
+        mover.MouseDown(MouseButton::mbLeft, ssLeft, down.X, down.Y);
+        mover.MouseUp(MouseButton::mbLeft, 0, up.X, up.Y);
     }
 
     PaintedFrame painted;
@@ -138,10 +138,10 @@ class WindowMoverTest : public ::testing::Test {
 
 TEST_F(WindowMoverTest, DragMovesAndDocksMagnetically) {
     struct Case {
-        TRect workArea;
+        Rect workArea;
         int left, top;  // where the drag would put the window
         int dockedLeft, dockedTop;
-        TDockEdges edges;
+        DockEdges edges;
     } cases[] = {
         {{0, 0, 1024, 740}, 300, 300, 300, 300, 0},
         {{0, 0, 1024, 740}, 300, 19, 300, 0, deTop},
@@ -167,7 +167,7 @@ TEST_F(WindowMoverTest, DragMovesAndDocksMagnetically) {
         EXPECT_EQ(owner.bounds.Left, c.dockedLeft) << c.left << "," << c.top;
         EXPECT_EQ(owner.bounds.Top, c.dockedTop) << c.left << "," << c.top;
         EXPECT_EQ(mover.DockedEdges, c.edges) << c.left << "," << c.top;
-        mover.MouseUp(TMouseButton::mbLeft, 0, kBody.X, kBody.Y);
+        mover.MouseUp(MouseButton::mbLeft, 0, kBody.X, kBody.Y);
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(WindowMoverTest, DragSetsTopThenLeft) {
 
 TEST_F(WindowMoverTest, RedockKeepsABottomDockedWindowAgainstTheBottom) {
     DragTo(kBody, 300, 740 - 326 + 5);
-    mover.MouseUp(TMouseButton::mbLeft, 0, kBody.X, kBody.Y);
+    mover.MouseUp(MouseButton::mbLeft, 0, kBody.X, kBody.Y);
     ASSERT_EQ(mover.DockedEdges, deBottom);
     owner.SetSize(326, 200);  // the page shrank the window
     mover.Redock();
@@ -214,7 +214,7 @@ TEST_F(WindowMoverTest, MaximisedWindowIsNotDragged) {
 TEST_F(WindowMoverTest, ResizeFromTheCornerInStepsOfTwentyNeverBelowOneHundred) {
     mover.Ridimensionabile = true;
     owner.bounds = {100, 100, 300, 300};  // 200 x 200
-    mover.MouseDown(TMouseButton::mbLeft, ssLeft, 190, 195);
+    mover.MouseDown(MouseButton::mbLeft, ssLeft, 190, 195);
     ASSERT_TRUE(mover.Resizing());
     ASSERT_FALSE(mover.Dragging());
 
@@ -222,7 +222,7 @@ TEST_F(WindowMoverTest, ResizeFromTheCornerInStepsOfTwentyNeverBelowOneHundred) 
     mover.MouseMove(ssLeft, 215, 181);
     EXPECT_EQ(owner.bounds.Width(), 230);
     EXPECT_EQ(owner.bounds.Height(), 205);
-    EXPECT_EQ(mover.GrabPoint(), (TPoint{220, 200}));
+    EXPECT_EQ(mover.GrabPoint(), (Point{220, 200}));
     EXPECT_EQ(owner.calls.back(), "process");
 
     // From here every change is a multiple of 20.
@@ -234,13 +234,13 @@ TEST_F(WindowMoverTest, ResizeFromTheCornerInStepsOfTwentyNeverBelowOneHundred) 
     mover.MouseMove(ssLeft, -300, -300);
     EXPECT_EQ(owner.bounds.Width(), 100);
     EXPECT_EQ(owner.bounds.Height(), 100);
-    EXPECT_EQ(mover.GrabPoint(), (TPoint{260, 240}));
-    mover.MouseUp(TMouseButton::mbLeft, 0, 0, 0);
+    EXPECT_EQ(mover.GrabPoint(), (Point{260, 240}));
+    mover.MouseUp(MouseButton::mbLeft, 0, 0, 0);
     EXPECT_FALSE(mover.Resizing());
 }
 
 TEST_F(WindowMoverTest, CornerPressDragsWhenNotResizable) {
-    mover.MouseDown(TMouseButton::mbLeft, ssLeft, 320, 320);
+    mover.MouseDown(MouseButton::mbLeft, ssLeft, 320, 320);
     EXPECT_TRUE(mover.Dragging());
     EXPECT_FALSE(mover.Resizing());
 }
@@ -256,12 +256,12 @@ TEST_F(WindowMoverTest, CloseActsOnReleaseOnly) {
 }
 
 TEST_F(WindowMoverTest, PressOnAButtonDoesNotStartADragExceptOnHelp) {
-    for (TPoint button : {kMinimize, kMaximize, kClose}) {
-        mover.MouseDown(TMouseButton::mbLeft, ssLeft, button.X, button.Y);
+    for (Point button : {kMinimize, kMaximize, kClose}) {
+        mover.MouseDown(MouseButton::mbLeft, ssLeft, button.X, button.Y);
         EXPECT_FALSE(mover.Dragging()) << button.X;
-        mover.MouseUp(TMouseButton::mbLeft, 0, kBody.X, kBody.Y);
+        mover.MouseUp(MouseButton::mbLeft, 0, kBody.X, kBody.Y);
     }
-    mover.MouseDown(TMouseButton::mbLeft, ssLeft, kHelp.X, kHelp.Y);
+    mover.MouseDown(MouseButton::mbLeft, ssLeft, kHelp.X, kHelp.Y);
     EXPECT_TRUE(mover.Dragging());
 }
 
@@ -283,8 +283,8 @@ TEST_F(WindowMoverTest, ReleaseOnEachButton) {
 }
 
 TEST_F(WindowMoverTest, ClickElsewhereIsReportedWithButtonShiftAndPoint) {
-    mover.MouseDown(TMouseButton::mbRight, ssRight, 12, 310);
-    mover.MouseUp(TMouseButton::mbRight, ssShift, 12, 310);
+    mover.MouseDown(MouseButton::mbRight, ssRight, 12, 310);
+    mover.MouseUp(MouseButton::mbRight, ssShift, 12, 310);
     EXPECT_EQ(events, std::vector<std::string>{"click 1 1 12,310"});
 }
 
@@ -298,7 +298,7 @@ TEST_F(WindowMoverTest, OwnerWithoutFrameHasNoButtons) {
 TEST_F(WindowMoverTest, HintsFollowThePointerAndChangeOnlyWhenNeeded) {
     mover.Helphint = "Credits";
     const struct {
-        TPoint at;
+        Point at;
         const char* hint;
     } path[] = {{kBody, "Agendix"}, {kMinimize, "Minimize"}, {kClose, "Close"},
                 {kHelp, "Credits"}, {kMaximize, "Agendix"},  {kBody, "Agendix"}};
@@ -315,7 +315,7 @@ TEST_F(WindowMoverTest, HintsFollowThePointerAndChangeOnlyWhenNeeded) {
 
 TEST_F(WindowMoverTest, NoHintChangesWhileDragging) {
     mover.MouseMove(0, kBody.X, kBody.Y);
-    mover.MouseDown(TMouseButton::mbLeft, ssLeft, kBody.X, kBody.Y);
+    mover.MouseDown(MouseButton::mbLeft, ssLeft, kBody.X, kBody.Y);
     owner.calls.clear();
     mover.MouseMove(ssLeft, kClose.X, kClose.Y);
     for (const std::string& call : owner.calls) EXPECT_EQ(call.find("hint"), std::string::npos);
@@ -328,7 +328,7 @@ using Calls = std::vector<std::string>;
 struct KeyCase {
     const char* name;
     MoverKey key;
-    TShiftState shift;
+    ShiftState shift;
     bool taken;
     Calls calls;   // of the owner
     Calls events;  // of the mover
@@ -429,7 +429,7 @@ TEST_F(WindowMoverTest, AMenuChoiceOfAButtonNotShownDoesNothing) {
 }
 
 TEST_F(WindowMoverTest, AltSpaceEndsADragInProgress) {
-    mover.MouseDown(TMouseButton::mbLeft, ssLeft, kBody.X, kBody.Y);
+    mover.MouseDown(MouseButton::mbLeft, ssLeft, kBody.X, kBody.Y);
     ASSERT_TRUE(mover.Dragging());
     mover.KeyDown(MoverKey::Space, ssAlt);
     EXPECT_FALSE(mover.Dragging());

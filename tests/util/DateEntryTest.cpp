@@ -93,7 +93,7 @@ TEST(NormaliseDate, WritesTheSeparatorInForce) {
 }
 
 TEST(ShortDate, WritesAndReadsBack) {
-    TDateTime date = 0;
+    DateTime date = 0;
     EXPECT_EQ(ShortDateText(EncodeDate(2003, 3, 7) + 0.6, '/'), "07/03/2003");
     EXPECT_EQ(ShortDateText(EncodeDate(987, 12, 31), '.'), "31.12.0987");
     ASSERT_TRUE(ReadShortDate("07/03/2003", date, '/'));

@@ -38,7 +38,7 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
     return !in.bad();
 }
 
-std::string IsoDateTime(TDateTime value) {
+std::string IsoDateTime(DateTime value) {
     const DateParts d = DecodeDate(value);
     const TimeParts t = DecodeTime(value);
     char text[32];

@@ -32,7 +32,7 @@ bool ReadNumber(const std::string& text, int& value) {
     return ec == std::errc() && stop == end;
 }
 
-std::string ShortDate(TDateTime value) {
+std::string ShortDate(DateTime value) {
     if (value == 0) return "";
     const DateParts d = DecodeDate(value);
     char text[32];

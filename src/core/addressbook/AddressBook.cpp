@@ -73,7 +73,7 @@ std::string SingleLine(std::string_view value) {
 
 std::string BirthdayKeyOf(int64_t dayCount) {
     if (dayCount == 0) return {};
-    const DateParts parts = DecodeDate(static_cast<TDateTime>(dayCount));
+    const DateParts parts = DecodeDate(static_cast<DateTime>(dayCount));
     return BirthdayKeyOf(parts.month, parts.day);
 }
 
@@ -278,7 +278,7 @@ void AddressBook::BitBtn3Click() {
 namespace {
 
 int64_t BirthDayCount(const std::string& field, char separator) {
-    TDateTime date = 0;
+    DateTime date = 0;
     if (field.empty() || !ReadShortDate(field, date, separator)) return 0;
     return static_cast<int64_t>(date);
 }
@@ -324,7 +324,7 @@ void AddressBook::record_to_form(const std::string& text) {
             case 3: {
                 const int64_t count = ReadDayCount(value);
                 Form.E_nascita = count == 0 ? std::string()
-                                            : ShortDateText(static_cast<TDateTime>(count),
+                                            : ShortDateText(static_cast<DateTime>(count),
                                                             regional_.DateSeparator());
                 break;
             }

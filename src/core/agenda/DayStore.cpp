@@ -68,7 +68,7 @@ std::string DayKey(int day, int month, int year) {
     return PadZeros(day, 2) + "-" + PadZeros(month, 2) + "-" + PadZeros(year, 4);
 }
 
-std::string DayKey(TDateTime date) {
+std::string DayKey(DateTime date) {
     DateParts parts = DecodeDate(date);
     return DayKey(parts.day, parts.month, parts.year);
 }
@@ -91,7 +91,7 @@ std::string DayArchivePath(const std::string& dayDir, const std::string& text) {
     return path;
 }
 
-std::string MakeEventId(int number, TDateTime date) {
+std::string MakeEventId(int number, DateTime date) {
     return DayKeyFromDateText(PadZeros(number, 2) + ShortDateText(date));
 }
 
@@ -213,7 +213,7 @@ int DayStore::SaveDayEvents(const std::string& dayText) {
     return kDaySaved;
 }
 
-int DayStore::NewEventNumber(TDateTime date) {
+int DayStore::NewEventNumber(DateTime date) {
     const int count = LoadDay(DayKey(date), false, false);
     if (StoredEventCount >= kMaxDayEvents) return 0;
     std::array<bool, 100> taken{};

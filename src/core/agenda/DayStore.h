@@ -55,7 +55,7 @@ class DayStore {
 
     // Loads the day of date (without notes) and returns the smallest event number that no record
     // uses, or 0 when the day already holds 60 events.
-    int NewEventNumber(TDateTime date);
+    int NewEventNumber(DateTime date);
 
     // Removes "events.dat" of the day named by characters 3 to 12 of ref, and the archive file when
     // it holds no notes either; a ref whose day part is not a DayKey does nothing. Returns 0.

@@ -30,10 +30,10 @@ long long FloorDiv(long long a, long long b) {
     return q;
 }
 
-TDateTime MinutesToDateTime(long long minutes) {
+DateTime MinutesToDateTime(long long minutes) {
     const long long days = FloorDiv(minutes, kMinutesPerDay);
-    return static_cast<TDateTime>(days) +
-           static_cast<TDateTime>(minutes - days * kMinutesPerDay) / kMinutesPerDay;
+    return static_cast<DateTime>(days) +
+           static_cast<DateTime>(minutes - days * kMinutesPerDay) / kMinutesPerDay;
 }
 
 int ClampToInt(long long value) {
@@ -41,14 +41,14 @@ int ClampToInt(long long value) {
 }
 
 // A date-time the editor can show: a finite value from year 1 to 9999, else fallback.
-TDateTime SaneDateTime(TDateTime value, TDateTime fallback) {
+DateTime SaneDateTime(DateTime value, DateTime fallback) {
     if (!std::isfinite(value) || value < EncodeDate(1, 1, 1) ||
         value >= EncodeDate(9999, 12, 31) + 1)
         return fallback;
     return value;
 }
 
-std::string TimeTextOf(TDateTime value, char separator) {
+std::string TimeTextOf(DateTime value, char separator) {
     const TimeParts t = DecodeTime(value);
     return TimeText(t.hour, t.minute, separator);
 }
@@ -84,7 +84,7 @@ std::string EventEditorForm::NormaliseEndDate(const std::string& text) const {
 
 bool EventEditorForm::ReadMinutes(const std::string& date, const std::string& time,
                                   long long& minutes) const {
-    TDateTime day = 0;
+    DateTime day = 0;
     ClockTime clock;
     if (!ReadShortDate(date, day, DateSeparator()) || !ReadTimeText(time, clock, TimeSeparator()))
         return false;
@@ -106,7 +106,7 @@ void EventEditorForm::durataChange() {
 
     long long start = 0;
     if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start)) return;
-    const TDateTime end = MinutesToDateTime(start + fields_.durata);
+    const DateTime end = MinutesToDateTime(start + fields_.durata);
     const DateParts endDay = DecodeDate(end);
     if (endDay.year < 1 || endDay.year > 9999) return;
     fields_.ora_termine = TimeTextOf(end, sep);
@@ -303,7 +303,7 @@ void EventEditorForm::Record_to_form(const EventRecord& stored) {
     durataChange();
 }
 
-void EventEditorForm::ClearForNew(TDateTime date) {
+void EventEditorForm::ClearForNew(DateTime date) {
     fields_.data_inizio = ShortDateText(date, DateSeparator());
     fields_.data_termine = fields_.data_inizio;
     fields_.ora_inizio = TimeTextOf(date, TimeSeparator());
@@ -338,7 +338,7 @@ int EventEditorForm::FindLoadedEvent(const std::string& idStart, bool wholeId) c
     return found;
 }
 
-int EventEditorForm::NewEventForDate(TDateTime date) {
+int EventEditorForm::NewEventForDate(DateTime date) {
     const DateParts day = DecodeDate(date);
     if (day.year < 1 || day.year > 9999) return 0;
     const std::string key = DayKey(date);
@@ -400,7 +400,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     if (index < 0) return -1;
     const std::string id = days_.DayEvents[index].Id.str();
     EventRecord shown = days_.DayEvents[index];
-    TDateTime day = 0;
+    DateTime day = 0;
     if (ReadShortDate(key, day, '-')) shown.Start = SaneDateTime(shown.Start, day);
     Record_to_form(shown);
     fields_.deleteEnabled = true;

@@ -60,7 +60,7 @@ class EventEditorView {
 class EventEditorForm {
   public:
     static constexpr const char* kCaption = " Event Editor ";
-    static constexpr TSize kClientSize{402, 257};
+    static constexpr Size kClientSize{402, 257};
     static constexpr const char* kNoTitleMessage = "Inserire una descrizione breve.";
     static constexpr std::size_t kTitleBytes = 40;
     static constexpr std::size_t kDescriptionBytes = kDescriptionSize;
@@ -78,7 +78,7 @@ class EventEditorForm {
 
     // A new event for the day of date, its time part the proposed start. 1 stored, 2 cancelled,
     // -1 closed with "Elimina", 0 otherwise (also when the day is full or cannot be read).
-    int NewEventForDate(TDateTime date);
+    int NewEventForDate(DateTime date);
     // The event named by ref ("03" + DayKey); fromAlert checks "Effettuato". No dialog for a
     // ref that names no event. Always -1.
     int EditEvent(const EventRef& ref, bool fromAlert);
@@ -126,7 +126,7 @@ class EventEditorForm {
     // Minutes since day 0 of the date and time texts; false when either cannot be read.
     bool ReadMinutes(const std::string& date, const std::string& time, long long& minutes) const;
     // Sets the fields for a new event of the day of date.
-    void ClearForNew(TDateTime date);
+    void ClearForNew(DateTime date);
     // Tells the user that the day could not be read or written; nothing was changed.
     void ShowDayError(const std::string& dayKey, const std::string& reason, bool storing);
     // The last record of the loaded day whose Id begins with idStart; -1 for none.

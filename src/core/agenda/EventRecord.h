@@ -69,8 +69,8 @@ struct FixedText {
 struct EventRecord {
     ShortText<12> Id;
     uint8_t reserved1[3] = {};
-    TDateTime Start = 0;
-    TDateTime End = 0;
+    DateTime Start = 0;
+    DateTime End = 0;
     uint8_t Done = 0;
     uint8_t Notify = 0;
     uint16_t Advance = 0;
@@ -107,7 +107,7 @@ inline EventRecord DecodeEventRecord(const uint8_t* in) {
 
 // "dd-mm-yyyy": day and month with a leading zero, the year in decimal.
 std::string DayKey(int day, int month, int year);
-std::string DayKey(TDateTime date);
+std::string DayKey(DateTime date);
 // A date text of any separator with every character that is not a digit replaced by "-".
 std::string DayKeyFromDateText(std::string_view dateText);
 
@@ -116,7 +116,7 @@ std::string DayKeyFromDateText(std::string_view dateText);
 std::string DayArchivePath(const std::string& dayDir, const std::string& text);
 
 // The number with at least two digits followed by the DayKey of the date: "0307-03-2003".
-std::string MakeEventId(int number, TDateTime date);
+std::string MakeEventId(int number, DateTime date);
 
 // True for a text shaped like a DayKey: ten digits and "-". Keys taken from links must pass it
 // before they name a file, so that no link reaches outside the day folder.

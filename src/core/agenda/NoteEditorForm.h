@@ -25,9 +25,9 @@ class NoteEditorView {
 class NoteEditorForm {
   public:
     static constexpr const char* kCaption = " Memo Editor ";
-    static constexpr TSize kClientSize{408, 246};
-    static constexpr TPoint kPosition{210, 103};
-    static constexpr TSize kMinimumSize{250, 215};
+    static constexpr Size kClientSize{408, 246};
+    static constexpr Point kPosition{210, 103};
+    static constexpr Size kMinimumSize{250, 215};
 
     // appDir ends in "/"; the day archives are in appDir + "day/".
     NoteEditorForm(const std::string& appDir, NoteEditorView& view, MessageDialogView& dialog);

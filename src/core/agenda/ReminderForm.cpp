@@ -52,7 +52,7 @@ int Number(std::string_view digits) {
 
 }  // namespace
 
-bool IsEventDue(const EventRecord& record, TDateTime now) {
+bool IsEventDue(const EventRecord& record, DateTime now) {
     return record.Notify != 0 && record.Done == 0 &&
            record.Start - record.Advance / 24.0 / 60.0 < now;
 }
@@ -119,7 +119,7 @@ void ReminderForm::Flatten() {
 }
 
 void ReminderForm::RefreshAlerts() {
-    const TDateTime now = clock_.Now();
+    const DateTime now = clock_.Now();
     pendingFirstDay_ = DateOf(now);
     std::vector<PendingDay> next;
     // An alert not yet seen through (dismissed, held back by an open window, its day in use)
@@ -129,7 +129,7 @@ void ReminderForm::RefreshAlerts() {
         std::erase_if(day.events, [&](const EventRecord& r) { return !IsEventDue(r, now); });
         if (!day.read || !day.events.empty()) next.push_back(std::move(day));
     }
-    for (TDateTime date : {pendingFirstDay_, pendingFirstDay_ + 1}) {
+    for (DateTime date : {pendingFirstDay_, pendingFirstDay_ + 1}) {
         PendingDay day;
         day.date = date;
         for (PendingDay& old : pendingDays_)
@@ -146,7 +146,7 @@ std::string ReminderForm::FindDueEvent() const {
 }
 
 std::string ReminderForm::FindDueEvent(const std::vector<std::string>& skippedDays) const {
-    const TDateTime now = clock_.Now();
+    const DateTime now = clock_.Now();
     for (const EventRecord& record : pendingEvents_) {
         if (!IsEventDue(record, now)) continue;
         const std::string key = DayKeyOfId(record.Id.view());

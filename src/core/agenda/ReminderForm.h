@@ -41,7 +41,7 @@ class AlertKeyGuard {
 };
 
 // Notify set, not done, and the start less the advance notice strictly earlier than now.
-bool IsEventDue(const EventRecord& record, TDateTime now);
+bool IsEventDue(const EventRecord& record, DateTime now);
 
 // The alert's lines: the start as long date and ", ore hh:nn", the advance notice when there is
 // one, the title, and, when the description holds more than blanks, the separator and the
@@ -116,7 +116,7 @@ class ReminderForm {
   private:
     // The pending events of one day, as last read from its archive.
     struct PendingDay {
-        TDateTime date = 0;
+        DateTime date = 0;
         bool read = false;  // false: the last attempt failed; read again at the next check
         std::vector<EventRecord> events;
     };
@@ -140,7 +140,7 @@ class ReminderForm {
     const RegionalSettings& regional_;
     std::vector<PendingDay> pendingDays_;     // in day order
     std::vector<EventRecord> pendingEvents_;  // their events, flattened
-    TDateTime pendingFirstDay_ = 0;           // "today" of the last rebuild
+    DateTime pendingFirstDay_ = 0;            // "today" of the last rebuild
     bool timerEnabled_ = false;
     int timerInterval_ = kFirstCheckMilliseconds;
     std::string shownDue_;  // the Id of the event whose alert is shown

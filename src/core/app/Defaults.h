@@ -32,7 +32,7 @@ class ProgramPageGenerators final : public PageGenerators {
                       LineList& output, const LineList& dayTemplate) override;
     void BuildAddressPage(const LineList& addressTemplate, const LineList& letterTemplate,
                           const LineList& bodyTemplate, PageSize& size, LineList& output) override;
-    int WeekNumber(TDateTime date) override;
+    int WeekNumber(DateTime date) override;
     std::vector<UnreadableArchive> TakeUnreadableFiles() override;
 
   private:

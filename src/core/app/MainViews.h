@@ -107,7 +107,7 @@ class Editors {
   public:
     virtual ~Editors() = default;
     // Event editor: 1 stored, 2 cancelled, -1 aborted, 0 otherwise.
-    virtual int NewEventForDate(TDateTime date) = 0;
+    virtual int NewEventForDate(DateTime date) = 0;
     // Event editor on one event; always -1.
     virtual int EditEvent(const EventRef& ref, bool fromAlert) = 0;
     // Removes every event of the day named by the ref's DayKey. Returns 0.
@@ -145,7 +145,7 @@ class PageGenerators {
                                   const LineList& bodyTemplate, PageSize& size,
                                   LineList& output) = 0;
     // Week number of a date: week 1 begins on the first Monday of January.
-    virtual int WeekNumber(TDateTime date) = 0;
+    virtual int WeekNumber(DateTime date) = 0;
     // The files the pages built since the last call could not read (each left untouched, its
     // part of the page saying so); emptied by the call.
     virtual std::vector<UnreadableArchive> TakeUnreadableFiles() { return {}; }

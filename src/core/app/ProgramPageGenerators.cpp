@@ -46,7 +46,7 @@ std::vector<UnreadableArchive> ProgramPageGenerators::TakeUnreadableFiles() {
     return std::exchange(unreadable_, {});
 }
 
-int ProgramPageGenerators::WeekNumber(TDateTime date) {
+int ProgramPageGenerators::WeekNumber(DateTime date) {
     return agendix::WeekNumber(date);
 }
 

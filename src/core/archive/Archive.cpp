@@ -379,7 +379,7 @@ bool Archive::Impl::WriteEntry(const std::string& name, const uint8_t* data, uin
                              ": an entry holds less than 4 GiB");
     DirectoryRecord old;
     const int64_t oldPosition = FindEntry(bare, old);
-    const TDateTime now = Now();
+    const DateTime now = Now();
     const int64_t original = size;
     // The new entry goes to the end; when the old one is last, it is cut off first and the new
     // one takes its place.

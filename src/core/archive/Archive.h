@@ -72,8 +72,8 @@ struct EntryInfo {
     uint32_t size = 0;
     uint32_t reserved1 = 0;
     uint32_t reserved2 = 0;
-    TDateTime written = 0;
-    TDateTime lastUsed = 0;
+    DateTime written = 0;
+    DateTime lastUsed = 0;
 };
 
 // Damage kinds reported by TestArchive, in this order. kDamageSize: a sound record whose size
@@ -147,8 +147,8 @@ class Archive {
 std::string RecordName(const DirectoryRecord& record);
 uint32_t RecordSize(const DirectoryRecord& record);
 uint32_t RecordStoredSize(const DirectoryRecord& record);
-TDateTime RecordWritten(const DirectoryRecord& record);
-TDateTime RecordLastUsed(const DirectoryRecord& record);
+DateTime RecordWritten(const DirectoryRecord& record);
+DateTime RecordLastUsed(const DirectoryRecord& record);
 bool RecordIsDeleted(const DirectoryRecord& record);
 
 // True when the name (after dropping any folder part) is a valid entry name: 1 to 40 bytes, not

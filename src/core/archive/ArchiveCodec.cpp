@@ -26,14 +26,14 @@ void Put16(uint8_t* p, uint16_t v) {
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-TDateTime GetDate(const uint8_t* p) {
+DateTime GetDate(const uint8_t* p) {
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-    TDateTime value;
+    DateTime value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
-void PutDate(uint8_t* p, TDateTime value) {
+void PutDate(uint8_t* p, DateTime value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
@@ -131,7 +131,7 @@ uint32_t StoredCheckOf(const DirectoryRecord& r) {
     return Get32(r.bytes + L::kRecordStoredCheck);
 }
 
-DirectoryRecord NewRecord(const std::string& name, TDateTime now) {
+DirectoryRecord NewRecord(const std::string& name, DateTime now) {
     DirectoryRecord r;
     r.bytes[L::kRecordSizeByte] = L::kRecordSize;
     PutDate(r.bytes + L::kRecordWritten, now);
@@ -143,7 +143,7 @@ DirectoryRecord NewRecord(const std::string& name, TDateTime now) {
     return r;
 }
 
-void MarkDeleted(DirectoryRecord& r, TDateTime now) {
+void MarkDeleted(DirectoryRecord& r, DateTime now) {
     Put32(r.bytes + L::kRecordAttributes,
           Get32(r.bytes + L::kRecordAttributes) | L::kAttributeDeleted);
     PutDate(r.bytes + L::kRecordLastUsed, now);
@@ -177,10 +177,10 @@ uint32_t RecordSize(const DirectoryRecord& r) {
 uint32_t RecordStoredSize(const DirectoryRecord& r) {
     return Get32(r.bytes + L::kRecordStoredSize);
 }
-TDateTime RecordWritten(const DirectoryRecord& r) {
+DateTime RecordWritten(const DirectoryRecord& r) {
     return GetDate(r.bytes + L::kRecordWritten);
 }
-TDateTime RecordLastUsed(const DirectoryRecord& r) {
+DateTime RecordLastUsed(const DirectoryRecord& r) {
     return GetDate(r.bytes + L::kRecordLastUsed);
 }
 bool RecordIsDeleted(const DirectoryRecord& r) {

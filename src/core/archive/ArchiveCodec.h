@@ -15,8 +15,8 @@ uint16_t Get16(const uint8_t* p);
 uint32_t Get32(const uint8_t* p);
 void Put16(uint8_t* p, uint16_t v);
 void Put32(uint8_t* p, uint32_t v);
-TDateTime GetDate(const uint8_t* p);
-void PutDate(uint8_t* p, TDateTime value);
+DateTime GetDate(const uint8_t* p);
+void PutDate(uint8_t* p, DateTime value);
 
 bool IsLive(const DirectoryRecord& record);
 // 1 to maxLength bytes, not "." or "..", no control characters nor any of " * / : < > ? \ |.
@@ -41,7 +41,7 @@ bool UnsealWithRecordKey(uint8_t* record);
 uint32_t DataCheckOf(const DirectoryRecord& r);
 uint32_t StoredCheckOf(const DirectoryRecord& r);
 
-DirectoryRecord NewRecord(const std::string& name, TDateTime now);
-void MarkDeleted(DirectoryRecord& r, TDateTime now);
+DirectoryRecord NewRecord(const std::string& name, DateTime now);
+void MarkDeleted(DirectoryRecord& r, DateTime now);
 
 }  // namespace agendix::codec

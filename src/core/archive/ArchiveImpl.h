@@ -44,7 +44,7 @@ struct Archive::Impl {
         return block.data();
     }
 
-    static TDateTime Now() { return DefaultClock().Now(); }
+    static DateTime Now() { return DefaultClock().Now(); }
 
     void CheckUsable() const {
         if (file.needsRecovery)

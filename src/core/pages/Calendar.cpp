@@ -5,22 +5,22 @@ namespace agendix {
 namespace {
 
 // 1 to 7 January, whichever is a Monday.
-TDateTime FirstMonday(int year) {
-    const TDateTime january1 = EncodeDate(year, 1, 1);
+DateTime FirstMonday(int year) {
+    const DateTime january1 = EncodeDate(year, 1, 1);
     return january1 + (8 - DayOfWeekMonday(january1)) % 7;
 }
 
 }  // namespace
 
-int WeekNumber(TDateTime date) {
-    const TDateTime day = DateOf(date);
+int WeekNumber(DateTime date) {
+    const DateTime day = DateOf(date);
     const int year = DecodeDate(day).year;
-    const TDateTime first = FirstMonday(year);
+    const DateTime first = FirstMonday(year);
     if (day >= first) return static_cast<int>((day - first) / 7) + 1;
     return WeekNumber(EncodeDate(year - 1, 12, 31));
 }
 
-TDateTime WeekMonday(int week, int year) {
+DateTime WeekMonday(int week, int year) {
     return FirstMonday(year) + 7.0 * (week - 1);
 }
 
@@ -63,7 +63,7 @@ MonthGrid BuildMonthGrid(int month, int year) {
         throw PageError("The month page cannot show the year " + std::to_string(year) +
                         ": it shows the years 1990 to 9999");
 
-    const TDateTime first = EncodeDate(year, month, 1);
+    const DateTime first = EncodeDate(year, month, 1);
     const int leading = DayOfWeekMonday(first) - 1;
     const int previousMonth = month == 1 ? 12 : month - 1;
     const int previousYear = month == 1 ? year - 1 : year;
@@ -83,7 +83,7 @@ MonthGrid BuildMonthGrid(int month, int year) {
         }
     }
     for (int r = 0; r < 6; ++r) {
-        const TDateTime monday = first - leading + 7.0 * r;
+        const DateTime monday = first - leading + 7.0 * r;
         grid.Rows[r].Week = WeekNumber(monday);
         grid.Rows[r].WeekYear = DecodeDate(monday).year;
     }

@@ -91,7 +91,7 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
         }
     }
 
-    const TDateTime date = EncodeDate(year, month, day);
+    const DateTime date = EncodeDate(year, month, day);
     const std::string dayDigits = PadZeros(day, 2);
     const std::string yearDigits = PadZeros(year, 4);
     const int week = WeekNumber(date);

@@ -41,9 +41,9 @@ class AddressBook;
 
 // Week 1 starts on the first Monday of January; the days before it belong to the last week of
 // the previous year.
-int WeekNumber(TDateTime date);
+int WeekNumber(DateTime date);
 // The Monday that starts the week; no range check (week 0 is the last Monday of the year before).
-TDateTime WeekMonday(int week, int year);
+DateTime WeekMonday(int week, int year);
 // 52 or 53: the week number of 31 December.
 int WeeksInYear(int year);
 int MonthLength(int month, int year);

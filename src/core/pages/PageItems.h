@@ -10,7 +10,7 @@
 namespace agendix::html {
 
 // The start time in the long time format, cut before its last time separator (no seconds).
-inline std::string ShortTime(TDateTime start, const RegionalSettings& regional) {
+inline std::string ShortTime(DateTime start, const RegionalSettings& regional) {
     std::string time = regional.FormatLongTime(start);
     const size_t separator = time.rfind(regional.TimeSeparator());
     if (separator != std::string::npos) time.erase(separator);

@@ -61,7 +61,7 @@ class WeekPage {
           eventItem_(JoinLines(eventItem)),
           birthdayItem_(JoinLines(birthdayItem)),
           sources_(sources) {
-        const TDateTime monday = WeekMonday(week, year);
+        const DateTime monday = WeekMonday(week, year);
         for (int n = 0; n < 7; ++n) {
             const DateParts d = DecodeDate(monday + n);
             days_[n] = {d.day, d.month, d.year};

@@ -4,7 +4,7 @@
 
 namespace agendix {
 
-TDateTime SystemClock::Now() const {
+DateTime SystemClock::Now() const {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return FromUnixTime(ts.tv_sec) + (ts.tv_nsec / 1000000) / 86400000.0;

@@ -7,22 +7,22 @@ namespace agendix {
 class Clock {
   public:
     virtual ~Clock() = default;
-    virtual TDateTime Now() const = 0;
+    virtual DateTime Now() const = 0;
 };
 
 class SystemClock final : public Clock {
   public:
-    TDateTime Now() const override;
+    DateTime Now() const override;
 };
 
 class FixedClock final : public Clock {
   public:
-    explicit FixedClock(TDateTime now) : now_(now) {}
-    TDateTime Now() const override { return now_; }
-    void Set(TDateTime now) { now_ = now; }
+    explicit FixedClock(DateTime now) : now_(now) {}
+    DateTime Now() const override { return now_; }
+    void Set(DateTime now) { now_ = now; }
 
   private:
-    TDateTime now_;
+    DateTime now_;
 };
 
 // The clock the program uses when none is passed in; tests may replace it (never owned).

@@ -38,7 +38,7 @@ constexpr long long kEpochOffset = -25569;
 // as day 0, so the integer arithmetic below can never overflow.
 constexpr double kDayBound = 1e9;
 
-long long WholeDays(TDateTime value) {
+long long WholeDays(DateTime value) {
     if (std::isnan(value)) return 0;
     return static_cast<long long>(std::floor(std::clamp(value, -kDayBound, kDayBound)));
 }
@@ -59,26 +59,26 @@ bool IsValidDate(int year, int month, int day) {
     return year >= 1 && year <= 9999 && day >= 1 && day <= DaysInMonth(month, year);
 }
 
-TDateTime EncodeDate(int year, int month, int day) {
-    return static_cast<TDateTime>(
+DateTime EncodeDate(int year, int month, int day) {
+    return static_cast<DateTime>(
         DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
         kEpochOffset);
 }
 
-TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
+DateTime EncodeTime(int hour, int minute, int second, int millisecond) {
     return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
 }
 
-TDateTime EncodeDateTime(const DateParts& date, const TimeParts& time) {
+DateTime EncodeDateTime(const DateParts& date, const TimeParts& time) {
     return EncodeDate(date.year, date.month, date.day) +
            EncodeTime(time.hour, time.minute, time.second, time.millisecond);
 }
 
-DateParts DecodeDate(TDateTime value) {
+DateParts DecodeDate(DateTime value) {
     return CivilFromDays(WholeDays(value) + kEpochOffset);
 }
 
-TimeParts DecodeTime(TDateTime value) {
+TimeParts DecodeTime(DateTime value) {
     if (!std::isfinite(value)) return TimeParts{};
     long long ms = std::llround((value - std::floor(value)) * 86400000.0);
     if (ms >= 86400000) ms = 86399999;
@@ -90,7 +90,7 @@ TimeParts DecodeTime(TDateTime value) {
     return t;
 }
 
-int DayOfWeekMonday(TDateTime value) {
+int DayOfWeekMonday(DateTime value) {
     // 1970-01-01 was a Thursday (4).
     const long long days = WholeDays(value) + kEpochOffset;
     long long r = (days + 3) % 7;
@@ -98,14 +98,14 @@ int DayOfWeekMonday(TDateTime value) {
     return static_cast<int>(r) + 1;
 }
 
-TDateTime DateOf(TDateTime value) {
+DateTime DateOf(DateTime value) {
     return std::floor(value);
 }
-TDateTime TimeOf(TDateTime value) {
+DateTime TimeOf(DateTime value) {
     return value - std::floor(value);
 }
 
-TDateTime FromUnixTime(long long seconds) {
+DateTime FromUnixTime(long long seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -113,7 +113,7 @@ TDateTime FromUnixTime(long long seconds) {
            EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-long long ToUnixTime(TDateTime value) {
+long long ToUnixTime(DateTime value) {
     const DateParts d = DecodeDate(value);
     const TimeParts t = DecodeTime(value);
     std::tm tm{};

@@ -4,7 +4,7 @@
 
 namespace agendix {
 
-using TDateTime = double;
+using DateTime = double;
 
 struct DateParts {
     int year = 1899;
@@ -24,22 +24,22 @@ int DaysInMonth(int month, int year);  // 0 for a month outside 1..12
 bool IsValidDate(int year, int month, int day);
 
 // Whole days only; callers check the date with IsValidDate first.
-TDateTime EncodeDate(int year, int month, int day);
-TDateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);
-TDateTime EncodeDateTime(const DateParts& date, const TimeParts& time);
+DateTime EncodeDate(int year, int month, int day);
+DateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);
+DateTime EncodeDateTime(const DateParts& date, const TimeParts& time);
 
-DateParts DecodeDate(TDateTime value);
-TimeParts DecodeTime(TDateTime value);
+DateParts DecodeDate(DateTime value);
+TimeParts DecodeTime(DateTime value);
 
 // 1 Monday ... 7 Sunday.
-int DayOfWeekMonday(TDateTime value);
+int DayOfWeekMonday(DateTime value);
 
 // The whole-day part, correct also for dates before 1899 (negative values).
-TDateTime DateOf(TDateTime value);
-TDateTime TimeOf(TDateTime value);
+DateTime DateOf(DateTime value);
+DateTime TimeOf(DateTime value);
 
 // Seconds since the Unix epoch, in local time, and back.
-TDateTime FromUnixTime(long long seconds);
-long long ToUnixTime(TDateTime value);
+DateTime FromUnixTime(long long seconds);
+long long ToUnixTime(DateTime value);
 
 }  // namespace agendix

@@ -33,7 +33,7 @@ std::string TwoDigits(int n) {
     return buf;
 }
 
-std::string FormatTimeWith(TDateTime value, char separator) {
+std::string FormatTimeWith(DateTime value, char separator) {
     const TimeParts t = DecodeTime(value);
     return TwoDigits(t.hour) + separator + TwoDigits(t.minute) + separator + TwoDigits(t.second);
 }
@@ -67,10 +67,10 @@ std::string FixedRegionalSettings::LongDayName(int weekday) const {
 std::string FixedRegionalSettings::ShortDayName(int weekday) const {
     return kShortDays[ClampDay(weekday) - 1];
 }
-std::string FixedRegionalSettings::FormatLongTime(TDateTime value) const {
+std::string FixedRegionalSettings::FormatLongTime(DateTime value) const {
     return FormatTimeWith(value, ':');
 }
-std::string FixedRegionalSettings::FormatLongDate(TDateTime value) const {
+std::string FixedRegionalSettings::FormatLongDate(DateTime value) const {
     const DateParts d = DecodeDate(value);
     return LongDayName(DayOfWeekMonday(value)) + " " + std::to_string(d.day) + " " +
            LongMonthName(d.month) + " " + std::to_string(d.year);
@@ -110,10 +110,10 @@ std::string LocaleRegionalSettings::LongDayName(int weekday) const {
 std::string LocaleRegionalSettings::ShortDayName(int weekday) const {
     return shortDays_[ClampDay(weekday) - 1];
 }
-std::string LocaleRegionalSettings::FormatLongTime(TDateTime value) const {
+std::string LocaleRegionalSettings::FormatLongTime(DateTime value) const {
     return FormatTimeWith(value, timeSeparator_);
 }
-std::string LocaleRegionalSettings::FormatLongDate(TDateTime value) const {
+std::string LocaleRegionalSettings::FormatLongDate(DateTime value) const {
     const DateParts d = DecodeDate(value);
     return LongDayName(DayOfWeekMonday(value)) + " " + std::to_string(d.day) + " " +
            LongMonthName(d.month) + " " + std::to_string(d.year);

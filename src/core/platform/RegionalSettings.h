@@ -17,9 +17,9 @@ class RegionalSettings {
     virtual char DateSeparator() const = 0;
     virtual char TimeSeparator() const = 0;
     // The time in the long time format, hours minutes and seconds, e.g. "09:05:00".
-    virtual std::string FormatLongTime(TDateTime value) const = 0;
+    virtual std::string FormatLongTime(DateTime value) const = 0;
     // The date in the long date format, e.g. "sabato 12 dicembre 2026".
-    virtual std::string FormatLongDate(TDateTime value) const = 0;
+    virtual std::string FormatLongDate(DateTime value) const = 0;
 };
 
 // Fixed Italian names, "/" and ":" separators, "hh:nn:ss"; for tests and as a fallback.
@@ -31,8 +31,8 @@ class FixedRegionalSettings : public RegionalSettings {
     std::string ShortDayName(int weekday) const override;
     char DateSeparator() const override { return '/'; }
     char TimeSeparator() const override { return ':'; }
-    std::string FormatLongTime(TDateTime value) const override;
-    std::string FormatLongDate(TDateTime value) const override;
+    std::string FormatLongTime(DateTime value) const override;
+    std::string FormatLongDate(DateTime value) const override;
 };
 
 // The C library's locale (LC_TIME), read once at construction.
@@ -45,8 +45,8 @@ class LocaleRegionalSettings final : public RegionalSettings {
     std::string ShortDayName(int weekday) const override;
     char DateSeparator() const override { return dateSeparator_; }
     char TimeSeparator() const override { return timeSeparator_; }
-    std::string FormatLongTime(TDateTime value) const override;
-    std::string FormatLongDate(TDateTime value) const override;
+    std::string FormatLongTime(DateTime value) const override;
+    std::string FormatLongDate(DateTime value) const override;
 
   private:
     std::string longMonths_[12], shortMonths_[12], longDays_[7], shortDays_[7];

@@ -52,7 +52,7 @@ float ReadVersion(std::string_view s) {
 }
 
 // Day, month and year with one separator between them, as short dates are written.
-std::optional<TDateTime> ReadDate(std::string_view s) {
+std::optional<DateTime> ReadDate(std::string_view s) {
     int parts[3] = {};
     size_t pos = 0;
     char separator = 0;

@@ -17,7 +17,7 @@ struct SkinInfo {
     float MaxVersion = 0.0f;  // 004: shown only
     std::string EMail;        // 005
     std::string Website;      // 006
-    TDateTime SkinDate = 0;   // 007: read, shown nowhere
+    DateTime SkinDate = 0;    // 007: read, shown nowhere
     std::string Languages;    // 008: codes separated by ","
     float Version9 = 0.0f;    // 009: read, used nowhere
     FrameColours Colours;     // 010 to 014, "#rrggbb": the frame's text colours

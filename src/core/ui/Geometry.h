@@ -4,20 +4,20 @@
 
 namespace agendix {
 
-struct TPoint {
+struct Point {
     int X = 0;
     int Y = 0;
-    friend bool operator==(const TPoint&, const TPoint&) = default;
+    friend bool operator==(const Point&, const Point&) = default;
 };
 
-struct TSize {
+struct Size {
     int Width = 0;
     int Height = 0;
     bool IsEmpty() const { return Width <= 0 || Height <= 0; }
-    friend bool operator==(const TSize&, const TSize&) = default;
+    friend bool operator==(const Size&, const Size&) = default;
 };
 
-struct TRect {
+struct Rect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
@@ -28,7 +28,7 @@ struct TRect {
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     // Right and bottom edges are outside, so an empty rectangle contains nothing.
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
-    friend bool operator==(const TRect&, const TRect&) = default;
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 struct Rgb {

@@ -127,7 +127,7 @@ MessageDialogLayout MessageDialogForm::Layout(const MessageDialogMeasures& m) co
     const int maxHeight = limit(kMaxClientSize.Height, m.Screen.Height, kClientSize.Height);
 
     // Buttons: the first at the right, the second to its left, both at least as large as ever.
-    const TSize least{kFirstButtonRect.Width(), kFirstButtonRect.Height()};
+    const Size least{kFirstButtonRect.Width(), kFirstButtonRect.Height()};
     const int firstWidth = std::max(least.Width, m.FirstButton.Width);
     const int secondWidth = SecondVisible() ? std::max(least.Width, m.SecondButton.Width) : 0;
     int buttonHeight = std::max(least.Height, m.FirstButton.Height);
@@ -165,7 +165,7 @@ MessageDialogLayout MessageDialogForm::Layout(const MessageDialogMeasures& m) co
         metrics.LeftWidth = m.LeftWidth;
         metrics.RightWidth = m.RightWidth;
         metrics.LineHeight = m.LineHeight;
-        const std::vector<TPoint> at =
+        const std::vector<Point> at =
             MessageLinePositions(metrics, std::vector<int>(static_cast<std::size_t>(count), 0));
         return at.empty() || (at.front().Y >= m.TopHeight + kTextGap &&
                               at.back().Y + m.LineHeight + kTextGap <= buttonTop(height));

@@ -41,21 +41,21 @@ MessageDialogCaptions NormaliseMexCaptions(const std::string& first, const std::
 struct MessageDialogMeasures {
     std::function<int(std::string_view)> TextWidth;  // one line in the message font
     int LineHeight = 0;
-    TSize FirstButton;   // the smallest size that shows the glyph and the caption
-    TSize SecondButton;  // ignored when the second button is hidden
+    Size FirstButton;    // the smallest size that shows the glyph and the caption
+    Size SecondButton;   // ignored when the second button is hidden
     int TopHeight = 0;   // "top.bmp"
     int LowHeight = 0;   // "low.bmp"
     int LeftWidth = 0;   // "left.bmp"
     int RightWidth = 0;  // "right.bmp"
-    TSize Screen;        // the work area; empty: no limit beyond the dialog's own
+    Size Screen;         // the work area; empty: no limit beyond the dialog's own
 };
 
 // Where everything of one dialog goes. The text is drawn by the frame (centred as its message
 // text), so the client size is chosen to put its block between the title and the buttons.
 struct MessageDialogLayout {
-    TSize Client;
-    TRect FirstButton;
-    TRect SecondButton;
+    Size Client;
+    Rect FirstButton;
+    Rect SecondButton;
     std::string Text;  // the message as shown: its own line breaks kept, a CR where it wraps
     friend bool operator==(const MessageDialogLayout&, const MessageDialogLayout&) = default;
 };
@@ -71,11 +71,11 @@ class MessageDialogForm {
     static constexpr const char* kCaption = " Warning ";
     static constexpr const char* kDefaultSecondCaption = "Annulla";
     // The smallest dialog, and where its buttons sit: a message of a few short lines keeps it.
-    static constexpr TSize kClientSize{373, 142};
-    static constexpr TRect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};   // BitBtn1
-    static constexpr TRect kSecondButtonRect{184, 96, 184 + 75, 96 + 25};  // BitBtn2
+    static constexpr Size kClientSize{373, 142};
+    static constexpr Rect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};   // BitBtn1
+    static constexpr Rect kSecondButtonRect{184, 96, 184 + 75, 96 + 25};  // BitBtn2
     // The widest and tallest it grows to fit a message (less when the screen is smaller).
-    static constexpr TSize kMaxClientSize{560, 420};
+    static constexpr Size kMaxClientSize{560, 420};
 
     MessageDialogForm(const std::string& text, const std::string& first, const std::string& second);
 

@@ -136,29 +136,29 @@ Rgb SkinnedFrame::CurrentCaptionColour() const {
 void SkinnedFrame::DrawIconFrame(FrameCanvas& canvas) {
     const int count = canvas.IconCount();
     if (count <= 0 || frameIndex_ < 0 || frameIndex_ >= count) return;
-    const TPoint at = IconPosition(canvas.BitmapSize(SkinBitmap::TopLeft), canvas.IconSize());
+    const Point at = IconPosition(canvas.BitmapSize(SkinBitmap::TopLeft), canvas.IconSize());
     canvas.DrawIcon(frameIndex_, at.X, at.Y);
 }
 
-void SkinnedFrame::DrawTitleStrip(FrameCanvas& canvas, TSize client) {
-    const TRect strip =
+void SkinnedFrame::DrawTitleStrip(FrameCanvas& canvas, Size client) {
+    const Rect strip =
         TitleStripRect(client.Width, canvas.BitmapSize(SkinBitmap::TopLeft),
                        canvas.BitmapSize(SkinBitmap::TopRight), canvas.BitmapSize(SkinBitmap::Top));
     if (strip.IsEmpty()) return;
     canvas.TileBitmap(SkinBitmap::Top, strip);
     if (caption_.empty()) return;
-    const TPoint at = CaptionPosition(strip, canvas.TextExtent(FrameFont::Caption, caption_));
+    const Point at = CaptionPosition(strip, canvas.TextExtent(FrameFont::Caption, caption_));
     canvas.DrawText(FrameFont::Caption, CurrentCaptionColour(), caption_, at.X, at.Y, strip);
 }
 
 void SkinnedFrame::Paint() {
-    const TSize client = view_.ClientSize();
+    const Size client = view_.ClientSize();
     if (needsFrame_) {
         FrameCanvas& canvas = view_.SizeBackBuffer(client);
         const int w = client.Width;
         const int h = client.Height;
-        const TSize tl = canvas.BitmapSize(SkinBitmap::TopLeft);
-        const TSize tr = canvas.BitmapSize(SkinBitmap::TopRight);
+        const Size tl = canvas.BitmapSize(SkinBitmap::TopLeft);
+        const Size tr = canvas.BitmapSize(SkinBitmap::TopRight);
         canvas.TileBitmap(SkinBitmap::Center, {0, 0, w, h});
         canvas.DrawBitmap(SkinBitmap::TopLeft, 0, 0);
         DrawIconFrame(canvas);
@@ -167,10 +167,10 @@ void SkinnedFrame::Paint() {
         DrawStatusBar(false, false);
 
         // The side edges run from the bottom of the top corners to the top of the lower ones.
-        const TSize left = canvas.BitmapSize(SkinBitmap::Left);
-        const TSize right = canvas.BitmapSize(SkinBitmap::Right);
-        const TSize ll = canvas.BitmapSize(SkinBitmap::LowerLeft);
-        const TSize lr = canvas.BitmapSize(SkinBitmap::LowerRight);
+        const Size left = canvas.BitmapSize(SkinBitmap::Left);
+        const Size right = canvas.BitmapSize(SkinBitmap::Right);
+        const Size ll = canvas.BitmapSize(SkinBitmap::LowerLeft);
+        const Size lr = canvas.BitmapSize(SkinBitmap::LowerRight);
         canvas.TileBitmap(SkinBitmap::Left, {0, tl.Height, left.Width, h - ll.Height});
         canvas.TileBitmap(SkinBitmap::Right, {w - right.Width, tr.Height, w, h - lr.Height});
 
@@ -182,7 +182,7 @@ void SkinnedFrame::Paint() {
             const struct {
                 FrameButton button;
                 int glyph;
-                const TRect& rect;
+                const Rect& rect;
             } drawn[] = {{fbMinimize, 0, buttonRects_.Minimize},
                          {fbMaximize, 1, buttonRects_.Maximize},
                          {fbClose, 2, buttonRects_.Close},
@@ -206,7 +206,7 @@ void SkinnedFrame::Paint() {
             std::vector<int> widths;
             for (const std::string& line : lines)
                 widths.push_back(canvas.TextExtent(FrameFont::Message, line).Width);
-            const std::vector<TPoint> at = MessageLinePositions(metrics, widths);
+            const std::vector<Point> at = MessageLinePositions(metrics, widths);
             for (std::size_t i = 0; i < lines.size(); ++i)
                 canvas.DrawText(FrameFont::Message, messageColour_, lines[i], at[i].X, at[i].Y,
                                 {0, 0, w, h});
@@ -217,7 +217,7 @@ void SkinnedFrame::Paint() {
 }
 
 void SkinnedFrame::RedrawCaption(bool show) {
-    const TSize client = view_.ClientSize();
+    const Size client = view_.ClientSize();
     FrameCanvas& canvas = view_.SizeBackBuffer(client);
     // The strip's background goes under the caption again: smoothed text drawn over itself in
     // another colour leaves a fringe.
@@ -230,18 +230,18 @@ void SkinnedFrame::RedrawCaption(bool show) {
 }
 
 void SkinnedFrame::DrawStatusBar(bool show, bool onlyOnNewMinute) {
-    const TDateTime now = clock().Now();
+    const DateTime now = clock().Now();
     const int minute = DecodeTime(now).minute;
     if (onlyOnNewMinute && minute == lastMinute_) return;
     lastMinute_ = minute;
 
-    const TSize client = view_.ClientSize();
+    const Size client = view_.ClientSize();
     FrameCanvas& canvas = view_.SizeBackBuffer(client);
     const int w = client.Width;
     const int h = client.Height;
-    const TSize ll = canvas.BitmapSize(SkinBitmap::LowerLeft);
-    const TSize lr = canvas.BitmapSize(SkinBitmap::LowerRight);
-    const TSize low = canvas.BitmapSize(SkinBitmap::Low);
+    const Size ll = canvas.BitmapSize(SkinBitmap::LowerLeft);
+    const Size lr = canvas.BitmapSize(SkinBitmap::LowerRight);
+    const Size low = canvas.BitmapSize(SkinBitmap::Low);
     statusRect_ = ComputeStatusRect(client, ll, lr);
     canvas.TileBitmap(SkinBitmap::Low, {0, h - low.Height, w, h});
     canvas.DrawBitmap(SkinBitmap::LowerLeft, 0, h - ll.Height);
@@ -249,7 +249,7 @@ void SkinnedFrame::DrawStatusBar(bool show, bool onlyOnNewMinute) {
 
     const std::string text = StatusBarText(statustext_, now, regional());
     if (!text.empty()) {
-        const TPoint at = StatusTextPosition(client, ll, canvas.TextExtent(FrameFont::Status, "O"));
+        const Point at = StatusTextPosition(client, ll, canvas.TextExtent(FrameFont::Status, "O"));
         canvas.DrawText(FrameFont::Status, statusColour_, text, at.X, at.Y, {0, 0, w, h});
     }
     if (show) view_.Present({0, h - ll.Height, w, h});
@@ -276,7 +276,7 @@ void SkinnedFrame::OnAnimationTimer() {
     ++frameIndex_;
     if (frameIndex_ >= count) frameIndex_ = 0;
     DrawIconFrame(canvas);
-    const TSize tl = canvas.BitmapSize(SkinBitmap::TopLeft);
+    const Size tl = canvas.BitmapSize(SkinBitmap::TopLeft);
     view_.Present({0, 0, tl.Width, tl.Height});
 }
 

@@ -68,35 +68,35 @@ class FrameCanvas {
   public:
     virtual ~FrameCanvas() = default;
     // {0, 0} when the bitmap is empty; drawing an empty bitmap draws nothing.
-    virtual TSize BitmapSize(SkinBitmap which) const = 0;
+    virtual Size BitmapSize(SkinBitmap which) const = 0;
     virtual void DrawBitmap(SkinBitmap which, int x, int y) = 0;
     // Repeats the bitmap from the target's top-left corner over the target, clipped to it.
-    virtual void TileBitmap(SkinBitmap which, const TRect& target) = 0;
-    virtual void StretchBitmapPart(SkinBitmap which, const TRect& source, const TRect& target) = 0;
-    virtual void CopyBitmapPart(SkinBitmap which, const TRect& source, int x, int y) = 0;
+    virtual void TileBitmap(SkinBitmap which, const Rect& target) = 0;
+    virtual void StretchBitmapPart(SkinBitmap which, const Rect& source, const Rect& target) = 0;
+    virtual void CopyBitmapPart(SkinBitmap which, const Rect& source, int x, int y) = 0;
     // 0 when the window has no animated icons.
     virtual int IconCount() const = 0;
-    virtual TSize IconSize() const = 0;
+    virtual Size IconSize() const = 0;
     virtual void DrawIcon(int index, int x, int y) = 0;
-    virtual TSize TextExtent(FrameFont font, const std::string& text) = 0;
+    virtual Size TextExtent(FrameFont font, const std::string& text) = 0;
     // Transparent background, clipped to clip.
     virtual void DrawText(FrameFont font, Rgb colour, const std::string& text, int x, int y,
-                          const TRect& clip) = 0;
+                          const Rect& clip) = 0;
 };
 
 // What the frame needs from the window that shows it.
 class SkinnedFrameView {
   public:
     virtual ~SkinnedFrameView() = default;
-    virtual TSize ClientSize() const = 0;
+    virtual Size ClientSize() const = 0;
     virtual bool IsVisible() const = 0;
     virtual bool IsMinimized() const = 0;
     // The back buffer sized to the given client size (its content kept where it fits).
-    virtual FrameCanvas& SizeBackBuffer(TSize size) = 0;
+    virtual FrameCanvas& SizeBackBuffer(Size size) = 0;
     // The back buffer as it is.
     virtual FrameCanvas& BackBuffer() = 0;
     // Copies that part of the back buffer to the window.
-    virtual void Present(const TRect& area) = 0;
+    virtual void Present(const Rect& area) = 0;
     // Asks for a full paint of the window as soon as possible.
     virtual void RequestPaint() = 0;
     // Loads one bitmap file; false when it cannot be read (the previous image is kept).
@@ -144,16 +144,16 @@ class SkinnedFrame {
     void SetAnimated(bool on);
 
     // Plain assignments; they show at the next full paint.
-    TFrameButtons FrameButtons = 0;
+    FrameButtonSet FrameButtons = 0;
     std::string MessageText;
 
     // Where the last full paint drew the buttons (all zero until then or when not shown).
     const FrameButtonRects& ButtonRects() const { return buttonRects_; }
-    const TRect& MinimizeRect() const { return buttonRects_.Minimize; }
-    const TRect& MaximizeRect() const { return buttonRects_.Maximize; }
-    const TRect& CloseRect() const { return buttonRects_.Close; }
-    const TRect& HelpRect() const { return buttonRects_.Help; }
-    const TRect& StatusRect() const { return statusRect_; }
+    const Rect& MinimizeRect() const { return buttonRects_.Minimize; }
+    const Rect& MaximizeRect() const { return buttonRects_.Maximize; }
+    const Rect& CloseRect() const { return buttonRects_.Close; }
+    const Rect& HelpRect() const { return buttonRects_.Help; }
+    const Rect& StatusRect() const { return statusRect_; }
     bool IsActive() const { return isActive_; }
     bool BlinkPhase() const { return blinkPhase_; }
     int FrameIndex() const { return frameIndex_; }
@@ -181,7 +181,7 @@ class SkinnedFrame {
   private:
     const Clock& clock() const;
     const RegionalSettings& regional() const;
-    void DrawTitleStrip(FrameCanvas& canvas, TSize client);
+    void DrawTitleStrip(FrameCanvas& canvas, Size client);
     void DrawIconFrame(FrameCanvas& canvas);
 
     SkinnedFrameView& view_;
@@ -199,7 +199,7 @@ class SkinnedFrame {
     bool blink_ = false;
     bool animated_ = false;
     FrameButtonRects buttonRects_;
-    TRect statusRect_;
+    Rect statusRect_;
     bool isActive_ = false;
     bool blinkPhase_ = false;
     int frameIndex_ = 0;

@@ -14,7 +14,7 @@ namespace {
 struct ButtonSlot {
     FrameButton button;
     int glyph;
-    TRect FrameButtonRects::*rect;
+    Rect FrameButtonRects::*rect;
 };
 constexpr ButtonSlot kButtonOrder[] = {
     {fbHelp, 3, &FrameButtonRects::Help},
@@ -35,7 +35,7 @@ char Lower(char c) {
 
 }  // namespace
 
-FrameButtonLayout LayoutFrameButtons(TFrameButtons buttons, int clientWidth, int topLeftHeight,
+FrameButtonLayout LayoutFrameButtons(FrameButtonSet buttons, int clientWidth, int topLeftHeight,
                                      int glyphSize) {
     FrameButtonLayout layout;
     int count = 0;
@@ -57,33 +57,33 @@ FrameButtonLayout LayoutFrameButtons(TFrameButtons buttons, int clientWidth, int
     return layout;
 }
 
-TRect ButtonGlyphSource(int glyph, int glyphSize) {
+Rect ButtonGlyphSource(int glyph, int glyphSize) {
     return {glyph * glyphSize, 0, (glyph + 1) * glyphSize, glyphSize};
 }
 
-TRect ButtonBarSource(int glyphSize) {
+Rect ButtonBarSource(int glyphSize) {
     return {4 * glyphSize, 0, 5 * glyphSize + 2, glyphSize};
 }
 
-TPoint IconPosition(TSize topLeft, TSize icon) {
+Point IconPosition(Size topLeft, Size icon) {
     return {(topLeft.Width - icon.Width) / 2 + 1, (topLeft.Height - icon.Height) / 2 + 1};
 }
 
-TRect TitleStripRect(int clientWidth, TSize topLeft, TSize topRight, TSize top) {
+Rect TitleStripRect(int clientWidth, Size topLeft, Size topRight, Size top) {
     return {topLeft.Width, 0, clientWidth - topRight.Width, top.Height};
 }
 
-TPoint CaptionPosition(const TRect& titleStrip, TSize text) {
+Point CaptionPosition(const Rect& titleStrip, Size text) {
     return {titleStrip.Left + (titleStrip.Width() - text.Width) / 2,
             titleStrip.Top + (titleStrip.Height() - text.Height) / 2};
 }
 
-TRect ComputeStatusRect(TSize client, TSize lowerLeft, TSize lowerRight) {
+Rect ComputeStatusRect(Size client, Size lowerLeft, Size lowerRight) {
     return {lowerLeft.Width, client.Height - lowerLeft.Height, client.Width - lowerRight.Width,
             client.Height};
 }
 
-TPoint StatusTextPosition(TSize client, TSize lowerLeft, TSize letterO) {
+Point StatusTextPosition(Size client, Size lowerLeft, Size letterO) {
     return {lowerLeft.Width + 2,
             (lowerLeft.Height - letterO.Height) / 2 + client.Height - lowerLeft.Height};
 }
@@ -102,12 +102,12 @@ std::vector<std::string> SplitMessageLines(const std::string& text) {
     return lines;
 }
 
-std::vector<TPoint> MessageLinePositions(const MessageMetrics& metrics,
-                                         const std::vector<int>& lineWidths) {
+std::vector<Point> MessageLinePositions(const MessageMetrics& metrics,
+                                        const std::vector<int>& lineWidths) {
     const int count = static_cast<int>(lineWidths.size());
     const int body = metrics.Client.Height - metrics.TopHeight - metrics.LowHeight;
     int y = (body - count * metrics.LineHeight) / 2;
-    std::vector<TPoint> positions;
+    std::vector<Point> positions;
     positions.reserve(lineWidths.size());
     for (int width : lineWidths) {
         positions.push_back(
@@ -126,7 +126,7 @@ bool IsLiveStatusText(const std::string& statustext) {
     return statustext.size() > 1 && statustext[0] == '&';
 }
 
-std::string StatusBarText(const std::string& statustext, TDateTime now,
+std::string StatusBarText(const std::string& statustext, DateTime now,
                           const RegionalSettings& regional) {
     if (!IsLiveStatusText(statustext)) return statustext;
     if (statustext[1] == 'S')
@@ -138,7 +138,7 @@ std::string StatusBarText(const std::string& statustext, TDateTime now,
     return {};
 }
 
-std::string FormatDateTimeText(const std::string& format, TDateTime value,
+std::string FormatDateTimeText(const std::string& format, DateTime value,
                                const RegionalSettings& regional) {
     const DateParts date = DecodeDate(value);
     const TimeParts time = DecodeTime(value);

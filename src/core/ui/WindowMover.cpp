@@ -10,9 +10,9 @@ void WindowMover::CopyButtonRects() {
     if (const SkinnedFrame* frame = owner_.Frame()) buttons_ = frame->ButtonRects();
 }
 
-void WindowMover::MouseDown(TMouseButton, TShiftState, int x, int y) {
+void WindowMover::MouseDown(MouseButton, ShiftState, int x, int y) {
     CopyButtonRects();
-    const TRect bounds = owner_.Bounds();
+    const Rect bounds = owner_.Bounds();
     if (Ridimensionabile && x >= bounds.Width() - kResizeGrip &&
         y >= bounds.Height() - kResizeGrip) {
         resizing_ = true;
@@ -49,7 +49,7 @@ void WindowMover::UpdateHint(int x, int y) {
 }
 
 void WindowMover::Drag(int x, int y) {
-    const TRect bounds = owner_.Bounds();
+    const Rect bounds = owner_.Bounds();
     const int width = bounds.Width();
     const int height = bounds.Height();
     int top = bounds.Top + y - grabPoint_.Y;
@@ -58,7 +58,7 @@ void WindowMover::Drag(int x, int y) {
     if (Calamita) {
         // Distances to the edges, so that a work area away from the screen's origin (a panel on
         // top, a second monitor) docks only near its own edges.
-        const TRect area = owner_.WorkArea();
+        const Rect area = owner_.WorkArea();
         if (std::abs(top - area.Top) < kDockDistance) {
             DockedEdges |= deTop;
             top = area.Top;
@@ -81,7 +81,7 @@ void WindowMover::Drag(int x, int y) {
 }
 
 void WindowMover::Resize(int x, int y) {
-    const TRect bounds = owner_.Bounds();
+    const Rect bounds = owner_.Bounds();
     const int gridX = (x / kResizeGrip + 1) * kResizeGrip;
     const int gridY = (y / kResizeGrip + 1) * kResizeGrip;
     int width = bounds.Width() + gridX - grabPoint_.X;
@@ -96,7 +96,7 @@ void WindowMover::Resize(int x, int y) {
     owner_.ProcessPendingMessages();
 }
 
-void WindowMover::MouseMove(TShiftState, int x, int y) {
+void WindowMover::MouseMove(ShiftState, int x, int y) {
     owner_.ShowArrowCursor();
     CopyButtonRects();
     if (!dragging_) UpdateHint(x, y);
@@ -106,7 +106,7 @@ void WindowMover::MouseMove(TShiftState, int x, int y) {
         Resize(x, y);
 }
 
-void WindowMover::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+void WindowMover::MouseUp(MouseButton button, ShiftState shift, int x, int y) {
     dragging_ = false;
     resizing_ = false;
     if (const SkinnedFrame* frame = owner_.Frame()) {
@@ -140,7 +140,7 @@ void WindowMover::PressButton(FrameButton which) {
         case fbMaximize:
             if (!owner_.IsMaximized() && !owner_.IsMinimized()) {
                 owner_.ShowMaximized();
-                const TSize size = owner_.MaximizedSize();
+                const Size size = owner_.MaximizedSize();
                 owner_.SetSize(size.Width - 2, size.Height - 2);
             } else {
                 owner_.Restore();
@@ -149,13 +149,13 @@ void WindowMover::PressButton(FrameButton which) {
     }
 }
 
-TFrameButtons WindowMover::ShownButtons() const {
+FrameButtonSet WindowMover::ShownButtons() const {
     const SkinnedFrame* frame = owner_.Frame();
     return frame ? frame->FrameButtons : 0;
 }
 
 std::vector<FrameMenuItem> WindowMover::FrameMenu() const {
-    const TFrameButtons shown = ShownButtons();
+    const FrameButtonSet shown = ShownButtons();
     std::vector<FrameMenuItem> items;
     if (shown & fbHelp) items.push_back({fbHelp, Helphint.empty() ? kHelpLabel : Helphint, "F1"});
     if (shown & fbMinimize) items.push_back({fbMinimize, kMinimizeHint, "Alt+F9"});
@@ -166,9 +166,9 @@ std::vector<FrameMenuItem> WindowMover::FrameMenu() const {
     return items;
 }
 
-bool WindowMover::KeyDown(MoverKey key, TShiftState shift) {
-    const TShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
-    TFrameButtons wanted = 0;
+bool WindowMover::KeyDown(MoverKey key, ShiftState shift) {
+    const ShiftState modifiers = shift & (ssShift | ssAlt | ssCtrl);
+    FrameButtonSet wanted = 0;
     if (key == MoverKey::F1 && modifiers == 0)
         wanted = fbHelp;
     else if (modifiers != ssAlt)
@@ -181,7 +181,7 @@ bool WindowMover::KeyDown(MoverKey key, TShiftState shift) {
         wanted = fbMaximize;
     else if (key == MoverKey::Space)
         wanted = ~0u;
-    const TFrameButtons shown = ShownButtons();
+    const FrameButtonSet shown = ShownButtons();
     if (!(wanted & shown)) return false;
     if (key == MoverKey::Space) {
         // A drag or resize in progress ends: the menu takes the pointer.
@@ -202,8 +202,8 @@ void WindowMover::CancelGesture() {
 }
 
 void WindowMover::Redock() {
-    const TRect area = owner_.WorkArea();
-    const TRect bounds = owner_.Bounds();
+    const Rect area = owner_.WorkArea();
+    const Rect bounds = owner_.Bounds();
     if (DockedEdges & deTop) owner_.SetTop(area.Top);
     if (DockedEdges & deLeft) owner_.SetLeft(area.Left);
     if (DockedEdges & deRight) owner_.SetLeft(area.Right - bounds.Width());

@@ -13,7 +13,7 @@ namespace agendix {
 
 class SkinnedFrame;
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class MouseButton { mbLeft, mbRight, mbMiddle };
 
 enum ShiftFlag : unsigned {
     ssShift = 1,
@@ -24,14 +24,14 @@ enum ShiftFlag : unsigned {
     ssMiddle = 32,
     ssDouble = 64,
 };
-using TShiftState = unsigned;
+using ShiftState = unsigned;
 
 // Parts a window may declare movable; stored, consulted by nothing.
 enum MoverParts : unsigned { mappbar = 1, mform = 2, mstatbar = 4 };
 using Tmov = unsigned;
 
 enum DockEdge : unsigned { deLeft = 1, deTop = 2, deRight = 4, deBottom = 8 };
-using TDockEdges = unsigned;
+using DockEdges = unsigned;
 
 inline constexpr int kDockDistance = 20;  // magnetic docking reach
 inline constexpr int kResizeGrip = 20;    // bottom-right resize zone, and the resize step
@@ -60,8 +60,8 @@ struct FrameMenuItem {
 class WindowMoverOwner {
   public:
     virtual ~WindowMoverOwner() = default;
-    virtual TRect Bounds() const = 0;    // left, top, right, bottom on the screen
-    virtual TRect WorkArea() const = 0;  // the desktop less its docked bars, read at each call
+    virtual Rect Bounds() const = 0;    // left, top, right, bottom on the screen
+    virtual Rect WorkArea() const = 0;  // the desktop less its docked bars, read at each call
     virtual bool IsMaximized() const = 0;
     virtual bool IsMinimized() const = 0;
     // The owner's skinned frame, or nullptr when the owner is not a skinned window.
@@ -75,14 +75,14 @@ class WindowMoverOwner {
     virtual void CancelHint() = 0;
     virtual void MinimizeProgram() = 0;
     virtual void CloseWindow() = 0;
-    virtual TSize MaximizedSize() const = 0;  // the size of a maximised window on this desktop
+    virtual Size MaximizedSize() const = 0;  // the size of a maximised window on this desktop
     virtual void ShowMaximized() = 0;
     virtual void Restore() = 0;
     // Lets the window repaint while it is being resized.
     virtual void ProcessPendingMessages() = 0;
     // Shows the menu of the frame buttons under the window's title; the button chosen, or 0
     // when the menu was left without a choice.
-    virtual TFrameButtons ChooseFrameButton(const std::vector<FrameMenuItem>& items) = 0;
+    virtual FrameButtonSet ChooseFrameButton(const std::vector<FrameMenuItem>& items) = 0;
 };
 
 class WindowMover {
@@ -96,20 +96,20 @@ class WindowMover {
     Tmov movable = 0;
     std::string pathmask;
     std::string Helphint;
-    std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnFormClick;
+    std::function<void(MouseButton button, ShiftState shift, int x, int y)> OnFormClick;
     std::function<void()> OnMinimize;
     std::function<void()> OnHelp;
 
-    TDockEdges DockedEdges = 0;
+    DockEdges DockedEdges = 0;
 
-    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
-    void MouseMove(TShiftState shift, int x, int y);
-    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseDown(MouseButton button, ShiftState shift, int x, int y);
+    void MouseMove(ShiftState shift, int x, int y);
+    void MouseUp(MouseButton button, ShiftState shift, int x, int y);
     // The pointer capture was taken away in the middle of a gesture.
     void CancelGesture();
     // A key pressed anywhere in the owner, before its controls see it; true when it was a frame
     // button's key (the controls do not get it then). Only buttons the frame shows answer.
-    bool KeyDown(MoverKey key, TShiftState shift);
+    bool KeyDown(MoverKey key, ShiftState shift);
     // The menu the window's Alt+Space shows: the frame's buttons in their order on the frame.
     std::vector<FrameMenuItem> FrameMenu() const;
 
@@ -118,7 +118,7 @@ class WindowMover {
 
     bool Dragging() const { return dragging_; }
     bool Resizing() const { return resizing_; }
-    TPoint GrabPoint() const { return grabPoint_; }
+    Point GrabPoint() const { return grabPoint_; }
     const FrameButtonRects& ButtonRects() const { return buttons_; }
     const std::string& CurrentHint() const { return hint_; }
 
@@ -129,11 +129,11 @@ class WindowMover {
     void Resize(int x, int y);
     // What a release on the button does.
     void PressButton(FrameButton button);
-    TFrameButtons ShownButtons() const;
+    FrameButtonSet ShownButtons() const;
 
     WindowMoverOwner& owner_;
     FrameButtonRects buttons_;
-    TPoint grabPoint_;
+    Point grabPoint_;
     bool dragging_ = false;
     bool resizing_ = false;
     std::string hint_;

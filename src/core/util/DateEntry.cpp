@@ -110,14 +110,14 @@ std::string NormaliseDate(std::string_view text, DateEntryVariant variant, int w
     return Convert(reading, window, clock, separator);
 }
 
-std::string ShortDateText(TDateTime date, char separator) {
+std::string ShortDateText(DateTime date, char separator) {
     const DateParts parts = DecodeDate(date);
     std::string year = std::to_string(parts.year);
     while (year.size() < 4) year.insert(year.begin(), '0');
     return Digits2(parts.day) + separator + Digits2(parts.month) + separator + year;
 }
 
-bool ReadShortDate(std::string_view text, TDateTime& date, char separator) {
+bool ReadShortDate(std::string_view text, DateTime& date, char separator) {
     const std::size_t first = text.find(separator);
     if (first == std::string_view::npos) return false;
     const std::size_t second = text.find(separator, first + 1);

@@ -27,10 +27,10 @@ std::string NormaliseDate(std::string_view text, DateEntryVariant variant,
                           char separator = DefaultRegional().DateSeparator());
 
 // The short date format: two-digit day, separator, two-digit month, separator, four-digit year.
-std::string ShortDateText(TDateTime date, char separator = DefaultRegional().DateSeparator());
+std::string ShortDateText(DateTime date, char separator = DefaultRegional().DateSeparator());
 // Reads day, month and year separated by separator (as ShortDateText writes them); false when the
 // text is not a valid date.
-bool ReadShortDate(std::string_view text, TDateTime& date,
+bool ReadShortDate(std::string_view text, DateTime& date,
                    char separator = DefaultRegional().DateSeparator());
 
 }  // namespace agendix

@@ -31,7 +31,7 @@ wxWindow* AgendaWindows::Parent() const {
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
-int AgendaWindows::NewEventForDate(TDateTime date) {
+int AgendaWindows::NewEventForDate(DateTime date) {
     return eventForm_.NewEventForDate(date);
 }
 

@@ -41,7 +41,7 @@ class AgendaWindows final : private EventEditorView, private NoteEditorView {
     std::function<void(const std::string&)> ShowDebugMessage;
 
     // 1 stored, 2 cancelled, -1 closed with "Elimina", 0 otherwise.
-    int NewEventForDate(TDateTime date);
+    int NewEventForDate(DateTime date);
     // Always -1.
     int EditEvent(const EventRef& ref, bool fromAlert);
     // Removes every event of the day named by the ref's DayKey; a day file that cannot be opened

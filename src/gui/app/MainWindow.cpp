@@ -65,7 +65,7 @@ MainWindow::MainWindow(bool trayAvailable)
     move1.Calamita = true;
     move1.Ridimensionabile = false;
     move1.Helphint = "Credits";
-    move1.OnFormClick = [this](TMouseButton, TShiftState, int x, int y) {
+    move1.OnFormClick = [this](MouseButton, ShiftState, int x, int y) {
         if (form_) form_->move1formclick(StatusRect().Contains(x, y));
     };
     move1.OnMinimize = [this] {
@@ -218,7 +218,7 @@ void MainWindow::WindowSideImpl::Dock() {
 
 void MainWindow::WindowSideImpl::ConfigureFrame(const MainFrameSettings& settings) {
     window_.SetBlink(settings.captionBlink);
-    TFrameButtons buttons = 0;
+    FrameButtonSet buttons = 0;
     if (settings.minimizeButton) buttons |= fbMinimize;
     if (settings.maximizeButton) buttons |= fbMaximize;
     if (settings.closeButton) buttons |= fbClose;

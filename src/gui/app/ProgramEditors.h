@@ -14,7 +14,7 @@ class ProgramEditors final : public Editors {
     ProgramEditors(AgendaWindows& agenda, AddressBookWindows& office, CreditsWindow& credits)
         : agenda_(agenda), addressWindows_(office), credits_(credits) {}
 
-    int NewEventForDate(TDateTime date) override { return agenda_.NewEventForDate(date); }
+    int NewEventForDate(DateTime date) override { return agenda_.NewEventForDate(date); }
     int EditEvent(const EventRef& ref, bool fromAlert) override {
         return agenda_.EditEvent(ref, fromAlert);
     }

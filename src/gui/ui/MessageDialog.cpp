@@ -20,18 +20,18 @@ std::string& ProgramFolder() {
     return folder;
 }
 
-wxPoint At(const TRect& r) {
+wxPoint At(const Rect& r) {
     return {r.Left, r.Top};
 }
-wxSize SizeOf(const TRect& r) {
+wxSize SizeOf(const Rect& r) {
     return {r.Width(), r.Height()};
 }
-TSize ToSize(const wxSize& size) {
+Size ToSize(const wxSize& size) {
     return {size.GetWidth(), size.GetHeight()};
 }
 
 // The room a dialog over this window may take: the work area of its display, less a margin.
-TSize ScreenRoom(const wxWindow* window) {
+Size ScreenRoom(const wxWindow* window) {
     const int found = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
     const wxRect area =
         wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();

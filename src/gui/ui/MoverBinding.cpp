@@ -11,19 +11,19 @@ namespace agendix {
 
 namespace {
 
-TMouseButton ButtonOf(const wxMouseEvent& event) {
+MouseButton ButtonOf(const wxMouseEvent& event) {
     switch (event.GetButton()) {
         case wxMOUSE_BTN_RIGHT:
-            return TMouseButton::mbRight;
+            return MouseButton::mbRight;
         case wxMOUSE_BTN_MIDDLE:
-            return TMouseButton::mbMiddle;
+            return MouseButton::mbMiddle;
         default:
-            return TMouseButton::mbLeft;
+            return MouseButton::mbLeft;
     }
 }
 
-TShiftState ShiftOf(const wxMouseEvent& event) {
-    TShiftState shift = 0;
+ShiftState ShiftOf(const wxMouseEvent& event) {
+    ShiftState shift = 0;
     if (event.ShiftDown()) shift |= ssShift;
     if (event.AltDown()) shift |= ssAlt;
     if (event.ControlDown()) shift |= ssCtrl;
@@ -105,7 +105,7 @@ void MoverBinding::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void MoverBinding::OnKey(wxKeyEvent& event) {
-    TShiftState shift = 0;
+    ShiftState shift = 0;
     if (event.ShiftDown()) shift |= ssShift;
     if (event.AltDown()) shift |= ssAlt;
     if (event.ControlDown()) shift |= ssCtrl;
@@ -115,12 +115,12 @@ void MoverBinding::OnKey(wxKeyEvent& event) {
 
 // WindowMoverOwner
 
-TRect MoverBinding::Bounds() const {
+Rect MoverBinding::Bounds() const {
     const wxRect r = owner_->GetRect();
     return {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
 }
 
-TRect MoverBinding::WorkArea() const {
+Rect MoverBinding::WorkArea() const {
     const int index = wxDisplay::GetFromWindow(owner_);
     const wxRect r =
         wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
@@ -183,8 +183,8 @@ void MoverBinding::CloseWindow() {
     owner_->Close();
 }
 
-TSize MoverBinding::MaximizedSize() const {
-    const TRect area = WorkArea();
+Size MoverBinding::MaximizedSize() const {
+    const Rect area = WorkArea();
     return {area.Width(), area.Height()};
 }
 
@@ -197,7 +197,7 @@ void MoverBinding::Restore() {
     owner_->Maximize(false);
 }
 
-TFrameButtons MoverBinding::ChooseFrameButton(const std::vector<FrameMenuItem>& items) {
+FrameButtonSet MoverBinding::ChooseFrameButton(const std::vector<FrameMenuItem>& items) {
     if (items.empty()) return 0;
     wxMenu menu;
     for (const FrameMenuItem& item : items)
@@ -209,7 +209,7 @@ TFrameButtons MoverBinding::ChooseFrameButton(const std::vector<FrameMenuItem>& 
         const FrameButtonRects& rects = frame->ButtonRects();
         int left = owner_->GetClientSize().GetWidth();
         int bottom = 0;
-        for (const TRect& rect : {rects.Help, rects.Minimize, rects.Maximize, rects.Close}) {
+        for (const Rect& rect : {rects.Help, rects.Minimize, rects.Maximize, rects.Close}) {
             if (rect.IsEmpty()) continue;
             left = std::min(left, rect.Left);
             bottom = std::max(bottom, rect.Bottom);
@@ -218,7 +218,7 @@ TFrameButtons MoverBinding::ChooseFrameButton(const std::vector<FrameMenuItem>& 
     }
     const int chosen = owner_->GetPopupMenuSelectionFromUser(menu, at);
     if (chosen == wxID_NONE || chosen < kFirstFrameButtonId) return 0;
-    return static_cast<TFrameButtons>(chosen - kFirstFrameButtonId);
+    return static_cast<FrameButtonSet>(chosen - kFirstFrameButtonId);
 }
 
 void MoverBinding::ProcessPendingMessages() {

@@ -27,8 +27,8 @@ class MoverBinding final : private WindowMoverOwner, public WindowMover {
 
   private:
     // WindowMoverOwner
-    TRect Bounds() const override;
-    TRect WorkArea() const override;
+    Rect Bounds() const override;
+    Rect WorkArea() const override;
     bool IsMaximized() const override;
     bool IsMinimized() const override;
     const SkinnedFrame* Frame() const override;
@@ -41,11 +41,11 @@ class MoverBinding final : private WindowMoverOwner, public WindowMover {
     void CancelHint() override;
     void MinimizeProgram() override;
     void CloseWindow() override;
-    TSize MaximizedSize() const override;
+    Size MaximizedSize() const override;
     void ShowMaximized() override;
     void Restore() override;
     void ProcessPendingMessages() override;
-    TFrameButtons ChooseFrameButton(const std::vector<FrameMenuItem>& items) override;
+    FrameButtonSet ChooseFrameButton(const std::vector<FrameMenuItem>& items) override;
 
     void OnKey(wxKeyEvent& event);
     void OnMouseDown(wxMouseEvent& event);

@@ -32,7 +32,7 @@ Rgb ToRgb(const wxColour& c) {
 }
 
 // The part of source that lies inside a bitmap of the given size.
-TRect ClampTo(const TRect& source, const wxSize& size) {
+Rect ClampTo(const Rect& source, const wxSize& size) {
     return {std::max(source.Left, 0), std::max(source.Top, 0),
             std::min(source.Right, size.GetWidth()), std::min(source.Bottom, size.GetHeight())};
 }
@@ -208,7 +208,7 @@ wxBitmap SkinnedFramePainter::RenderFrame() {
 
 // SkinnedFrameView
 
-TSize SkinnedFramePainter::ClientSize() const {
+Size SkinnedFramePainter::ClientSize() const {
     const wxSize size = window_->GetClientSize();
     return {size.GetWidth(), size.GetHeight()};
 }
@@ -221,7 +221,7 @@ bool SkinnedFramePainter::IsMinimized() const {
     return window_->IsIconized();
 }
 
-FrameCanvas& SkinnedFramePainter::SizeBackBuffer(TSize size) {
+FrameCanvas& SkinnedFramePainter::SizeBackBuffer(Size size) {
     const wxSize wanted(std::max(size.Width, 1), std::max(size.Height, 1));
     if (!backBuffer_.IsOk() || backBuffer_.GetSize() != wanted) {
         wxBitmap resized(wanted.GetWidth(), wanted.GetHeight(), 24);
@@ -251,7 +251,7 @@ wxMemoryDC& SkinnedFramePainter::BufferDC() {
     return *bufferDC_;
 }
 
-void SkinnedFramePainter::Present(const TRect& area) {
+void SkinnedFramePainter::Present(const Rect& area) {
     if (inPaint_ || area.IsEmpty()) return;
     presentOnly_ = true;
     window_->RefreshRect(wxRect(area.Left, area.Top, area.Width(), area.Height()), false);
@@ -318,7 +318,7 @@ bool SkinnedFramePainter::TimerEnabled(FrameTimer timer) const {
 
 // FrameCanvas
 
-TSize SkinnedFramePainter::BitmapSize(SkinBitmap which) const {
+Size SkinnedFramePainter::BitmapSize(SkinBitmap which) const {
     const wxBitmap& bitmap = PartBitmap(which);
     if (!bitmap.IsOk()) return {};
     return {bitmap.GetWidth(), bitmap.GetHeight()};
@@ -330,7 +330,7 @@ void SkinnedFramePainter::DrawBitmap(SkinBitmap which, int x, int y) {
     BufferDC().DrawBitmap(bitmap, x, y, false);
 }
 
-void SkinnedFramePainter::TileBitmap(SkinBitmap which, const TRect& target) {
+void SkinnedFramePainter::TileBitmap(SkinBitmap which, const Rect& target) {
     const wxBitmap& source = PartBitmap(which);
     if (!source.IsOk() || target.IsEmpty()) return;
     const int sw = source.GetWidth();
@@ -351,11 +351,11 @@ void SkinnedFramePainter::TileBitmap(SkinBitmap which, const TRect& target) {
     stripDC.SelectObject(wxNullBitmap);
 }
 
-void SkinnedFramePainter::StretchBitmapPart(SkinBitmap which, const TRect& source,
-                                            const TRect& target) {
+void SkinnedFramePainter::StretchBitmapPart(SkinBitmap which, const Rect& source,
+                                            const Rect& target) {
     const wxBitmap& bitmap = PartBitmap(which);
     if (!bitmap.IsOk() || target.IsEmpty()) return;
-    const TRect part = ClampTo(source, bitmap.GetSize());
+    const Rect part = ClampTo(source, bitmap.GetSize());
     if (part.IsEmpty()) return;
     wxMemoryDC sourceDC;
     sourceDC.SelectObjectAsSource(bitmap);
@@ -363,10 +363,10 @@ void SkinnedFramePainter::StretchBitmapPart(SkinBitmap which, const TRect& sourc
                            part.Left, part.Top, part.Width(), part.Height());
 }
 
-void SkinnedFramePainter::CopyBitmapPart(SkinBitmap which, const TRect& source, int x, int y) {
+void SkinnedFramePainter::CopyBitmapPart(SkinBitmap which, const Rect& source, int x, int y) {
     const wxBitmap& bitmap = PartBitmap(which);
     if (!bitmap.IsOk()) return;
-    const TRect part = ClampTo(source, bitmap.GetSize());
+    const Rect part = ClampTo(source, bitmap.GetSize());
     if (part.IsEmpty()) return;
     wxMemoryDC sourceDC;
     sourceDC.SelectObjectAsSource(bitmap);
@@ -378,7 +378,7 @@ int SkinnedFramePainter::IconCount() const {
     return icons_ ? icons_->GetImageCount() : 0;
 }
 
-TSize SkinnedFramePainter::IconSize() const {
+Size SkinnedFramePainter::IconSize() const {
     int width = 0;
     int height = 0;
     if (icons_ && icons_->GetImageCount() > 0) icons_->GetSize(0, width, height);
@@ -404,7 +404,7 @@ wxFont SkinnedFramePainter::FontFor(FrameFont font) const {
     return statusFont_;
 }
 
-TSize SkinnedFramePainter::TextExtent(FrameFont font, const std::string& text) {
+Size SkinnedFramePainter::TextExtent(FrameFont font, const std::string& text) {
     wxMemoryDC& dc = BufferDC();
     dc.SetFont(FontFor(font));
     const wxSize size = dc.GetTextExtent(ToWx(text));
@@ -412,7 +412,7 @@ TSize SkinnedFramePainter::TextExtent(FrameFont font, const std::string& text) {
 }
 
 void SkinnedFramePainter::DrawText(FrameFont font, Rgb colour, const std::string& text, int x,
-                                   int y, const TRect& clip) {
+                                   int y, const Rect& clip) {
     if (clip.IsEmpty()) return;
     wxMemoryDC& dc = BufferDC();
     wxDCClipper clipper(dc, wxRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
@@ -426,7 +426,7 @@ void SkinnedFramePainter::DrawText(FrameFont font, Rgb colour, const std::string
 
 void SkinnedFramePainter::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(window_);
-    const TSize client = ClientSize();
+    const Size client = ClientSize();
     const bool sized = backBuffer_.IsOk() && backBuffer_.GetWidth() == std::max(client.Width, 1) &&
                        backBuffer_.GetHeight() == std::max(client.Height, 1);
     if (!presentOnly_ || fullPaintPending_ || !bufferValid_ || !sized) {

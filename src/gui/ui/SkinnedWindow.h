@@ -52,7 +52,7 @@ class SkinnedFramePainter final : public SkinnedFrameView, private FrameCanvas {
     void SetLoadErrorHandler(std::function<void(const std::string&)> handler);
 
     // The extent of a text in one of the frame's fonts, as a paint would draw it.
-    TSize MeasureText(FrameFont font, const std::string& text) { return TextExtent(font, text); }
+    Size MeasureText(FrameFont font, const std::string& text) { return TextExtent(font, text); }
 
     // Draws the whole frame as the next paint would show it.
     wxBitmap RenderFrame();
@@ -63,12 +63,12 @@ class SkinnedFramePainter final : public SkinnedFrameView, private FrameCanvas {
     bool TimerEnabled(FrameTimer timer) const;
 
     // SkinnedFrameView
-    TSize ClientSize() const override;
+    Size ClientSize() const override;
     bool IsVisible() const override;
     bool IsMinimized() const override;
-    FrameCanvas& SizeBackBuffer(TSize size) override;
+    FrameCanvas& SizeBackBuffer(Size size) override;
     FrameCanvas& BackBuffer() override;
-    void Present(const TRect& area) override;
+    void Present(const Rect& area) override;
     void RequestPaint() override;
     bool LoadSkinBitmap(SkinBitmap which, const std::string& file) override;
     void ShowLoadError(const std::string& text) override;
@@ -76,17 +76,17 @@ class SkinnedFramePainter final : public SkinnedFrameView, private FrameCanvas {
 
   private:
     // FrameCanvas, drawing into the back buffer
-    TSize BitmapSize(SkinBitmap which) const override;
+    Size BitmapSize(SkinBitmap which) const override;
     void DrawBitmap(SkinBitmap which, int x, int y) override;
-    void TileBitmap(SkinBitmap which, const TRect& target) override;
-    void StretchBitmapPart(SkinBitmap which, const TRect& source, const TRect& target) override;
-    void CopyBitmapPart(SkinBitmap which, const TRect& source, int x, int y) override;
+    void TileBitmap(SkinBitmap which, const Rect& target) override;
+    void StretchBitmapPart(SkinBitmap which, const Rect& source, const Rect& target) override;
+    void CopyBitmapPart(SkinBitmap which, const Rect& source, int x, int y) override;
     int IconCount() const override;
-    TSize IconSize() const override;
+    Size IconSize() const override;
     void DrawIcon(int index, int x, int y) override;
-    TSize TextExtent(FrameFont font, const std::string& text) override;
+    Size TextExtent(FrameFont font, const std::string& text) override;
     void DrawText(FrameFont font, Rgb colour, const std::string& text, int x, int y,
-                  const TRect& clip) override;
+                  const Rect& clip) override;
 
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -142,10 +142,10 @@ class SkinnedWindow : public TopLevel, public SkinnedFrameHost {
     void SetBlink(bool on) { Frame().SetBlink(on); }
     void SetAnimated(bool on) { Frame().SetAnimated(on); }
     void SetAnimatedIcons(wxImageList* icons) { painter_->SetAnimatedIcons(icons); }
-    void SetFrameButtons(TFrameButtons buttons) { Frame().FrameButtons = buttons; }
+    void SetFrameButtons(FrameButtonSet buttons) { Frame().FrameButtons = buttons; }
     void SetMessageText(const std::string& text) { Frame().MessageText = text; }
     void SetStatusFont(const wxFont& font);
-    const TRect& StatusRect() const { return Frame().StatusRect(); }
+    const Rect& StatusRect() const { return Frame().StatusRect(); }
 
     // The window text is the caption.
     void SetTitle(const wxString& title) override;
