@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -718,19 +719,16 @@ std::string SkippedComponentText(const std::string& name, std::size_t lineNumber
 
 // ---- Writing.
 
-std::string TwoDigits(int n) {
-    std::string s = std::to_string(n);
-    return n < 10 ? "0" + s : s;
-}
-
 std::string DateText(const LocalDateTime& t) {
-    std::string year = std::to_string(t.year);
-    while (year.size() < 4) year.insert(0, "0");
-    return year + TwoDigits(t.month) + TwoDigits(t.day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
+    return text;
 }
 
 std::string DateTimeText(const LocalDateTime& t) {
-    return DateText(t) + "T" + TwoDigits(t.hour) + TwoDigits(t.minute) + TwoDigits(t.second);
+    char text[16];
+    std::snprintf(text, sizeof text, "T%02d%02d%02d", t.hour % 100, t.minute % 100, t.second % 100);
+    return DateText(t) + text;
 }
 
 std::string ParameterValue(const std::string& value) {

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/interchange/ContentLine.h"
 
@@ -338,8 +339,14 @@ std::string Grouped(const std::string& group, const char* name) {
     return group.empty() ? std::string(name) : group + "." + name;
 }
 
-std::string TwoDigits(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+std::string BirthdayText(const ContactBirthday& b) {
+    char text[16];
+    if (b.year)
+        std::snprintf(text, sizeof text, "%04d%02d%02d", b.year % 10000, b.month % 100,
+                      b.day % 100);
+    else
+        std::snprintf(text, sizeof text, "--%02d%02d", b.month % 100, b.day % 100);
+    return text;
 }
 
 }  // namespace
@@ -467,11 +474,7 @@ std::string WriteContacts(const std::vector<ContactCard>& cards) {
                                   EscapeText(a.country));
         if (!card.note.empty()) AppendFolded(out, "NOTE:" + EscapeText(card.note));
         if (card.birthday) {
-            const ContactBirthday& b = *card.birthday;
-            std::string year = std::to_string(b.year);
-            while (year.size() < 4) year.insert(0, "0");
-            AppendFolded(out, "BDAY:" + (b.year ? year : std::string("--")) + TwoDigits(b.month) +
-                                  TwoDigits(b.day));
+            AppendFolded(out, "BDAY:" + BirthdayText(*card.birthday));
         }
         for (const std::string& extra : card.extra) AppendFolded(out, extra);
         AppendFolded(out, "END:VCARD");
