@@ -125,6 +125,9 @@ icaltimezone* BuiltinZone(std::string_view name) {
     return icaltimezone_get_builtin_timezone(std::string(name).c_str());
 }
 
+bool IsBeginOf(std::string_view line, std::string* name);
+bool IsEndOf(std::string_view line, std::string* name);
+
 // The zones one text refers to: the builtin database, the text's own VTIMEZONEs and Windows
 // names. Owns the zones made from VTIMEZONEs.
 class ZoneSet {
@@ -142,6 +145,7 @@ class ZoneSet {
         text.reserve(definition.size() + 64);
         std::string tzid;
         ContentLine line;
+        std::vector<std::string> open;
         std::size_t start = 0;
         while (start <= definition.size()) {
             std::size_t end = definition.find('\n', start);
@@ -149,9 +153,17 @@ class ZoneSet {
             std::string_view one(definition.data() + start, end - start);
             if (tzid.empty() && SplitContentLine(one, line) && line.name == "TZID")
                 tzid = line.value;
+            // libical complains on standard error about unbalanced blocks: they go no further.
+            std::string component;
+            if (IsBeginOf(one, &component)) open.push_back(component);
+            if (IsEndOf(one, &component)) {
+                if (open.empty() || open.back() != component) return false;
+                open.pop_back();
+            }
             AppendFolded(text, one);
             start = end + 1;
         }
+        if (!open.empty()) return false;
         if (tzid.empty() || owned_.count(tzid)) return !tzid.empty();
         icalcomponent* component = icalparser_parse_string(text.c_str());
         if (!component) return false;
