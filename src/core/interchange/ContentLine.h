@@ -1,0 +1,68 @@
+#pragma once
+// The line grammar that iCalendar (RFC 5545) and vCard (RFC 2426, 6350) share: physical lines
+// ended by CR LF or LF, folded by a leading space or tab, each logical line
+// "group.NAME;PARAM=value;...:value".
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace agendix {
+
+struct ContentLine {
+    struct Parameter {
+        std::string name;   // upper case; empty for a vCard 2.1 bare parameter ("TEL;CELL:")
+        std::string value;  // double quotes removed
+    };
+    std::string group;  // "item1" of "item1.TEL"; empty when none
+    std::string name;   // upper case
+    std::vector<Parameter> params;
+    std::string value;  // as written, escapes kept
+
+    // The value of the first parameter with this (upper-case) name, or nullptr.
+    const std::string* Find(std::string_view parameterName) const;
+};
+
+// False when the line has no name or no ":" after its parameters.
+bool SplitContentLine(std::string_view line, ContentLine& out);
+
+// Reads logical lines: folded continuations joined, line ends removed.
+class LineReader {
+  public:
+    explicit LineReader(std::string_view text);
+
+    // The next logical line; false at the end of the text.
+    bool Next(std::string& line);
+    // Goes back to before the line Next gave last (once).
+    void PushBack();
+    // The physical line (1-based) where the last logical line began.
+    std::size_t LineNumber() const { return lineNumber_; }
+
+  private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+    std::size_t physical_ = 0;  // physical lines consumed so far
+    std::size_t lineNumber_ = 0;
+    std::size_t previousPosition_ = 0;
+    std::size_t previousPhysical_ = 0;
+};
+
+// Appends line folded at 75 octets (never inside a UTF-8 sequence), ended by CR LF.
+void AppendFolded(std::string& out, std::string_view line);
+
+// TEXT values: "\\", "\;", "\,", "\n" and "\N" undone / made.
+std::string UnescapeText(std::string_view value);
+std::string EscapeText(std::string_view text);
+
+// Splits a value at unescaped separators (";" of N and ADR, "," of lists); escapes are kept.
+std::vector<std::string_view> SplitUnescaped(std::string_view value, char separator);
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+std::string ToUpper(std::string_view text);
+
+// "agendix-" and 16 hex digits of a hash of text: the same text always gives the same id, so a
+// file without ids imports twice into the same records.
+std::string StableUid(std::string_view text);
+
+}  // namespace agendix

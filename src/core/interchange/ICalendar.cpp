@@ -1,0 +1,1061 @@
+#include "core/interchange/ICalendar.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "core/interchange/ContentLine.h"
+#include "core/interchange/WindowsZoneNames.h"
+
+namespace agendix {
+namespace {
+
+void PrepareLibical() {
+    static std::once_flag once;
+    std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
+}
+
+// ---- Civil time arithmetic (proleptic Gregorian, days since 1970-01-01).
+
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+int DaysInMonth(int month, int year) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+std::int64_t NaiveSeconds(const LocalDateTime& t) {
+    return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+LocalDateTime FromNaiveSeconds(std::int64_t seconds) {
+    std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    std::int64_t rest = seconds - days * 86400;
+    LocalDateTime t;
+    CivilFromDays(days, t.year, t.month, t.day);
+    t.hour = static_cast<int>(rest / 3600);
+    t.minute = static_cast<int>(rest / 60 % 60);
+    t.second = static_cast<int>(rest % 60);
+    return t;
+}
+
+LocalDateTime LocalOfUtc(std::int64_t utcSeconds) {
+    std::time_t t = static_cast<std::time_t>(utcSeconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return FromNaiveSeconds(utcSeconds);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::int64_t UtcOfLocal(const LocalDateTime& local) {
+    std::tm tm{};
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+LocalDateTime AddDays(const LocalDateTime& t, std::int64_t days) {
+    LocalDateTime out = t;
+    CivilFromDays(DaysFromCivil(t.year, t.month, t.day) + days, out.year, out.month, out.day);
+    return out;
+}
+
+bool InYearRange(const LocalDateTime& t) {
+    return t.year >= 1 && t.year <= 9999;
+}
+
+// ---- Zones.
+
+bool IsUtcName(std::string_view tzid) {
+    static const std::string_view names[] = {
+        "UTC",           "GMT",      "Z",         "Etc/UTC", "Etc/GMT",
+        "Etc/Universal", "Etc/Zulu", "Universal", "Zulu",    "Coordinated Universal Time"};
+    for (std::string_view name : names)
+        if (EqualsIgnoringCase(tzid, name)) return true;
+    return false;
+}
+
+// Zone database names only: the builtin lookup turns a name into a file path.
+bool IsZoneDatabaseName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '/' || name.back() == '/') return false;
+    char previous = '/';
+    for (char c : name) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || c == '+' || c == '/';
+        if (!ok || (c == '/' && previous == '/')) return false;
+        previous = c;
+    }
+    return true;
+}
+
+icaltimezone* BuiltinZone(std::string_view name) {
+    if (!IsZoneDatabaseName(name)) return nullptr;
+    return icaltimezone_get_builtin_timezone(std::string(name).c_str());
+}
+
+bool IsBeginOf(std::string_view line, std::string* name);
+bool IsEndOf(std::string_view line, std::string* name);
+
+// The zones one text refers to: the builtin database, the text's own VTIMEZONEs and Windows
+// names. Owns the zones made from VTIMEZONEs.
+class ZoneSet {
+  public:
+    ZoneSet() = default;
+    ZoneSet(const ZoneSet&) = delete;
+    ZoneSet& operator=(const ZoneSet&) = delete;
+    ~ZoneSet() {
+        for (auto& [tzid, zone] : owned_) icaltimezone_free(zone, 1);
+    }
+
+    // definition: a VTIMEZONE, unfolded lines joined by "\n". The first one of a TZID counts.
+    bool AddDefinition(const std::string& definition) {
+        std::string text;
+        text.reserve(definition.size() + 64);
+        std::string tzid;
+        ContentLine line;
+        std::vector<std::string> open;
+        std::size_t start = 0;
+        while (start <= definition.size()) {
+            std::size_t end = definition.find('\n', start);
+            if (end == std::string::npos) end = definition.size();
+            std::string_view one(definition.data() + start, end - start);
+            if (tzid.empty() && SplitContentLine(one, line) && line.name == "TZID")
+                tzid = line.value;
+            // libical complains on standard error about unbalanced blocks: they go no further.
+            std::string component;
+            if (IsBeginOf(one, &component)) open.push_back(component);
+            if (IsEndOf(one, &component)) {
+                if (open.empty() || open.back() != component) return false;
+                open.pop_back();
+            }
+            AppendFolded(text, one);
+            start = end + 1;
+        }
+        if (!open.empty()) return false;
+        if (tzid.empty() || owned_.count(tzid)) return !tzid.empty();
+        icalcomponent* component = icalparser_parse_string(text.c_str());
+        if (!component) return false;
+        if (icalcomponent_isa(component) != ICAL_VTIMEZONE_COMPONENT) {
+            icalcomponent_free(component);
+            return false;
+        }
+        icaltimezone* zone = icaltimezone_new();
+        if (!icaltimezone_set_component(zone, component)) {
+            icalcomponent_free(component);
+            icaltimezone_free(zone, 1);
+            return false;
+        }
+        owned_[tzid] = zone;
+        texts_[tzid] = definition;
+        return true;
+    }
+
+    // nullptr when the TZID names no zone known here.
+    icaltimezone* Resolve(const std::string& tzid) {
+        auto found = resolved_.find(tzid);
+        if (found != resolved_.end()) return found->second;
+        icaltimezone* zone = Lookup(tzid);
+        resolved_[tzid] = zone;
+        return zone;
+    }
+
+    // The text's own VTIMEZONE for a TZID that the builtin database does not know.
+    const std::string* OwnDefinition(const std::string& tzid) {
+        auto text = texts_.find(tzid);
+        if (text == texts_.end() || IsUtcName(tzid) || BuiltinZone(tzid)) return nullptr;
+        return &text->second;
+    }
+
+    bool IsUtc(icaltimezone* zone) const { return zone == icaltimezone_get_utc_timezone(); }
+
+  private:
+    icaltimezone* Lookup(const std::string& tzid) {
+        if (IsUtcName(tzid)) return icaltimezone_get_utc_timezone();
+        if (icaltimezone* zone = BuiltinZone(tzid)) return zone;
+        auto own = owned_.find(tzid);
+        if (own != owned_.end()) return own->second;
+        // Vendor prefixes: "/mozilla.org/20050126_1/Europe/Rome",
+        // "/freeassociation.sourceforge.net/Tzfile/Europe/Rome".
+        if (!tzid.empty() && tzid.front() == '/') {
+            for (std::size_t slash = tzid.find('/', 1); slash != std::string::npos;
+                 slash = tzid.find('/', slash + 1))
+                if (icaltimezone* zone = BuiltinZone(std::string_view(tzid).substr(slash + 1)))
+                    return zone;
+        }
+        std::string_view mapped = ZoneNameOfWindowsZone(tzid);
+        if (!mapped.empty()) {
+            if (IsUtcName(mapped)) return icaltimezone_get_utc_timezone();
+            return BuiltinZone(mapped);
+        }
+        return nullptr;
+    }
+
+    std::map<std::string, icaltimezone*> owned_;
+    std::map<std::string, std::string> texts_;
+    std::map<std::string, icaltimezone*> resolved_;
+};
+
+// ---- Date-time values.
+
+struct TimeValue {
+    LocalDateTime wall;
+    bool isDate = false;
+    bool isUtc = false;
+};
+
+bool ReadDigits(std::string_view text, std::size_t& at, int count, int& out) {
+    if (at + count > text.size()) return false;
+    out = 0;
+    for (int i = 0; i < count; ++i) {
+        char c = text[at + i];
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    at += count;
+    return true;
+}
+
+// "20240105", "20240105T090000", "20240105T090000Z"; also the "2024-01-05T09:00:00" and
+// seconds-less "20240105T0900" that some exporters write.
+bool ParseTimeValue(std::string_view text, TimeValue& out) {
+    out = {};
+    std::size_t at = 0;
+    LocalDateTime& w = out.wall;
+    auto skip = [&](char c) {
+        if (at < text.size() && text[at] == c) ++at;
+    };
+    if (!ReadDigits(text, at, 4, w.year)) return false;
+    skip('-');
+    if (!ReadDigits(text, at, 2, w.month)) return false;
+    skip('-');
+    if (!ReadDigits(text, at, 2, w.day)) return false;
+    if (w.year < 1 || w.month < 1 || w.month > 12 || w.day < 1 ||
+        w.day > DaysInMonth(w.month, w.year))
+        return false;
+    if (at == text.size()) {
+        out.isDate = true;
+        return true;
+    }
+    if (text[at] != 'T' && text[at] != 't') return false;
+    ++at;
+    if (!ReadDigits(text, at, 2, w.hour)) return false;
+    skip(':');
+    if (!ReadDigits(text, at, 2, w.minute)) return false;
+    skip(':');
+    if (at < text.size() && text[at] >= '0' && text[at] <= '9' &&
+        !ReadDigits(text, at, 2, w.second))
+        return false;
+    if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+        out.isUtc = true;
+        ++at;
+    }
+    if (at != text.size() || w.hour > 23 || w.minute > 59 || w.second > 60) return false;
+    if (w.second == 60) w.second = 59;  // a leap second
+    return true;
+}
+
+LocalDateTime ZoneToUtc(const LocalDateTime& wall, icaltimezone* zone) {
+    icaltimetype tt = icaltime_null_time();
+    tt.year = wall.year;
+    tt.month = wall.month;
+    tt.day = wall.day;
+    tt.hour = wall.hour;
+    tt.minute = wall.minute;
+    tt.second = wall.second;
+    icaltimezone_convert_time(&tt, zone, icaltimezone_get_utc_timezone());
+    return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};
+}
+
+LocalDateTime UtcToZone(const LocalDateTime& utc, icaltimezone* zone) {
+    icaltimetype tt = icaltime_null_time();
+    tt.year = utc.year;
+    tt.month = utc.month;
+    tt.day = utc.day;
+    tt.hour = utc.hour;
+    tt.minute = utc.minute;
+    tt.second = utc.second;
+    icaltimezone_convert_time(&tt, icaltimezone_get_utc_timezone(), zone);
+    return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};
+}
+
+// One date or date-time as the file means it, and as local time.
+struct TimeReading {
+    TimeValue value;
+    std::string tzid;
+    icaltimezone* zone = nullptr;  // set for a TZID that resolved (the UTC zone included)
+    bool unknownZone = false;
+    bool floating = false;
+    LocalDateTime local;
+};
+
+// Seconds since the epoch of a zoned or UTC reading (not for dates or floating times).
+std::int64_t UtcSecondsOf(const TimeReading& r, const LocalDateTime& wall) {
+    if (r.value.isUtc || !r.zone) return NaiveSeconds(wall);
+    if (icaltimezone_get_utc_timezone() == r.zone) return NaiveSeconds(wall);
+    return NaiveSeconds(ZoneToUtc(wall, r.zone));
+}
+
+LocalDateTime LocalOf(const TimeReading& r, const LocalDateTime& wall) {
+    if (r.value.isDate || r.floating) return wall;
+    return LocalOfUtc(UtcSecondsOf(r, wall));
+}
+
+// Reads one value of a date-time property; why says what is wrong when it fails.
+bool ReadTime(const ContentLine& line, std::string_view value, ZoneSet& zones, TimeReading& out,
+              std::string& why) {
+    out = {};
+    if (!ParseTimeValue(value, out.value)) {
+        why = "its " + line.name + " value \"" + std::string(value.substr(0, 40)) +
+              "\" is not a date or date-time";
+        return false;
+    }
+    const std::string* valueType = line.Find("VALUE");
+    if (valueType && EqualsIgnoringCase(*valueType, "DATE") && !out.value.isDate) {
+        out.value.isDate = true;  // a date-time written under VALUE=DATE: its date counts
+        out.value.isUtc = false;
+        out.value.wall.hour = out.value.wall.minute = out.value.wall.second = 0;
+    }
+    if (const std::string* tzid = line.Find("TZID")) out.tzid = *tzid;
+    if (!out.value.isDate && !out.value.isUtc) {
+        if (!out.tzid.empty()) {
+            out.zone = zones.Resolve(out.tzid);
+            out.unknownZone = out.zone == nullptr;
+        }
+        out.floating = out.zone == nullptr;
+    }
+    out.local = LocalOf(out, out.value.wall);
+    if (!InYearRange(out.local)) {
+        why = "its " + line.name + " falls outside the years 1 to 9999";
+        return false;
+    }
+    return true;
+}
+
+bool ReadTimeLine(std::string_view text, ZoneSet& zones, TimeReading& out, std::string& why) {
+    ContentLine line;
+    if (!SplitContentLine(text, line)) {
+        why = "a line is not a content line";
+        return false;
+    }
+    return ReadTime(line, line.value, zones, out, why);
+}
+
+// Every date of an RDATE or EXDATE line, in local time (a PERIOD counts by its start).
+bool ReadDateList(std::string_view text, ZoneSet& zones, std::vector<LocalDateTime>& out,
+                  std::string& why) {
+    ContentLine line;
+    if (!SplitContentLine(text, line)) {
+        why = "a line is not a content line";
+        return false;
+    }
+    for (std::string_view one : SplitUnescaped(line.value, ',')) {
+        std::size_t slash = one.find('/');
+        if (slash != std::string_view::npos) one = one.substr(0, slash);
+        TimeReading reading;
+        if (!ReadTime(line, one, zones, reading, why)) return false;
+        out.push_back(reading.local);
+    }
+    return true;
+}
+
+bool ReadDuration(std::string_view text, icaldurationtype& out) {
+    std::string value(text);
+    if (value.empty()) return false;
+    out = icaldurationtype_from_string(value.c_str());
+    icalerrno = ICAL_NO_ERROR;
+    return !icaldurationtype_is_bad_duration(out);
+}
+
+std::int64_t DurationSeconds(const icaldurationtype& d) {
+    std::int64_t s = (static_cast<std::int64_t>(d.weeks) * 7 + d.days) * 86400 +
+                     static_cast<std::int64_t>(d.hours) * 3600 + d.minutes * 60 + d.seconds;
+    return d.is_neg ? -s : s;
+}
+
+// start + duration: days and weeks on the wall clock of the start's zone, the rest in elapsed
+// time, as RFC 5545 counts them.
+LocalDateTime EndAfter(const TimeReading& start, const icaldurationtype& d) {
+    std::int64_t sign = d.is_neg ? -1 : 1;
+    std::int64_t days = sign * (static_cast<std::int64_t>(d.weeks) * 7 + d.days);
+    std::int64_t seconds =
+        sign * (static_cast<std::int64_t>(d.hours) * 3600 + d.minutes * 60 + d.seconds);
+    LocalDateTime wall = AddDays(start.value.wall, days);
+    if (start.value.isDate) return AddDays(wall, seconds / 86400);
+    if (start.floating) return FromNaiveSeconds(NaiveSeconds(wall) + seconds);
+    return LocalOfUtc(UtcSecondsOf(start, wall) + seconds);
+}
+
+LocalDateTime DefaultEnd(const TimeReading& start) {
+    return start.value.isDate ? AddDays(start.local, 1) : start.local;
+}
+
+bool IsBeginOf(std::string_view line, std::string* name) {
+    if (line.size() < 6 || !EqualsIgnoringCase(line.substr(0, 6), "BEGIN:")) return false;
+    *name = ToUpper(line.substr(6));
+    while (!name->empty() && (name->back() == ' ' || name->back() == '\t')) name->pop_back();
+    return true;
+}
+
+bool IsEndOf(std::string_view line, std::string* name) {
+    if (line.size() < 4 || !EqualsIgnoringCase(line.substr(0, 4), "END:")) return false;
+    *name = ToUpper(line.substr(4));
+    while (!name->empty() && (name->back() == ' ' || name->back() == '\t')) name->pop_back();
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) out.push_back('\n');
+        out.append(lines[i]);
+    }
+    return out;
+}
+
+// A title short enough for a message, cut on a UTF-8 boundary.
+std::string ShortTitle(std::string_view title) {
+    if (title.size() <= 40) return std::string(title);
+    std::size_t cut = 40;
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(title.substr(0, cut)) + "...";
+}
+
+std::string EventLabel(std::size_t lineNumber, std::string_view title) {
+    std::string label = "Event at line " + std::to_string(lineNumber);
+    if (!title.empty()) label += " (\"" + ShortTitle(title) + "\")";
+    return label;
+}
+
+// ---- Reading one VEVENT.
+
+enum class BlockEnd { Complete, EndOfText, Interrupted };
+
+// Collects the lines of the component whose BEGIN line was just read, up to its END. A BEGIN of
+// VEVENT or VCALENDAR inside, or the END of VCALENDAR, means the END was lost: that line is left
+// for the caller.
+BlockEnd CollectBlock(LineReader& reader, const std::string& name, const std::string& beginLine,
+                      std::vector<std::string>* lines) {
+    std::vector<std::string> open{name};
+    if (lines) lines->assign(1, beginLine);
+    std::string line, component;
+    while (reader.Next(line)) {
+        if (IsBeginOf(line, &component)) {
+            if (component == "VEVENT" || component == "VCALENDAR") {
+                reader.PushBack();
+                return BlockEnd::Interrupted;
+            }
+            open.push_back(component);
+        } else if (IsEndOf(line, &component)) {
+            std::size_t depth = open.size();
+            while (depth > 0 && open[depth - 1] != component) --depth;
+            if (depth == 0) {
+                if (component == "VCALENDAR") {
+                    reader.PushBack();
+                    return BlockEnd::Interrupted;
+                }
+                continue;  // a stray END: not part of anything
+            }
+            // Inner components left open end with this one.
+            while (open.size() > depth) {
+                if (lines) lines->push_back("END:" + open.back());
+                open.pop_back();
+            }
+            open.pop_back();
+            if (lines) lines->push_back(line);
+            if (open.empty()) return BlockEnd::Complete;
+            continue;
+        }
+        if (lines) lines->push_back(std::move(line));
+    }
+    return BlockEnd::EndOfText;
+}
+
+// The lines of the sub-component that begins at lines[i], up to its END; i moves past it.
+std::size_t SubBlockEnd(const std::vector<std::string>& lines, std::size_t i, std::size_t last) {
+    int depth = 0;
+    std::string component;
+    for (std::size_t j = i; j < last; ++j) {
+        if (IsBeginOf(lines[j], &component))
+            ++depth;
+        else if (IsEndOf(lines[j], &component) && --depth == 0)
+            return j + 1;
+    }
+    return last;
+}
+
+bool ReadAlarm(const std::vector<std::string>& lines, std::size_t from, std::size_t to,
+               ZoneSet& zones, CalendarAlarm& alarm, std::string& why) {
+    ContentLine line;
+    bool haveTrigger = false;
+    bool haveAction = false;
+    bool haveDescription = false;
+    for (std::size_t i = from + 1; i + 1 < to; ++i) {
+        std::string component;
+        if (IsBeginOf(lines[i], &component)) {
+            std::size_t end = SubBlockEnd(lines, i, to - 1);
+            alarm.extra.push_back(Joined(lines, i, end));
+            i = end - 1;
+            continue;
+        }
+        if (!SplitContentLine(lines[i], line)) continue;
+        if (line.name == "TRIGGER" && !haveTrigger) {
+            const std::string* valueType = line.Find("VALUE");
+            if (valueType && EqualsIgnoringCase(*valueType, "DATE-TIME")) {
+                TimeReading at;
+                if (!ReadTime(line, line.value, zones, at, why)) return false;
+                alarm.absolute = true;
+                alarm.at = at.local;
+            } else {
+                icaldurationtype d;
+                if (!ReadDuration(line.value, d)) {
+                    why = "its TRIGGER \"" + line.value.substr(0, 40) + "\" is not a duration";
+                    return false;
+                }
+                alarm.offsetSeconds = DurationSeconds(d);
+                const std::string* related = line.Find("RELATED");
+                alarm.relativeToEnd = related && EqualsIgnoringCase(*related, "END");
+            }
+            alarm.triggerLine = lines[i];
+            haveTrigger = true;
+        } else if (line.name == "ACTION" && !haveAction) {
+            alarm.action = ToUpper(line.value);
+            haveAction = true;
+        } else if (line.name == "DESCRIPTION" && !haveDescription) {
+            alarm.description = UnescapeText(line.value);
+            haveDescription = true;
+        } else {
+            alarm.extra.push_back(lines[i]);
+        }
+    }
+    if (!haveTrigger) why = "it has no TRIGGER";
+    return haveTrigger;
+}
+
+void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, ZoneSet& zones,
+               CalendarParse& result) {
+    CalendarItem item;
+    ContentLine line;
+    std::string startText, endText, durationText, recurrenceText;
+    bool haveUid = false, haveTitle = false, haveDescription = false, haveStatus = false;
+    std::vector<std::string> warnings;
+    std::vector<std::pair<std::size_t, std::size_t>> alarmBlocks;
+    const std::size_t last = lines.size() - 1;  // lines[last] is END:VEVENT
+
+    for (std::size_t i = 1; i < last; ++i) {
+        const std::string& text = lines[i];
+        if (text.empty()) continue;
+        std::string component;
+        if (IsBeginOf(text, &component)) {
+            std::size_t end = SubBlockEnd(lines, i, last);
+            if (component == "VALARM")
+                alarmBlocks.emplace_back(i, end);
+            else
+                item.extra.push_back(Joined(lines, i, end));
+            i = end - 1;
+            continue;
+        }
+        if (!SplitContentLine(text, line)) {
+            warnings.push_back("a line that is not a content line was left out (\"" +
+                               ShortTitle(text) + "\")");
+            continue;
+        }
+        const std::string& name = line.name;
+        if (name == "UID" && !haveUid) {
+            item.uid = UnescapeText(line.value);
+            haveUid = true;
+        } else if (name == "DTSTART" && startText.empty()) {
+            startText = text;
+        } else if (name == "DTEND" && endText.empty()) {
+            endText = text;
+        } else if (name == "DURATION" && durationText.empty()) {
+            durationText = text;
+        } else if (name == "SUMMARY" && !haveTitle) {
+            item.title = UnescapeText(line.value);
+            haveTitle = true;
+        } else if (name == "DESCRIPTION" && !haveDescription) {
+            item.description = UnescapeText(line.value);
+            haveDescription = true;
+        } else if (name == "STATUS" && !haveStatus) {
+            item.status = ToUpper(line.value);
+            if (item.status == "COMPLETED") item.done = true;
+            haveStatus = true;
+        } else if (name == "X-AGENDIX-DONE") {
+            item.done = EqualsIgnoringCase(line.value, "TRUE");
+        } else if (name == "RRULE" && item.rrule.empty()) {
+            icalrecurrencetype rule = icalrecurrencetype_from_string(line.value.c_str());
+            icalerrno = ICAL_NO_ERROR;
+            if (rule.freq == ICAL_NO_RECURRENCE) {
+                warnings.push_back("its RRULE \"" + ShortTitle(line.value) +
+                                   "\" cannot be read, so it is kept aside and the event is "
+                                   "read as a single event");
+                item.extra.push_back(text);
+            } else {
+                item.rrule = line.value;
+            }
+        } else if (name == "RDATE" || name == "EXDATE") {
+            std::vector<LocalDateTime> dates;
+            std::string why;
+            if (ReadDateList(text, zones, dates, why)) {
+                auto& target = name == "RDATE" ? item.rdates : item.exdates;
+                target.insert(target.end(), dates.begin(), dates.end());
+                (name == "RDATE" ? item.rdateLines : item.exdateLines).push_back(text);
+            } else {
+                warnings.push_back(name + ": " + why + "; the line is kept aside");
+                item.extra.push_back(text);
+            }
+        } else if (name == "RECURRENCE-ID" && recurrenceText.empty()) {
+            recurrenceText = text;
+        } else if (name == "DTSTAMP") {
+            // Written anew on export.
+        } else {
+            item.extra.push_back(text);
+        }
+    }
+
+    std::string label = EventLabel(lineNumber, item.title);
+    if (startText.empty()) {
+        result.problems.push_back(label + " skipped: it has no DTSTART.");
+        return;
+    }
+    TimeReading start;
+    std::string why;
+    if (!ReadTimeLine(startText, zones, start, why)) {
+        result.problems.push_back(label + " skipped: " + why + ".");
+        return;
+    }
+    if (start.unknownZone)
+        warnings.push_back("its time zone \"" + start.tzid +
+                           "\" is unknown, so its times are read as local times");
+    item.startLine = startText;
+    item.start = start.local;
+    item.allDay = start.value.isDate;
+    if (!start.value.isDate && !start.value.isUtc && !IsUtcName(start.tzid)) item.tzid = start.tzid;
+
+    item.end = DefaultEnd(start);
+    if (!endText.empty()) {
+        TimeReading end;
+        if (!ReadTimeLine(endText, zones, end, why)) {
+            warnings.push_back(why + "; the event ends at its start");
+        } else {
+            item.end = end.local;
+            item.endLine = endText;
+        }
+    } else if (!durationText.empty()) {
+        ContentLine durationLine;
+        icaldurationtype d;
+        if (!SplitContentLine(durationText, durationLine) || !ReadDuration(durationLine.value, d)) {
+            warnings.push_back("its DURATION is not a duration; the event ends at its start");
+        } else {
+            item.end = EndAfter(start, d);
+            item.endLine = durationText;
+        }
+    }
+    if (item.end < item.start) {
+        warnings.push_back("it ends before it starts; it now ends at its start");
+        item.end = DefaultEnd(start);
+        item.endLine.clear();
+    }
+    if (!InYearRange(item.end)) {
+        result.problems.push_back(label + " skipped: its end falls outside the years 1 to 9999.");
+        return;
+    }
+
+    if (!recurrenceText.empty()) {
+        TimeReading id;
+        if (!ReadTimeLine(recurrenceText, zones, id, why)) {
+            result.problems.push_back(label + " skipped: " + why + ".");
+            return;
+        }
+        item.recurrenceId = id.local;
+        item.recurrenceIdLine = recurrenceText;
+    }
+
+    for (auto [from, to] : alarmBlocks) {
+        CalendarAlarm alarm;
+        if (ReadAlarm(lines, from, to, zones, alarm, why)) {
+            item.alarms.push_back(std::move(alarm));
+        } else {
+            warnings.push_back("an alarm is kept aside unread: " + why);
+            item.extra.push_back(Joined(lines, from, to));
+        }
+    }
+
+    if (!item.tzid.empty())
+        if (const std::string* own = zones.OwnDefinition(item.tzid)) item.timezoneDefinition = *own;
+    if (!haveUid || item.uid.empty()) item.uid = StableUid(Joined(lines, 0, lines.size()));
+    for (const std::string& warning : warnings)
+        result.warnings.push_back(label + ": " + warning + ".");
+    result.items.push_back(std::move(item));
+}
+
+std::string SkippedComponentText(const std::string& name, std::size_t lineNumber) {
+    std::string at = " at line " + std::to_string(lineNumber) + " skipped: ";
+    if (name == "VTODO") return "To-do (VTODO)" + at + "only events are imported.";
+    if (name == "VJOURNAL") return "Journal entry (VJOURNAL)" + at + "only events are imported.";
+    if (name == "VFREEBUSY")
+        return "Free/busy block (VFREEBUSY)" + at + "only events are imported.";
+    return "Component " + ShortTitle(name) + at + "only events are imported.";
+}
+
+// ---- Writing.
+
+std::string DateText(const LocalDateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
+    return text;
+}
+
+std::string DateTimeText(const LocalDateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "T%02d%02d%02d", t.hour % 100, t.minute % 100, t.second % 100);
+    return DateText(t) + text;
+}
+
+std::string ParameterValue(const std::string& value) {
+    if (value.find_first_of(";:,") == std::string::npos) return value;
+    return "\"" + value + "\"";
+}
+
+// The form a time is written in when its line as read no longer gives it.
+struct TimeStyle {
+    bool isDate = false;
+    bool floating = false;
+    std::string tzid;
+};
+
+std::string TimeLine(std::string_view name, const LocalDateTime& local, const TimeStyle& style,
+                     ZoneSet& zones) {
+    std::string line(name);
+    if (style.isDate) return line + ";VALUE=DATE:" + DateText(local);
+    if (style.floating) return line + ":" + DateTimeText(local);
+    LocalDateTime utc = FromNaiveSeconds(UtcOfLocal(local));
+    if (!style.tzid.empty()) {
+        if (icaltimezone* zone = zones.Resolve(style.tzid)) {
+            LocalDateTime wall = zones.IsUtc(zone) ? utc : UtcToZone(utc, zone);
+            return line + ";TZID=" + ParameterValue(style.tzid) + ":" + DateTimeText(wall);
+        }
+    }
+    return line + ":" + DateTimeText(utc) + "Z";
+}
+
+std::string DurationText(std::int64_t seconds) {
+    if (seconds > INT_MAX) seconds = INT_MAX;
+    if (seconds < -INT_MAX) seconds = -INT_MAX;
+    char* text =
+        icaldurationtype_as_ical_string_r(icaldurationtype_from_int(static_cast<int>(seconds)));
+    std::string out = text ? text : "PT0S";
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+bool TriggerStillHolds(const CalendarAlarm& alarm, ZoneSet& zones) {
+    if (alarm.triggerLine.empty()) return false;
+    CalendarAlarm again;
+    std::vector<std::string> lines{"BEGIN:VALARM", alarm.triggerLine, "END:VALARM"};
+    std::string why;
+    if (!ReadAlarm(lines, 0, lines.size(), zones, again, why)) return false;
+    return again.absolute == alarm.absolute &&
+           (alarm.absolute ? again.at == alarm.at
+                           : again.offsetSeconds == alarm.offsetSeconds &&
+                                 again.relativeToEnd == alarm.relativeToEnd);
+}
+
+void AppendBlock(std::string& out, std::string_view block) {
+    std::size_t start = 0;
+    while (start <= block.size()) {
+        std::size_t end = block.find('\n', start);
+        if (end == std::string_view::npos) end = block.size();
+        std::string_view one = block.substr(start, end - start);
+        if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+        if (!one.empty()) AppendFolded(out, one);
+        start = end + 1;
+    }
+}
+
+void CollectTzid(std::string_view text, std::vector<std::string>& tzids) {
+    ContentLine line;
+    if (!SplitContentLine(text, line)) return;
+    if (const std::string* tzid = line.Find("TZID"))
+        if (std::find(tzids.begin(), tzids.end(), *tzid) == tzids.end()) tzids.push_back(*tzid);
+}
+
+// A VTIMEZONE for tzid: the file's own, or the builtin zone's renamed to tzid.
+std::string TimezoneBlock(const std::string& tzid, const std::string* own, ZoneSet& zones) {
+    std::string out;
+    if (own) {
+        AppendBlock(out, *own);
+        return out;
+    }
+    icaltimezone* zone = zones.Resolve(tzid);
+    if (!zone) return out;
+    if (zones.IsUtc(zone)) zone = BuiltinZone("Etc/UTC");
+    icalcomponent* component = zone ? icaltimezone_get_component(zone) : nullptr;
+    if (!component) return out;
+    char* text = icalcomponent_as_ical_string_r(component);
+    if (!text) return out;
+    LineReader reader(text);
+    std::string line;
+    ContentLine parsed;
+    while (reader.Next(line)) {
+        if (line.empty()) continue;
+        if (SplitContentLine(line, parsed) && parsed.name == "TZID")
+            AppendFolded(out, "TZID:" + tzid);
+        else
+            AppendFolded(out, line);
+    }
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+void WriteEvent(std::string& out, const CalendarItem& item, const std::string& stamp,
+                ZoneSet& zones, std::vector<std::string>& tzids) {
+    AppendFolded(out, "BEGIN:VEVENT");
+    AppendFolded(
+        out, "UID:" + EscapeText(item.uid.empty() ? StableUid(item.title + DateTimeText(item.start))
+                                                  : item.uid));
+    AppendFolded(out, "DTSTAMP:" + stamp);
+
+    // The start as read, when it still gives the start in the same zone.
+    TimeReading start;
+    std::string why;
+    bool haveOld = !item.startLine.empty() && ReadTimeLine(item.startLine, zones, start, why);
+    std::string oldTzid =
+        haveOld && !start.value.isDate && !start.value.isUtc && !IsUtcName(start.tzid)
+            ? start.tzid
+            : std::string();
+    bool startHolds = haveOld && start.local == item.start && start.value.isDate == item.allDay &&
+                      oldTzid == item.tzid;
+    TimeStyle style;
+    style.isDate = item.allDay;
+    style.tzid = item.tzid;
+    // A floating time stays floating; everything else without a zone goes out in UTC.
+    style.floating = haveOld && item.tzid.empty() && !start.value.isDate && start.floating;
+    std::string startLine =
+        startHolds ? item.startLine : TimeLine("DTSTART", item.start, style, zones);
+    AppendFolded(out, startLine);
+    CollectTzid(startLine, tzids);
+
+    // The end: nothing when none was read and none is needed, the DTEND or DURATION as read when
+    // it still gives the end.
+    std::string endLine;
+    if (startHolds && item.endLine.empty() && item.end == DefaultEnd(start)) {
+        // RFC 5545 gives the same end without a line.
+    } else if (startHolds && !item.endLine.empty()) {
+        ContentLine parsed;
+        TimeReading end;
+        icaldurationtype d;
+        if (SplitContentLine(item.endLine, parsed)) {
+            if (parsed.name == "DURATION") {
+                if (ReadDuration(parsed.value, d) && EndAfter(start, d) == item.end)
+                    endLine = item.endLine;
+            } else if (ReadTimeLine(item.endLine, zones, end, why) && end.local == item.end) {
+                endLine = item.endLine;
+            }
+        }
+    }
+    if (endLine.empty() && !(startHolds && item.endLine.empty() && item.end == DefaultEnd(start)))
+        endLine = TimeLine("DTEND", item.end, style, zones);
+    if (!endLine.empty()) {
+        AppendFolded(out, endLine);
+        CollectTzid(endLine, tzids);
+    }
+
+    if (item.recurrenceId) {
+        TimeReading id;
+        bool holds = !item.recurrenceIdLine.empty() &&
+                     ReadTimeLine(item.recurrenceIdLine, zones, id, why) &&
+                     id.local == *item.recurrenceId;
+        std::string line = holds ? item.recurrenceIdLine
+                                 : TimeLine("RECURRENCE-ID", *item.recurrenceId, style, zones);
+        AppendFolded(out, line);
+        CollectTzid(line, tzids);
+    }
+    if (!item.title.empty()) AppendFolded(out, "SUMMARY:" + EscapeText(item.title));
+    if (!item.description.empty()) AppendFolded(out, "DESCRIPTION:" + EscapeText(item.description));
+    if (!item.status.empty() && !(item.status == "COMPLETED" && !item.done))
+        AppendFolded(out, "STATUS:" + item.status);
+    if (item.done) AppendFolded(out, "X-AGENDIX-DONE:TRUE");
+    if (!item.rrule.empty()) AppendFolded(out, "RRULE:" + item.rrule);
+
+    auto writeDates = [&](std::string_view name, const std::vector<LocalDateTime>& dates,
+                          const std::vector<std::string>& lines) {
+        std::vector<LocalDateTime> read;
+        bool holds = true;
+        for (const std::string& line : lines)
+            if (!ReadDateList(line, zones, read, why)) holds = false;
+        if (holds && read == dates) {
+            for (const std::string& line : lines) {
+                AppendFolded(out, line);
+                CollectTzid(line, tzids);
+            }
+            return;
+        }
+        for (const LocalDateTime& date : dates) {
+            std::string line = TimeLine(name, date, style, zones);
+            AppendFolded(out, line);
+            CollectTzid(line, tzids);
+        }
+    };
+    writeDates("RDATE", item.rdates, item.rdateLines);
+    writeDates("EXDATE", item.exdates, item.exdateLines);
+
+    for (const std::string& extra : item.extra) AppendBlock(out, extra);
+
+    for (const CalendarAlarm& alarm : item.alarms) {
+        AppendFolded(out, "BEGIN:VALARM");
+        AppendFolded(out,
+                     "ACTION:" + (alarm.action.empty() ? std::string("DISPLAY") : alarm.action));
+        if (TriggerStillHolds(alarm, zones)) {
+            AppendFolded(out, alarm.triggerLine);
+        } else if (alarm.absolute) {
+            AppendFolded(out, "TRIGGER;VALUE=DATE-TIME:" +
+                                  DateTimeText(FromNaiveSeconds(UtcOfLocal(alarm.at))) + "Z");
+        } else {
+            AppendFolded(out, std::string("TRIGGER") + (alarm.relativeToEnd ? ";RELATED=END" : "") +
+                                  ":" + DurationText(alarm.offsetSeconds));
+        }
+        std::string description = alarm.description;
+        if (description.empty() && (alarm.action.empty() || alarm.action == "DISPLAY"))
+            description = item.title.empty() ? "Reminder" : item.title;
+        if (!description.empty()) AppendFolded(out, "DESCRIPTION:" + EscapeText(description));
+        for (const std::string& extra : alarm.extra) AppendBlock(out, extra);
+        AppendFolded(out, "END:VALARM");
+    }
+    AppendFolded(out, "END:VEVENT");
+}
+
+}  // namespace
+
+CalendarParse ParseCalendar(std::string_view text) {
+    PrepareLibical();
+    CalendarParse result;
+    ZoneSet zones;
+    std::string line, component;
+
+    // The zones first: a VTIMEZONE may come after the events that use it.
+    {
+        LineReader reader(text);
+        std::vector<std::string> block;
+        while (reader.Next(line)) {
+            if (!IsBeginOf(line, &component) || component != "VTIMEZONE") continue;
+            std::size_t at = reader.LineNumber();
+            if (CollectBlock(reader, component, line, &block) != BlockEnd::Complete ||
+                !zones.AddDefinition(Joined(block, 0, block.size())))
+                result.warnings.push_back("Time zone at line " + std::to_string(at) +
+                                          " cannot be read; events that use it may be read in "
+                                          "local time.");
+        }
+    }
+
+    LineReader reader(text);
+    bool sawCalendar = false;
+    bool inCalendar = false;
+    std::vector<std::string> block;
+    while (reader.Next(line)) {
+        if (line.empty()) continue;
+        if (!inCalendar) {
+            if (IsBeginOf(line, &component) && component == "VCALENDAR") {
+                inCalendar = true;
+                sawCalendar = true;
+            }
+            continue;
+        }
+        if (IsEndOf(line, &component) && component == "VCALENDAR") {
+            inCalendar = false;
+            continue;
+        }
+        if (!IsBeginOf(line, &component)) continue;  // calendar properties: nothing of ours
+        if (component == "VCALENDAR") continue;      // a calendar left open: the next one goes on
+        std::size_t at = reader.LineNumber();
+        bool isEvent = component == "VEVENT";
+        BlockEnd end = CollectBlock(reader, component, line, isEvent ? &block : nullptr);
+        if (!isEvent) {
+            if (component != "VTIMEZONE")
+                result.problems.push_back(SkippedComponentText(component, at));
+            continue;
+        }
+        if (end != BlockEnd::Complete) {
+            std::string title;
+            ContentLine parsed;
+            for (const std::string& one : block)
+                if (SplitContentLine(one, parsed) && parsed.name == "SUMMARY") {
+                    title = UnescapeText(parsed.value);
+                    break;
+                }
+            result.problems.push_back(EventLabel(at, title) +
+                                      (end == BlockEnd::EndOfText
+                                           ? " skipped: the text ends before its END:VEVENT."
+                                           : " skipped: it has no END:VEVENT before the next "
+                                             "component begins."));
+            continue;
+        }
+        ReadEvent(block, at, zones, result);
+    }
+    if (!sawCalendar)
+        result.problems.push_back(text.empty() ? "The calendar is empty."
+                                               : "The text is not a calendar: it has no "
+                                                 "BEGIN:VCALENDAR.");
+    return result;
+}
+
+std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t stampUnixSeconds) {
+    PrepareLibical();
+    ZoneSet zones;
+    for (const CalendarItem& item : items)
+        if (!item.timezoneDefinition.empty()) zones.AddDefinition(item.timezoneDefinition);
+    std::string stamp = DateTimeText(FromNaiveSeconds(stampUnixSeconds)) + "Z";
+
+    std::string events;
+    std::vector<std::string> tzids;
+    for (const CalendarItem& item : items) WriteEvent(events, item, stamp, zones, tzids);
+
+    std::string out;
+    out.reserve(events.size() + 4096);
+    AppendFolded(out, "BEGIN:VCALENDAR");
+    AppendFolded(out, "VERSION:2.0");
+    AppendFolded(out, "PRODID:-//Agendix//Agendix " AGENDIX_VERSION "//EN");
+    AppendFolded(out, "CALSCALE:GREGORIAN");
+    for (const std::string& tzid : tzids)
+        out += TimezoneBlock(tzid, zones.OwnDefinition(tzid), zones);
+    out += events;
+    AppendFolded(out, "END:VCALENDAR");
+    return out;
+}
+
+std::string WriteCalendar(const std::vector<CalendarItem>& items) {
+    return WriteCalendar(items, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+}  // namespace agendix
