@@ -571,6 +571,14 @@ RRuleReading FromRRule(std::string_view text, TDateTime start) {
             return unsupported("BYMONTHDAY together with BYDAY");
         if (!bySetPos.empty() && (byDay.empty() || ordinals))
             return unsupported("BYSETPOS without one plain BYDAY weekday");
+        if (rule.frequency == RepeatFrequency::Yearly && byMonth.empty()) {
+            if (!byDay.empty())
+                return unsupported(
+                    "FREQ=YEARLY with BYDAY counts weekdays of the year; BYMONTH needed");
+            if (!byMonthDay.empty())
+                return unsupported(
+                    "FREQ=YEARLY with BYMONTHDAY repeats in every month; BYMONTH needed");
+        }
         if (!byDay.empty()) {
             const int ordinal = ordinals ? byDay[0].ordinal : bySetPos.empty() ? 0 : bySetPos[0];
             if (ordinal == 0)
@@ -581,15 +589,7 @@ RRuleReading FromRRule(std::string_view text, TDateTime start) {
             rule.weekday = byDay[0].weekday;
         }
         if (!byMonthDay.empty()) rule.monthDay = byMonthDay[0];
-        if (rule.frequency == RepeatFrequency::Yearly) {
-            if (!byMonth.empty()) rule.month = byMonth[0];
-            if (rule.month == 0 && rule.ordinal != 0)
-                return unsupported(
-                    "FREQ=YEARLY with BYDAY counts weekdays of the year; BYMONTH needed");
-            if (rule.month == 0 && rule.monthDay != 0)
-                return unsupported(
-                    "FREQ=YEARLY with BYMONTHDAY repeats in every month; BYMONTH needed");
-        }
+        if (!byMonth.empty()) rule.month = byMonth[0];
     }
 
     const std::string problem = CheckRule(rule);

@@ -28,6 +28,8 @@ struct RepeatEventFields {
     std::string description;  // lines separated by "\n", as the editor's memo holds them
     bool notify = false;
     int advance = 0;  // minutes of advance notice, 0 to 65535
+
+    bool operator==(const RepeatEventFields&) const = default;
 };
 
 // One occurrence changed on its own (an iCalendar RECURRENCE-ID): it shows these fields in place
@@ -37,6 +39,8 @@ struct OccurrenceOverride {
     RepeatEventFields fields;
     bool done = false;
     std::string extra;  // opaque, kept for the importer
+
+    bool operator==(const OccurrenceOverride&) const = default;
 };
 
 struct RepeatingEvent {
@@ -46,6 +50,8 @@ struct RepeatingEvent {
     std::vector<DayNumber> deleted;             // occurrences taken out, in day order
     std::vector<OccurrenceOverride> overrides;  // in order of original day, one per day
     std::string extra;  // opaque text the importer keeps (iCalendar properties it does not use)
+
+    bool operator==(const RepeatingEvent&) const = default;
 };
 
 // One occurrence ready to show.
@@ -60,6 +66,8 @@ struct Occurrence {
     int advance = 0;
     bool done = false;
     bool changed = false;  // shows an override
+
+    bool operator==(const Occurrence&) const = default;
 };
 
 // The event id of an occurrence: two characters for the series, the first never a digit, "F",
