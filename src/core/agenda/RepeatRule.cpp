@@ -466,9 +466,12 @@ RRuleReading FromRRule(std::string_view text, TDateTime start) {
         at = semicolon + 1;
         if (part.empty()) continue;
         const std::size_t equals = part.find('=');
-        if (equals == std::string_view::npos || equals == 0)
-            return NotRead(RRuleStatus::Invalid, startDay,
-                           "\"" + std::string(part) + "\" is not NAME=VALUE");
+        if (equals == std::string_view::npos || equals == 0) {
+            // Appended piece by piece: GCC 12 warns wrongly about "..." + std::string.
+            std::string reason = "\"";
+            reason.append(part).append("\" is not NAME=VALUE");
+            return NotRead(RRuleStatus::Invalid, startDay, reason);
+        }
         const std::string name = Upper(part.substr(0, equals));
         if (!parts.emplace(name, Upper(part.substr(equals + 1))).second)
             return NotRead(RRuleStatus::Invalid, startDay, name + " is given twice");

@@ -519,8 +519,14 @@ RepeatingEvent* RepeatStore::FindMutable(SeriesId id) {
     return const_cast<RepeatingEvent*>(Find(id));
 }
 
+void RepeatStore::EnsureFolder() const {
+    // A folder that cannot be made shows as the archive's own failure to open the file.
+    std::error_code ec;
+    std::filesystem::create_directories(appDir_ + kFolder, ec);
+}
+
 void RepeatStore::WriteSeries(const RepeatingEvent& series) {
-    std::filesystem::create_directories(appDir_ + kFolder);
+    EnsureFolder();
     TFArchive archive(path_);
     archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
 }
@@ -530,7 +536,7 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
     problem = CheckSeries(series);
     if (!problem.empty()) return -1;
     SortExceptions(series);
-    std::filesystem::create_directories(appDir_ + kFolder);
+    EnsureFolder();
     {
         TFArchive archive(path_);
         // Ids of entries that could not be read are taken too: their records stay.

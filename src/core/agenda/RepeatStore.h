@@ -129,6 +129,7 @@ class RepeatStore {
     std::vector<Occurrence> OccurrencesBetween(DayNumber firstDay, DayNumber lastDay) const;
 
   private:
+    void EnsureFolder() const;
     void WriteSeries(const RepeatingEvent& series);
     RepeatingEvent* FindMutable(SeriesId id);
 
