@@ -234,6 +234,35 @@ TEST(RepeatRule, ExpandsToTheCalendarsDays) {
     }
 }
 
+// Jumping to the period of the first day asked for must give what a walk from the start gives.
+TEST(RepeatRule, AnyWindowIsTheSliceOfTheWholeExpansion) {
+    const char* rules[] = {
+        "FREQ=DAILY;INTERVAL=4;BYDAY=MO,WE,SA;COUNT=40",
+        "FREQ=DAILY;INTERVAL=7;COUNT=30",
+        "FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SU;WKST=SU;COUNT=50",
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;WKST=TH",
+        "FREQ=MONTHLY;INTERVAL=5;BYMONTHDAY=-1;COUNT=20",
+        "FREQ=MONTHLY;BYDAY=5SU;COUNT=25",
+        "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;COUNT=4",
+        "FREQ=YEARLY;INTERVAL=2;BYMONTH=3;BYDAY=-2WE;UNTIL=20300101",
+    };
+    const DayNumber start = Day(2023, 12, 29);
+    for (const char* text : rules) {
+        const RepeatRule rule = Read(text, start + 0.5);
+        const std::vector<DayNumber> whole = OccurrencesBetween(rule, start - 10, start + 6000);
+        ASSERT_FALSE(whole.empty()) << text;
+        for (DayNumber first = start - 3; first < start + 5000; first += 37) {
+            for (int length : {0, 6, 45, 400}) {
+                std::vector<DayNumber> slice;
+                for (DayNumber day : whole)
+                    if (day >= first && day <= first + length) slice.push_back(day);
+                EXPECT_EQ(OccurrencesBetween(rule, first, first + length), slice)
+                    << text << " from " << Text(first) << " for " << length;
+            }
+        }
+    }
+}
+
 TEST(RepeatRule, ARuleThatDoesNotRepeatIsItsStartAlone) {
     RepeatRule rule;
     rule.start = Day(2024, 3, 5);
