@@ -174,6 +174,16 @@ TEST_F(RepeatStoreTest, OccurrencesLeaveOutDeletedOnesAndShowChangedOnesWhereThe
     }
     EXPECT_EQ(found[0].advance, 15);
     EXPECT_EQ(found[2].advance, 5);
+    // What a link or an alert names is found again by its id's day, also when it moved.
+    for (const Occurrence& shown : found) {
+        Occurrence again;
+        ASSERT_TRUE(store.FindOccurrence(shown.series, shown.day, again));
+        EXPECT_EQ(again, shown);
+    }
+    Occurrence none;
+    EXPECT_FALSE(store.FindOccurrence(id, Day(2024, 1, 15), none));  // deleted
+    EXPECT_FALSE(store.FindOccurrence(id, Day(2024, 1, 16), none));  // a Tuesday
+    EXPECT_FALSE(store.FindOccurrence(id + 1, Day(2024, 1, 1), none));
     EXPECT_TRUE(store.OccurrencesOn(Day(2024, 1, 15)).empty());
     EXPECT_TRUE(store.OccurrencesOn(Day(2024, 1, 18)).empty());
     ASSERT_EQ(store.OccurrencesOn(Day(2024, 1, 19)).size(), 1u);

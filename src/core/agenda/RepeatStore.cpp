@@ -622,6 +622,24 @@ bool RepeatStore::OverrideOccurrence(SeriesId id, const OccurrenceOverride& chan
     return true;
 }
 
+bool RepeatStore::FindOccurrence(SeriesId id, DayNumber day, Occurrence& occurrence) const {
+    const RepeatingEvent* series = Find(id);
+    if (!series || !IsOccurrence(series->rule, day) ||
+        std::binary_search(series->deleted.begin(), series->deleted.end(), day))
+        return false;
+    for (const OccurrenceOverride& change : series->overrides) {
+        if (change.original == day) {
+            occurrence = MakeOccurrence(*series, day, change.fields, change.done, true,
+                                        change.fields.start, change.fields.end);
+            return true;
+        }
+    }
+    const TDateTime start = day + TimeOf(series->fields.start);
+    occurrence = MakeOccurrence(*series, day, series->fields, false, false, start,
+                                start + (series->fields.end - series->fields.start));
+    return true;
+}
+
 std::vector<Occurrence> RepeatStore::OccurrencesOn(DayNumber day) const {
     return OccurrencesBetween(day, day);
 }
@@ -631,6 +649,8 @@ std::vector<Occurrence> RepeatStore::OccurrencesBetween(DayNumber firstDay,
     std::vector<Occurrence> found;
     std::vector<DayNumber> days;
     for (const RepeatingEvent& series : series_) {
+        // Nothing to expand for a range before the series starts.
+        if (lastDay < series.rule.start && series.overrides.empty()) continue;
         days.clear();
         AppendOccurrences(series.rule, firstDay, lastDay, days);
         const TDateTime time = TimeOf(series.fields.start);

@@ -126,6 +126,9 @@ class RepeatStore {
     // The occurrences that start on the day, or from firstDay to lastDay, ordered by start, then
     // title (byte-wise), then series. A changed occurrence shows on the day it was moved to.
     std::vector<Occurrence> OccurrencesOn(DayNumber day) const;
+    // The occurrence that ReadOccurrenceId names (day: the day the rule gives it, also when it
+    // was moved); false when the series has none there or it was deleted.
+    bool FindOccurrence(SeriesId id, DayNumber day, Occurrence& occurrence) const;
     std::vector<Occurrence> OccurrencesBetween(DayNumber firstDay, DayNumber lastDay) const;
 
   private:
