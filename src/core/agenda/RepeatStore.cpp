@@ -1,0 +1,683 @@
+#include "core/agenda/RepeatStore.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "core/agenda/MemoText.h"
+#include "core/archive/FArchive.h"
+
+// The record of one series, a UTF-8 text of lines ended by LF:
+//
+//   AGENDIX-REPEAT 1                       version line; a higher version is not read
+//   start 2024-01-15 09:30:00              first occurrence, local time
+//   end 2024-01-15 10:30:00                its end; later occurrences keep the same length
+//   title Team meeting
+//   description First line\nSecond line   optional
+//   notify 1                               optional, 0 or 1
+//   advance 15                             optional, minutes 0 to 65535
+//   rule FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH   RFC 5545 RRULE value, UNTIL as a date
+//   deleted 2024-02-12                     optional, any number, one day each
+//   override 2024-02-15                    optional, any number: the day the rule gives, then
+//    start 2024-02-16 11:00:00             its fields on lines that begin with one space:
+//    end 2024-02-16 12:00:00               start, end, title (required), description,
+//    title Team meeting (moved)            notify, advance, done, extra (optional)
+//    done 1
+//   extra X-COLOUR:red\r\nLOCATION:Room 4  optional, opaque
+//
+// Each line is a field name, one space and the value. In values "\\" stands for a backslash,
+// "\n" and "\r" for LF and CR, and "\xHH" for any other byte below 0x20, so a value is one line.
+// Every field but deleted and override is given at most once; an unknown field makes the record
+// unreadable, so a field added later needs a new version.
+
+namespace agendix {
+
+namespace {
+
+constexpr const char* kFolder = "repeat";
+constexpr const char* kFileName = "repeat.agd";
+constexpr const char* kVersionLine = "AGENDIX-REPEAT 1";
+constexpr std::string_view kVersionWord = "AGENDIX-REPEAT ";
+constexpr int kRecordVersion = 1;
+constexpr int kMaxAdvance = 65535;
+
+constexpr std::string_view kIdFirst = "ABCDEGHIJKLMNOPQRSTUVWYZabcdeghijklmnopqrstuvwyz";
+constexpr std::string_view kIdSecond =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+static_assert(kIdFirst.size() * kIdSecond.size() == kMaxSeries);
+
+// ---- values ----
+
+std::string Escape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '\\') {
+            out += text[k];
+            continue;
+        }
+        if (++k == text.size()) return false;
+        switch (text[k]) {
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'x': {
+                if (k + 2 >= text.size()) return false;
+                const int high = HexValue(text[k + 1]);
+                const int low = HexValue(text[k + 2]);
+                if (high < 0 || low < 0) return false;
+                out += static_cast<char>(high * 16 + low);
+                k += 2;
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string Digits(int value, int width) {
+    std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+std::string DateText(DayNumber day) {
+    const DateParts d = DecodeDate(day);
+    return Digits(d.year, 4) + "-" + Digits(d.month, 2) + "-" + Digits(d.day, 2);
+}
+
+std::string DateTimeText(TDateTime value) {
+    // Whole seconds: the day and time of the rounded value, so 23:59:59.6 becomes the next day.
+    const double seconds = std::round(value * 86400.0);
+    const TDateTime rounded = seconds / 86400.0;
+    const TimeParts t = DecodeTime(rounded);
+    return DateText(DayNumberOf(rounded)) + " " + Digits(t.hour, 2) + ":" + Digits(t.minute, 2) +
+           ":" + Digits(t.second, 2);
+}
+
+bool ReadNumber(std::string_view text, int& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ReadDate(std::string_view text, DayNumber& day) {
+    int year = 0, month = 0, dayOfMonth = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+        !ReadNumber(text.substr(0, 4), year) || !ReadNumber(text.substr(5, 2), month) ||
+        !ReadNumber(text.substr(8, 2), dayOfMonth) || !IsValidDate(year, month, dayOfMonth))
+        return false;
+    day = static_cast<DayNumber>(EncodeDate(year, month, dayOfMonth));
+    return true;
+}
+
+bool ReadDateTime(std::string_view text, TDateTime& value) {
+    DayNumber day = 0;
+    int hour = 0, minute = 0, second = 0;
+    if (text.size() != 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        !ReadDate(text.substr(0, 10), day) || !ReadNumber(text.substr(11, 2), hour) ||
+        !ReadNumber(text.substr(14, 2), minute) || !ReadNumber(text.substr(17, 2), second) ||
+        hour > 23 || minute > 59 || second > 59)
+        return false;
+    value = day + EncodeTime(hour, minute, second);
+    return true;
+}
+
+bool ReadFlag(std::string_view text, bool& flag) {
+    if (text != "0" && text != "1") return false;
+    flag = text == "1";
+    return true;
+}
+
+// ---- records ----
+
+void WriteFields(const RepeatEventFields& fields, const char* indent, std::string& out) {
+    out += std::string(indent) + "start " + DateTimeText(fields.start) + "\n";
+    out += std::string(indent) + "end " + DateTimeText(fields.end) + "\n";
+    out += std::string(indent) + "title " + Escape(fields.title) + "\n";
+    if (!fields.description.empty())
+        out += std::string(indent) + "description " + Escape(fields.description) + "\n";
+    if (fields.notify) out += std::string(indent) + "notify 1\n";
+    if (fields.advance != 0)
+        out += std::string(indent) + "advance " + std::to_string(fields.advance) + "\n";
+}
+
+// Reads the fields of a series (or of one override) line by line, so that each line's problem
+// is named, and checks at the end that the required ones came.
+class FieldReader {
+  public:
+    explicit FieldReader(bool isOverride) : override_(isOverride) {}
+
+    // Empty when the line was taken; otherwise why not.
+    std::string Take(std::string_view name, std::string_view value, RepeatEventFields& fields,
+                     bool& done, std::string& extra) {
+        auto once = [&](bool& seen) -> std::string {
+            if (seen) return "\"" + std::string(name) + "\" is given twice";
+            seen = true;
+            return {};
+        };
+        std::string problem;
+        if (name == "start") {
+            if (!(problem = once(start_)).empty()) return problem;
+            if (!ReadDateTime(value, fields.start)) return "\"start\" is not a date and time";
+        } else if (name == "end") {
+            if (!(problem = once(end_)).empty()) return problem;
+            if (!ReadDateTime(value, fields.end)) return "\"end\" is not a date and time";
+        } else if (name == "title") {
+            if (!(problem = once(title_)).empty()) return problem;
+            if (!Unescape(value, fields.title)) return "\"title\" has a bad escape";
+        } else if (name == "description") {
+            if (!(problem = once(description_)).empty()) return problem;
+            if (!Unescape(value, fields.description)) return "\"description\" has a bad escape";
+        } else if (name == "notify") {
+            if (!(problem = once(notify_)).empty()) return problem;
+            if (!ReadFlag(value, fields.notify)) return "\"notify\" is not 0 or 1";
+        } else if (name == "advance") {
+            if (!(problem = once(advance_)).empty()) return problem;
+            if (!ReadNumber(value, fields.advance) || fields.advance < 0 ||
+                fields.advance > kMaxAdvance)
+                return "\"advance\" is not a number of minutes from 0 to 65535";
+        } else if (name == "done" && override_) {
+            if (!(problem = once(done_)).empty()) return problem;
+            if (!ReadFlag(value, done)) return "\"done\" is not 0 or 1";
+        } else if (name == "extra") {
+            if (!(problem = once(extra_)).empty()) return problem;
+            if (!Unescape(value, extra)) return "\"extra\" has a bad escape";
+        } else {
+            return "unknown field \"" + std::string(name) + "\"";
+        }
+        return {};
+    }
+
+    std::string Missing(const RepeatEventFields& fields) const {
+        if (!start_) return "\"start\" is missing";
+        if (!end_) return "\"end\" is missing";
+        if (!title_) return "\"title\" is missing";
+        if (fields.end < fields.start) return "\"end\" is before \"start\"";
+        return {};
+    }
+
+  private:
+    bool override_;
+    bool start_ = false, end_ = false, title_ = false, description_ = false;
+    bool notify_ = false, advance_ = false, done_ = false, extra_ = false;
+};
+
+bool InYears(TDateTime value) {
+    return std::isfinite(value) && value >= kFirstRepeatDay && value < kLastRepeatDay + 1.0;
+}
+
+// Why a series cannot be stored, or empty.
+std::string CheckSeries(const RepeatingEvent& series) {
+    if (!InYears(series.fields.start) || !InYears(series.fields.end))
+        return "the event's dates must be in the years 1 to 9999";
+    if (series.fields.end < series.fields.start) return "the event ends before it starts";
+    if (series.fields.advance < 0 || series.fields.advance > kMaxAdvance)
+        return "the advance notice must be 0 to 65535 minutes";
+    if (series.rule.frequency == RepeatFrequency::None) return "the event does not repeat";
+    const std::string problem = CheckRule(series.rule);
+    if (!problem.empty()) return "the repeat rule is wrong: " + problem;
+    for (const OccurrenceOverride& change : series.overrides) {
+        if (!InYears(change.fields.start) || !InYears(change.fields.end) ||
+            change.fields.end < change.fields.start || change.fields.advance < 0 ||
+            change.fields.advance > kMaxAdvance)
+            return "the changed occurrence of " + DateText(change.original) + " is wrong";
+    }
+    return {};
+}
+
+void SortExceptions(RepeatingEvent& series) {
+    std::sort(series.deleted.begin(), series.deleted.end());
+    series.deleted.erase(std::unique(series.deleted.begin(), series.deleted.end()),
+                         series.deleted.end());
+    // One change per day: the last one given wins.
+    std::stable_sort(series.overrides.begin(), series.overrides.end(),
+                     [](const OccurrenceOverride& a, const OccurrenceOverride& b) {
+                         return a.original < b.original;
+                     });
+    std::vector<OccurrenceOverride> kept;
+    for (OccurrenceOverride& change : series.overrides) {
+        if (!kept.empty() && kept.back().original == change.original)
+            kept.back() = std::move(change);
+        else
+            kept.push_back(std::move(change));
+    }
+    series.overrides = std::move(kept);
+}
+
+// The series id an entry name stands for, or -1 for a name this store does not write.
+SeriesId SeriesIdOfEntry(std::string_view name) {
+    int id = 0;
+    if (name.empty() || (name.size() > 1 && name[0] == '0') || !ReadNumber(name, id) || id < 0 ||
+        id >= kMaxSeries)
+        return -1;
+    return id;
+}
+
+bool OccurrenceLess(const Occurrence& a, const Occurrence& b) {
+    if (a.start != b.start) return a.start < b.start;
+    // Titles as unsigned bytes, as the day store sorts them.
+    if (a.title != b.title)
+        return std::lexicographical_compare(
+            a.title.begin(), a.title.end(), b.title.begin(), b.title.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
+    if (a.series != b.series) return a.series < b.series;
+    return a.day < b.day;
+}
+
+Occurrence MakeOccurrence(const RepeatingEvent& series, DayNumber day,
+                          const RepeatEventFields& fields, bool done, bool changed, TDateTime start,
+                          TDateTime end) {
+    Occurrence occurrence;
+    occurrence.series = series.id;
+    occurrence.day = day;
+    occurrence.start = start;
+    occurrence.end = end;
+    occurrence.title = fields.title;
+    occurrence.description = fields.description;
+    occurrence.notify = fields.notify;
+    occurrence.advance = fields.advance;
+    occurrence.done = done;
+    occurrence.changed = changed;
+    return occurrence;
+}
+
+}  // namespace
+
+std::string WriteSeriesRecord(const RepeatingEvent& series) {
+    std::string out = std::string(kVersionLine) + "\n";
+    WriteFields(series.fields, "", out);
+    out += "rule " + ToRRule(series.rule) + "\n";
+    for (DayNumber day : series.deleted) out += "deleted " + DateText(day) + "\n";
+    for (const OccurrenceOverride& change : series.overrides) {
+        out += "override " + DateText(change.original) + "\n";
+        WriteFields(change.fields, " ", out);
+        if (change.done) out += " done 1\n";
+        if (!change.extra.empty()) out += " extra " + Escape(change.extra) + "\n";
+    }
+    if (!series.extra.empty()) out += "extra " + Escape(series.extra) + "\n";
+    return out;
+}
+
+std::string ReadSeriesRecord(std::string_view text, RepeatingEvent& series) {
+    RepeatingEvent read;
+    read.id = series.id;
+    if (!text.starts_with(kVersionWord)) return "not a repeating event record";
+    FieldReader base(false);
+    std::unique_ptr<FieldReader> change;  // reads the override begun last
+    bool ruleSeen = false;
+    std::string ruleText;
+    bool baseDone = false;  // never set: "done" belongs to an override
+    int lineNumber = 0;
+    std::size_t at = 0;
+    auto finishOverride = [&]() -> std::string {
+        if (!change) return {};
+        std::string problem = change->Missing(read.overrides.back().fields);
+        change.reset();
+        return problem.empty()
+                   ? problem
+                   : "override " + DateText(read.overrides.back().original) + ": " + problem;
+    };
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        if (lineNumber == 1) {
+            int version = 0;
+            if (!ReadNumber(line.substr(kVersionWord.size()), version) || version < 1)
+                return where + "bad version line";
+            if (version > kRecordVersion)
+                return "written by a newer version of the program (record version " +
+                       std::to_string(version) + ")";
+            continue;
+        }
+        if (line.empty()) return where + "empty line";
+        const bool indented = line[0] == ' ';
+        if (indented) line.remove_prefix(1);
+        const std::size_t space = line.find(' ');
+        const std::string_view name = line.substr(0, space);
+        const std::string_view value =
+            space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        std::string problem;
+        if (indented) {
+            if (!change) return where + "an indented line outside an override";
+            OccurrenceOverride& last = read.overrides.back();
+            problem = change->Take(name, value, last.fields, last.done, last.extra);
+            if (!problem.empty()) return where + problem;
+            continue;
+        }
+        problem = finishOverride();
+        if (!problem.empty()) return where + problem;
+        if (name == "rule") {
+            if (ruleSeen) return where + "\"rule\" is given twice";
+            ruleSeen = true;
+            ruleText = std::string(value);
+        } else if (name == "deleted") {
+            DayNumber day = 0;
+            if (!ReadDate(value, day)) return where + "\"deleted\" is not a date";
+            read.deleted.push_back(day);
+        } else if (name == "override") {
+            OccurrenceOverride added;
+            if (!ReadDate(value, added.original)) return where + "\"override\" is not a date";
+            read.overrides.push_back(std::move(added));
+            change = std::make_unique<FieldReader>(true);
+        } else {
+            problem = base.Take(name, value, read.fields, baseDone, read.extra);
+            if (!problem.empty()) return where + problem;
+        }
+    }
+    std::string problem = finishOverride();
+    if (!problem.empty()) return "at the end: " + problem;
+    problem = base.Missing(read.fields);
+    if (!problem.empty()) return problem;
+    if (!ruleSeen) return "\"rule\" is missing";
+    const RRuleReading rule = FromRRule(ruleText, read.fields.start);
+    if (rule.status != RRuleStatus::Read) return "\"rule\" cannot be read: " + rule.reason;
+    read.rule = rule.rule;
+    problem = CheckSeries(read);
+    if (!problem.empty()) return problem;
+    SortExceptions(read);
+    series = std::move(read);
+    return {};
+}
+
+std::string OccurrenceId(SeriesId series, DayNumber day) {
+    if (series < 0 || series >= kMaxSeries) return {};
+    std::string id;
+    id += kIdFirst[series / kIdSecond.size()];
+    id += kIdSecond[series % kIdSecond.size()];
+    return id + DayKey(static_cast<TDateTime>(day));
+}
+
+bool ReadOccurrenceId(std::string_view id, SeriesId& series, DayNumber& day) {
+    if (id.size() != 12) return false;
+    const std::size_t first = kIdFirst.find(id[0]);
+    const std::size_t second = kIdSecond.find(id[1]);
+    if (first == std::string_view::npos || second == std::string_view::npos) return false;
+    const std::string_view key = id.substr(2);
+    if (!IsDayKey(key) || key[2] != '-' || key[5] != '-') return false;
+    int dayOfMonth = 0, month = 0, year = 0;
+    if (!ReadNumber(key.substr(0, 2), dayOfMonth) || !ReadNumber(key.substr(3, 2), month) ||
+        !ReadNumber(key.substr(6, 4), year) || !IsValidDate(year, month, dayOfMonth))
+        return false;
+    series = static_cast<SeriesId>(first * kIdSecond.size() + second);
+    day = static_cast<DayNumber>(EncodeDate(year, month, dayOfMonth));
+    return true;
+}
+
+EventRecord ToEventRecord(const Occurrence& occurrence) {
+    EventRecord record;
+    record.Id.assign(OccurrenceId(occurrence.series, occurrence.day));
+    record.Start = occurrence.start;
+    record.End = occurrence.end;
+    record.Done = occurrence.done ? 1 : 0;
+    record.Notify = occurrence.notify ? 1 : 0;
+    record.Advance = static_cast<uint16_t>(std::clamp(occurrence.advance, 0, kMaxAdvance));
+    record.Title.assign(occurrence.title);
+    record.Description.assign(MemoToStoredText(occurrence.description));
+    return record;
+}
+
+RepeatStore::RepeatStore(const std::string& appDir)
+    : appDir_(appDir), path_(appDir + kFolder + "/" + kFileName) {}
+
+std::vector<std::string> RepeatStore::Load() {
+    series_.clear();
+    std::vector<std::string> problems;
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) return problems;
+
+    TFArchive archive(path_, false, ArchiveAccess::ReadOnly);
+    std::vector<std::string> names;
+    archive.ListEntries(names);
+    std::vector<RepeatingEvent> loaded;
+    std::string text;
+    for (const std::string& name : names) {
+        const SeriesId id = SeriesIdOfEntry(name);
+        const std::string where = path_ + ", entry " + name + ": ";
+        if (id < 0) {
+            problems.push_back(where + "not a series of this store");
+            continue;
+        }
+        text.clear();
+        const int result = archive.ReadEntryText(name, text, false);
+        if (result == kEntryNotDone) {
+            problems.push_back(where + "cannot be read");
+            continue;
+        }
+        if (result == kEntryCheckDiffers) {
+            // Left in the file as it is: the damage may lie in a date, where no check would see it.
+            problems.push_back(where + "damaged (data check differs); not shown");
+            continue;
+        }
+        RepeatingEvent series;
+        series.id = id;
+        const std::string problem = ReadSeriesRecord(text, series);
+        if (!problem.empty()) {
+            problems.push_back(where + problem);
+            continue;
+        }
+        loaded.push_back(std::move(series));
+    }
+    std::sort(loaded.begin(), loaded.end(),
+              [](const RepeatingEvent& a, const RepeatingEvent& b) { return a.id < b.id; });
+    series_ = std::move(loaded);
+    return problems;
+}
+
+const RepeatingEvent* RepeatStore::Find(SeriesId id) const {
+    const auto found = std::lower_bound(
+        series_.begin(), series_.end(), id,
+        [](const RepeatingEvent& series, SeriesId key) { return series.id < key; });
+    return found != series_.end() && found->id == id ? &*found : nullptr;
+}
+
+RepeatingEvent* RepeatStore::FindMutable(SeriesId id) {
+    return const_cast<RepeatingEvent*>(Find(id));
+}
+
+void RepeatStore::EnsureFolder() const {
+    // A folder that cannot be made shows as the archive's own failure to open the file.
+    std::error_code ec;
+    std::filesystem::create_directories(appDir_ + kFolder, ec);
+}
+
+void RepeatStore::WriteSeries(const RepeatingEvent& series) {
+    EnsureFolder();
+    TFArchive archive(path_);
+    archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
+}
+
+SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
+    series.rule.start = DayNumberOf(series.fields.start);
+    problem = CheckSeries(series);
+    if (!problem.empty()) return -1;
+    SortExceptions(series);
+    EnsureFolder();
+    {
+        TFArchive archive(path_);
+        // Ids of entries that could not be read are taken too: their records stay.
+        std::vector<std::string> names;
+        archive.ListEntries(names);
+        std::vector<bool> used(kMaxSeries, false);
+        for (const std::string& name : names) {
+            const SeriesId taken = SeriesIdOfEntry(name);
+            if (taken >= 0) used[taken] = true;
+        }
+        for (const RepeatingEvent& known : series_) used[known.id] = true;
+        const auto free = std::find(used.begin(), used.end(), false);
+        if (free == used.end()) {
+            problem = "there is no room for more repeating events";
+            return -1;
+        }
+        series.id = static_cast<SeriesId>(free - used.begin());
+        archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
+    }
+    const SeriesId id = series.id;
+    series_.insert(
+        std::upper_bound(series_.begin(), series_.end(), id,
+                         [](SeriesId key, const RepeatingEvent& known) { return key < known.id; }),
+        std::move(series));
+    return id;
+}
+
+bool RepeatStore::Update(const RepeatingEvent& series, std::string& problem) {
+    RepeatingEvent* known = FindMutable(series.id);
+    if (!known) {
+        problem = "the repeating event is no longer there";
+        return false;
+    }
+    RepeatingEvent changed = series;
+    changed.rule.start = DayNumberOf(changed.fields.start);
+    problem = CheckSeries(changed);
+    if (!problem.empty()) return false;
+    SortExceptions(changed);
+    WriteSeries(changed);
+    *known = std::move(changed);
+    return true;
+}
+
+bool RepeatStore::Remove(SeriesId id) {
+    RepeatingEvent* known = FindMutable(id);
+    if (!known) return false;
+    {
+        TFArchive archive(path_);
+        archive.DeleteEntry(std::to_string(id));
+    }
+    series_.erase(series_.begin() + (known - series_.data()));
+    return true;
+}
+
+bool RepeatStore::DeleteOccurrence(SeriesId id, DayNumber day) {
+    RepeatingEvent* known = FindMutable(id);
+    if (!known || !IsOccurrence(known->rule, day) ||
+        std::binary_search(known->deleted.begin(), known->deleted.end(), day))
+        return false;
+    RepeatingEvent changed = *known;
+    changed.deleted.insert(std::lower_bound(changed.deleted.begin(), changed.deleted.end(), day),
+                           day);
+    std::erase_if(changed.overrides,
+                  [day](const OccurrenceOverride& change) { return change.original == day; });
+    WriteSeries(changed);
+    *known = std::move(changed);
+    return true;
+}
+
+bool RepeatStore::OverrideOccurrence(SeriesId id, const OccurrenceOverride& change) {
+    RepeatingEvent* known = FindMutable(id);
+    if (!known || !IsOccurrence(known->rule, change.original) ||
+        std::binary_search(known->deleted.begin(), known->deleted.end(), change.original))
+        return false;
+    RepeatingEvent changed = *known;
+    std::erase_if(changed.overrides,
+                  [&](const OccurrenceOverride& old) { return old.original == change.original; });
+    changed.overrides.push_back(change);
+    if (!CheckSeries(changed).empty()) return false;
+    SortExceptions(changed);
+    WriteSeries(changed);
+    *known = std::move(changed);
+    return true;
+}
+
+bool RepeatStore::FindOccurrence(SeriesId id, DayNumber day, Occurrence& occurrence) const {
+    const RepeatingEvent* series = Find(id);
+    if (!series || !IsOccurrence(series->rule, day) ||
+        std::binary_search(series->deleted.begin(), series->deleted.end(), day))
+        return false;
+    for (const OccurrenceOverride& change : series->overrides) {
+        if (change.original == day) {
+            occurrence = MakeOccurrence(*series, day, change.fields, change.done, true,
+                                        change.fields.start, change.fields.end);
+            return true;
+        }
+    }
+    const TDateTime start = day + TimeOf(series->fields.start);
+    occurrence = MakeOccurrence(*series, day, series->fields, false, false, start,
+                                start + (series->fields.end - series->fields.start));
+    return true;
+}
+
+std::vector<Occurrence> RepeatStore::OccurrencesOn(DayNumber day) const {
+    return OccurrencesBetween(day, day);
+}
+
+std::vector<Occurrence> RepeatStore::OccurrencesBetween(DayNumber firstDay,
+                                                        DayNumber lastDay) const {
+    std::vector<Occurrence> found;
+    std::vector<DayNumber> days;
+    for (const RepeatingEvent& series : series_) {
+        // Nothing to expand for a range before the series starts.
+        if (lastDay < series.rule.start && series.overrides.empty()) continue;
+        days.clear();
+        AppendOccurrences(series.rule, firstDay, lastDay, days);
+        const TDateTime time = TimeOf(series.fields.start);
+        const TDateTime length = series.fields.end - series.fields.start;
+        for (DayNumber day : days) {
+            if (std::binary_search(series.deleted.begin(), series.deleted.end(), day)) continue;
+            const auto change = std::lower_bound(
+                series.overrides.begin(), series.overrides.end(), day,
+                [](const OccurrenceOverride& o, DayNumber key) { return o.original < key; });
+            if (change != series.overrides.end() && change->original == day) continue;
+            const TDateTime start = day + time;
+            found.push_back(
+                MakeOccurrence(series, day, series.fields, false, false, start, start + length));
+        }
+        // Changed occurrences show on the day they start, wherever the rule put them.
+        for (const OccurrenceOverride& change : series.overrides) {
+            const DayNumber shownOn = DayNumberOf(change.fields.start);
+            if (shownOn < firstDay || shownOn > lastDay) continue;
+            if (std::binary_search(series.deleted.begin(), series.deleted.end(), change.original) ||
+                !IsOccurrence(series.rule, change.original))
+                continue;
+            found.push_back(MakeOccurrence(series, change.original, change.fields, change.done,
+                                           true, change.fields.start, change.fields.end));
+        }
+    }
+    std::sort(found.begin(), found.end(), OccurrenceLess);
+    return found;
+}
+
+}  // namespace agendix
