@@ -92,7 +92,6 @@ HttpFailure FailureOf(CURLcode code) {
         case CURLE_SSL_INVALIDCERTSTATUS:
         case CURLE_SSL_CRL_BADFILE:
             return HttpFailure::Tls;
-        case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             return HttpFailure::BadAddress;
         default:
