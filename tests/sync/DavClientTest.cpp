@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "RadicaleServer.h"
 #include "core/sync/DavClient.h"
@@ -252,36 +253,70 @@ TEST_F(DavServerTest, ATokenTheServerDoesNotKnowGivesTheFullListing) {
 TEST_F(DavServerTest, MultigetFetchesTheBodiesAndNamesTheMissing) {
     const std::string calendar = NewCollection(CollectionKind::Calendar);
     const std::string book = NewCollection(CollectionKind::AddressBook);
-    // More than one multiget's worth.
-    std::vector<std::string> urls;
-    std::map<std::string, std::string> etags;
-    for (int k = 0; k < 105; ++k) {
-        const std::string uid = "event " + std::to_string(k);
-        etags[DavClient::MemberUrlFor(calendar, uid, CollectionKind::Calendar)] =
-            Put(calendar, uid, Event(uid, "Number " + std::to_string(k)));
-        urls.push_back(DavClient::MemberUrlFor(calendar, uid, CollectionKind::Calendar));
+    // More than one multiget's worth: most in one upload of the whole calendar (Radicale's own
+    // way, far quicker than a request each), three through the client.
+    std::string whole = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Agendix tests//EN\r\n";
+    for (int k = 3; k < 101; ++k) {
+        const std::string event =
+            Event("event " + std::to_string(k), "Number " + std::to_string(k));
+        const auto begin = event.find("BEGIN:VEVENT");
+        whole += event.substr(begin, event.find("END:VCALENDAR") - begin);
     }
-    EXPECT_EQ(urls[7], calendar + "event%207.ics");
-    urls.insert(urls.begin() + 50, calendar + "never-there.ics");
+    whole += "END:VCALENDAR\r\n";
+    {
+        HttpOptions options;
+        options.user = "alice";
+        options.password = "wonder land";
+        HttpRequest upload;
+        upload.method = "PUT";
+        upload.url = calendar;
+        upload.headers = {{"Content-Type", "text/calendar"}};
+        upload.body = whole;
+        const HttpResult put = HttpClient(options).Send(upload);
+        ASSERT_EQ(put.response.status, 201) << put.message << put.response.body;
+    }
+    std::map<std::string, std::string> created;
+    for (int k = 0; k < 3; ++k) {
+        const std::string uid = "event " + std::to_string(k);
+        created[DavClient::MemberUrlFor(calendar, uid, CollectionKind::Calendar)] =
+            Put(calendar, uid, Event(uid, "Number " + std::to_string(k)));
+    }
+    EXPECT_EQ(created.begin()->first, calendar + "event%200.ics");
 
     const DavResult<std::vector<DavMember>> members = client_->ListMembers(calendar);
     ASSERT_TRUE(members.Ok()) << members.status.message;
-    std::map<std::string, std::string> listed;
-    for (const DavMember& member : members.value) listed[member.url] = member.etag;
-    EXPECT_EQ(listed, etags);
+    ASSERT_EQ(members.value.size(), 101u);
+    std::map<std::string, std::string> etags;
+    std::vector<std::string> urls;
+    for (const DavMember& member : members.value) {
+        EXPECT_FALSE(member.etag.empty()) << member.url;
+        etags[member.url] = member.etag;
+        urls.push_back(member.url);
+    }
+    for (const auto& [url, etag] : created) EXPECT_EQ(etags[url], etag) << url;
+    urls.insert(urls.begin() + 50, calendar + "never-there.ics");
 
     const DavResult<DavFetched> fetched = client_->Fetch(calendar, CollectionKind::Calendar, urls);
     ASSERT_TRUE(fetched.Ok()) << fetched.status.message;
     EXPECT_EQ(fetched.value.missing, std::vector<std::string>{calendar + "never-there.ics"});
-    ASSERT_EQ(fetched.value.resources.size(), 105u);
+    ASSERT_EQ(fetched.value.resources.size(), 101u);
+    std::set<std::string> numbers;
     for (const DavResource& resource : fetched.value.resources) {
         EXPECT_EQ(resource.etag, etags[resource.url]) << resource.url;
+        const auto uid = resource.body.find("UID:event ");
+        ASSERT_NE(uid, std::string::npos) << resource.body;
         const std::string number =
-            resource.url.substr(calendar.size() + 8, resource.url.size() - calendar.size() - 12);
-        EXPECT_NE(resource.body.find("UID:event " + number + "\r\n"), std::string::npos)
+            resource.body.substr(uid + 10, resource.body.find('\r', uid) - uid - 10);
+        numbers.insert(number);
+        EXPECT_NE(resource.body.find("SUMMARY:Number " + number + "\r\n"), std::string::npos)
             << resource.body;
-        EXPECT_NE(resource.body.find("SUMMARY:Number " + number + "\r\n"), std::string::npos);
     }
+    EXPECT_EQ(numbers.size(), 101u);
+    // The same bytes as a plain GET gives.
+    const DavResult<DavResource> single = client_->Get(fetched.value.resources[3].url);
+    ASSERT_TRUE(single.Ok()) << single.status.message;
+    EXPECT_EQ(single.value.body, fetched.value.resources[3].body);
+    EXPECT_EQ(single.value.etag, fetched.value.resources[3].etag);
 
     const std::string card = Card("zoë", "Zoë Ünïcode");
     Put(book, "zoë", card, CollectionKind::AddressBook);

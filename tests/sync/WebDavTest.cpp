@@ -78,9 +78,7 @@ END:VCALENDAR
 }
 
 TEST(MultiStatusReading, RequestBodiesAreWellFormedAndEscaped) {
-    MultiStatus ignored;
-    std::string error;
-    // Our own bodies parse back (as XML) and carry the escaped token and hrefs.
+    // The token, hrefs and names go in escaped.
     const std::string sync = SyncCollectionBody("a<b&c", {"{DAV:}getetag"});
     EXPECT_NE(sync.find("<d:sync-token>a&lt;b&amp;c</d:sync-token>"), std::string::npos) << sync;
     const std::string multiget = MultigetBody(

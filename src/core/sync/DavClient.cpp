@@ -151,6 +151,18 @@ bool IsCollection(const DavResponse& response) {
     return type != nullptr && Has(type->children, kCollection);
 }
 
+// XML reading turns every line end into LF; iCalendar and vCard want CRLF, and a body must read
+// the same whether it came by GET or inside a multiget.
+std::string WithCrlf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) out += '\r';
+        out += text[k];
+    }
+    return out;
+}
+
 std::string EscapeSegment(const std::string& text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -428,7 +440,8 @@ DavResult<DavFetched> DavClient::Fetch(const std::string& collectionUrl, Collect
                 result.value.missing.push_back(batch[index]);
                 continue;
             }
-            result.value.resources.push_back({batch[index], EtagOf(response), body->text});
+            result.value.resources.push_back(
+                {batch[index], EtagOf(response), WithCrlf(body->text)});
         }
         for (std::size_t k = 0; k < batch.size(); ++k)
             if (!answered[k]) result.value.missing.push_back(batch[k]);

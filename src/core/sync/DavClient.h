@@ -73,7 +73,7 @@ struct DavMember {
 struct DavResource {
     std::string url;
     std::string etag;
-    std::string body;
+    std::string body;  // as the server keeps it; from a multiget with its line ends made CRLF
 };
 
 struct DavChanges {
