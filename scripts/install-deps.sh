@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   xvfb xauth xdg-utils libglib2.0-bin
   python3
+  libcurl4-openssl-dev libxml2-dev libsecret-1-dev radicale gnome-keyring dbus-bin
 )
 missing=()
 for p in "${packages[@]}" "$@"; do

@@ -1,0 +1,193 @@
+// The rules that keep a password safe and a sync from hanging: plain http only to this machine,
+// redirects only within the same server, time limits, and answers that cannot be read.
+#include <gtest/gtest.h>
+
+#include "CannedServer.h"
+#include "core/sync/DavClient.h"
+#include "core/sync/HttpClient.h"
+
+namespace agendix::testing {
+namespace {
+
+std::string Reply(const std::string& statusLine, const std::string& headers,
+                  const std::string& body) {
+    return "HTTP/1.1 " + statusLine + "\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+           body;
+}
+
+TEST(HttpAddresses, LoopbackHostsAreTheOnlyOnesForPlainHttp) {
+    struct Case {
+        const char* host;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"localhost", true},
+        {"LocalHost", true},
+        {"127.0.0.1", true},
+        {"127.255.3.4", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"128.0.0.1", false},
+        {"10.0.0.1", false},
+        {"::2", false},
+        {"localhost.example.com", false},
+        {"127.0.0.1.example.com", false},
+        {"example.com", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
+}
+
+TEST(HttpAddresses, PlainHttpToAnotherMachineIsRefusedBeforeAnyConnection) {
+    for (const char* url : {"http://192.0.2.1/dav/", "http://example.com/", "http://[2001:db8::1]/",
+                            "http://127.0.0.1.example.com/", "HTTP://Example.COM:8080/x"}) {
+        DavAccount account;
+        account.url = url;
+        account.user = "alice";
+        account.password = "wonder land";
+        const DavResult<std::vector<DavCollection>> found = DavClient(account).FindCollections();
+        EXPECT_EQ(found.status.error, DavError::Refused) << url;
+        EXPECT_NE(found.status.message.find("Plain http to "), std::string::npos)
+            << found.status.message;
+        EXPECT_EQ(found.status.message.find("wonder"), std::string::npos);
+    }
+    for (const char* url : {"ftp://example.com/", "file:///etc/passwd", "example.com", ""}) {
+        HttpClient http(HttpOptions{});
+        HttpRequest request;
+        request.url = url;
+        EXPECT_EQ(http.Send(request).failure, HttpFailure::BadAddress) << url;
+    }
+}
+
+TEST(HttpAddresses, PlainHttpElsewhereGoesOutOnlyWhenTheAccountAllowsIt) {
+    HttpOptions options;
+    options.allowPlainHttp = true;
+    options.connectTimeoutSeconds = 1;
+    HttpClient http(options);
+    HttpRequest request;
+    request.url = "http://192.0.2.1/dav/";  // a documentation address: nobody answers
+    const HttpResult result = http.Send(request);
+    EXPECT_TRUE(result.failure == HttpFailure::Timeout ||
+                result.failure == HttpFailure::CannotConnect)
+        << result.message;
+}
+
+TEST(HttpRedirects, AreFollowedOnTheSameServerOnly) {
+    CannedServer target(Reply("200 OK", "", "arrived"));
+    struct Case {
+        const char* what;
+        std::string location;
+        HttpFailure failure;
+    };
+    const std::string otherHost = "http://localhost:" + std::to_string(target.Port()) + "/";
+    const Case cases[] = {
+        {"another host", otherHost, HttpFailure::RedirectRefused},
+        {"another scheme", "https://127.0.0.1:" + std::to_string(target.Port()) + "/",
+         HttpFailure::RedirectRefused},
+        {"another port", "http://127.0.0.1:" + std::to_string(target.Port()) + "/",
+         HttpFailure::RedirectRefused},
+        {"a scheme the client never speaks", "file:///etc/passwd", HttpFailure::RedirectRefused},
+    };
+    for (const Case& c : cases) {
+        CannedServer redirector(Reply("302 Found", "Location: " + c.location + "\r\n", ""));
+        HttpOptions options;
+        options.user = "alice";
+        options.password = "wonder land";
+        HttpClient http(options);
+        HttpRequest request;
+        request.method = "PROPFIND";
+        request.url = redirector.Url("/.well-known/caldav");
+        const HttpResult result = http.Send(request);
+        EXPECT_EQ(result.failure, c.failure) << c.what;
+        EXPECT_EQ(result.message.find("wonder"), std::string::npos) << result.message;
+    }
+    // The password never reached the other server.
+    EXPECT_TRUE(target.Requests().empty());
+
+    // Within the same server the request keeps its method, up to the limit.
+    CannedServer loop(Reply("308 Permanent Redirect", "Location: /again\r\n", ""));
+    HttpClient http(HttpOptions{});
+    HttpRequest request;
+    request.method = "PROPFIND";
+    request.url = loop.Url("/start");
+    const HttpResult looped = http.Send(request);
+    EXPECT_EQ(looped.failure, HttpFailure::RedirectRefused);
+    const std::vector<std::string> seen = loop.Requests();
+    ASSERT_EQ(seen.size(), 6u);  // the request and 5 redirects
+    EXPECT_EQ(seen[0].substr(0, seen[0].find("\r\n")), "PROPFIND /start HTTP/1.1");
+    EXPECT_EQ(seen[5].substr(0, seen[5].find("\r\n")), "PROPFIND /again HTTP/1.1");
+}
+
+TEST(HttpFaults, ASilentServerTimesOut) {
+    CannedServer silent("");
+    HttpOptions options;
+    options.timeoutSeconds = 1;
+    HttpClient http(options);
+    HttpRequest request;
+    request.url = silent.Url();
+    const HttpResult result = http.Send(request);
+    EXPECT_EQ(result.failure, HttpFailure::Timeout);
+    EXPECT_EQ(result.message.rfind("The server 127.0.0.1 did not answer in time", 0), 0u)
+        << result.message;
+}
+
+TEST(HttpFaults, ABrokenAnswerIsAClearErrorNotACrash) {
+    struct Case {
+        const char* what;
+        std::string reply;
+        DavError error;
+        const char* message;  // the start of it
+    };
+    const std::string xml = "Content-Type: application/xml\r\n";
+    const Case cases[] = {
+        {"malformed XML", Reply("207 Multi-Status", xml, "<d:multistatus xmlns:d=\"DAV:\"><d:resp"),
+         DavError::BadAnswer, "The server's answer is not well-formed XML (line 1"},
+        {"not a multistatus", Reply("207 Multi-Status", xml, "<html><body>hi</body></html>"),
+         DavError::BadAnswer, "The server's answer is not a WebDAV multistatus"},
+        {"an entity bomb",
+         Reply("207 Multi-Status", xml,
+               "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+               "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><d:multistatus xmlns:d=\"DAV:\">&b;"
+               "</d:multistatus>"),
+         DavError::BadAnswer, "The server's answer declares a document type"},
+        {"an external entity",
+         Reply("207 Multi-Status", xml,
+               "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+               "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>&x;</d:href></d:response>"
+               "</d:multistatus>"),
+         DavError::BadAnswer, "The server's answer declares a document type"},
+        {"a server failure", Reply("500 Internal Server Error", "", "boom"), DavError::Server,
+         "The server 127.0.0.1 failed (status 500)"},
+        {"a status out of place", Reply("200 OK", "", "<html/>"), DavError::Server,
+         "The server 127.0.0.1 gave an unexpected answer (status 200)"},
+        {"garbage instead of HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", DavError::Network,
+         "The exchange with 127.0.0.1 failed"},
+    };
+    for (const Case& c : cases) {
+        CannedServer server(c.reply);
+        DavAccount account;
+        account.url = server.Url("/cal/");
+        const DavResult<std::vector<DavMember>> members =
+            DavClient(account).ListMembers(account.url);
+        EXPECT_EQ(members.status.error, c.error) << c.what << ": " << members.status.message;
+        EXPECT_EQ(members.status.message.rfind(c.message, 0), 0u)
+            << c.what << ": " << members.status.message;
+    }
+}
+
+TEST(HttpFaults, AnAnswerPastTheSizeLimitIsRefused) {
+    CannedServer server(Reply("200 OK", "", std::string(5000, 'x')));
+    HttpOptions options;
+    options.maxResponseBytes = 4096;
+    HttpClient http(options);
+    HttpRequest request;
+    request.url = server.Url();
+    const HttpResult result = http.Send(request);
+    EXPECT_EQ(result.failure, HttpFailure::TooLarge);
+    EXPECT_EQ(result.message, "The answer of 127.0.0.1 is too large");
+}
+
+}  // namespace
+}  // namespace agendix::testing
