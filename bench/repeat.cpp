@@ -40,7 +40,7 @@ class RepeatFolder {
         RepeatStore store(appDir_);
         store.Load();
         for (int k = 0; k < 200; ++k) {
-            const TDateTime start =
+            const DateTime start =
                 EncodeDate(2000 + k % 24, 1 + k % 12, 1 + k % 28) + EncodeTime(8 + k % 10, 0, 0);
             RepeatingEvent series;
             series.fields.start = start;

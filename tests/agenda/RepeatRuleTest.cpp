@@ -33,7 +33,7 @@ DayNumber Parse(const std::string& text) {
                std::stoi(text.substr(8, 2)));
 }
 
-RepeatRule Read(const std::string& rrule, TDateTime start) {
+RepeatRule Read(const std::string& rrule, DateTime start) {
     const RRuleReading reading = FromRRule(rrule, start);
     EXPECT_EQ(reading.status, RRuleStatus::Read) << rrule << ": " << reading.reason;
     return reading.rule;
@@ -356,7 +356,7 @@ TEST(RepeatRule, RRuleTextsRoundTrip) {
         "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH",
         "FREQ=YEARLY;INTERVAL=4;BYMONTH=2;BYMONTHDAY=29;COUNT=5",
     };
-    const TDateTime start = Day(2024, 1, 9) + 0.375;
+    const DateTime start = Day(2024, 1, 9) + 0.375;
     for (const char* text : texts) {
         const RRuleReading reading = FromRRule(text, start);
         ASSERT_EQ(reading.status, RRuleStatus::Read) << text << ": " << reading.reason;
@@ -366,7 +366,7 @@ TEST(RepeatRule, RRuleTextsRoundTrip) {
 }
 
 TEST(RepeatRule, ReadsTheSpellingsOtherProgramsWrite) {
-    const TDateTime start = Day(2024, 1, 9) + 0.375;
+    const DateTime start = Day(2024, 1, 9) + 0.375;
     const RepeatRule expected = Read("FREQ=MONTHLY;INTERVAL=2;BYDAY=2TU;COUNT=6", start);
     const char* spellings[] = {
         "RRULE:FREQ=MONTHLY;INTERVAL=2;BYDAY=2TU;COUNT=6",
@@ -466,7 +466,7 @@ TEST(RepeatRule, RulesBeyondTheModelAreReportedNotGuessed) {
         {"FREQ", RRuleStatus::Invalid, "\"FREQ\" is not NAME=VALUE"},
         {"", RRuleStatus::Invalid, "FREQ is missing"},
     };
-    const TDateTime start = Day(2024, 1, 9) + 0.375;
+    const DateTime start = Day(2024, 1, 9) + 0.375;
     for (const NotReadCase& c : cases) {
         const RRuleReading reading = FromRRule(c.text, start);
         EXPECT_EQ(reading.status, c.status) << c.text;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/agenda/RepeatStore.h"
-#include "core/archive/FArchive.h"
+#include "core/archive/Archive.h"
 
 namespace agendix {
 namespace {
@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 DayNumber Day(int year, int month, int day) {
     return static_cast<DayNumber>(EncodeDate(year, month, day));
 }
-TDateTime At(int year, int month, int day, int hour, int minute) {
+DateTime At(int year, int month, int day, int hour, int minute) {
     return Day(year, month, day) + EncodeTime(hour, minute, 0);
 }
 
-RepeatEventFields Fields(TDateTime start, TDateTime end, const std::string& title) {
+RepeatEventFields Fields(DateTime start, DateTime end, const std::string& title) {
     RepeatEventFields fields;
     fields.start = start;
     fields.end = end;
@@ -29,7 +29,7 @@ RepeatEventFields Fields(TDateTime start, TDateTime end, const std::string& titl
     return fields;
 }
 
-RepeatingEvent Series(const std::string& rrule, TDateTime start, TDateTime end,
+RepeatingEvent Series(const std::string& rrule, DateTime start, DateTime end,
                       const std::string& title) {
     RepeatingEvent series;
     series.fields = Fields(start, end, title);
@@ -81,11 +81,11 @@ class RepeatStoreTest : public ::testing::Test {
     // Writes an entry straight into the store's archive, as damage or another program would.
     void WriteEntry(const std::string& name, const std::string& text) {
         fs::create_directories(appDir_ + "repeat");
-        TFArchive archive(File());
+        Archive archive(File());
         archive.WriteEntryText(name, text);
     }
     std::string ReadEntry(const std::string& name) {
-        TFArchive archive(File(), false, ArchiveAccess::ReadOnly);
+        Archive archive(File(), false, ArchiveAccess::ReadOnly);
         std::string text;
         archive.ReadEntryText(name, text, false);
         return text;
@@ -145,7 +145,7 @@ TEST_F(RepeatStoreTest, OccurrencesLeaveOutDeletedOnesAndShowChangedOnesWhereThe
 
     struct Expected {
         DayNumber day;
-        TDateTime start, end;
+        DateTime start, end;
         const char* title;
         bool done, changed;
     };
@@ -257,7 +257,7 @@ TEST_F(RepeatStoreTest, UpdateAndRemoveReachTheFile) {
     ASSERT_EQ(reopened.Series().size(), 1u);
     EXPECT_EQ(reopened.Series()[0], changed);
     std::vector<std::string> names;
-    TFArchive(File(), false, ArchiveAccess::ReadOnly).ListEntries(names);
+    Archive(File(), false, ArchiveAccess::ReadOnly).ListEntries(names);
     EXPECT_EQ(names, std::vector<std::string>{std::to_string(kept)});
     // Tuesdays now; the changes of the Thursday 18th and the deletion of Monday 15th no longer
     // name an occurrence and show nothing.

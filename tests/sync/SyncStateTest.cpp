@@ -10,7 +10,7 @@
 
 #include "RadicaleServer.h"
 #include "core/archive/ArchiveJournal.h"
-#include "core/archive/FArchive.h"
+#include "core/archive/Archive.h"
 #include "core/sync/SyncState.h"
 
 namespace agendix::testing {
@@ -130,7 +130,7 @@ TEST_F(SyncStateFileTest, AnUnreadableRecordIsNamedAndTheOthersStillLoad) {
     ASSERT_TRUE(file.Save(Sample("https://h/a/", 1), error)) << error;
     ASSERT_TRUE(file.Save(Sample("https://h/b/", 1), error)) << error;
     {
-        TFArchive archive(Path(), false);
+        Archive archive(Path(), false);
         archive.WriteEntryText(SyncStateEntryName("https://h/b/"), "agendix-sync 9\nurl\tx\n");
     }
     std::vector<CollectionSyncState> states;

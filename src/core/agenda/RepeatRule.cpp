@@ -18,7 +18,7 @@ DayNumber Day(int year, int month, int day) {
 }
 
 int Weekday(int64_t day) {
-    return DayOfWeekMonday(static_cast<TDateTime>(day));
+    return DayOfWeekMonday(static_cast<DateTime>(day));
 }
 
 // Floor division for a possibly negative numerator and a positive denominator.
@@ -126,7 +126,7 @@ class Periods {
                 return n;
             }
             case RepeatFrequency::Monthly: {
-                const DateParts d = DecodeDate(static_cast<TDateTime>(begin));
+                const DateParts d = DecodeDate(static_cast<DateTime>(begin));
                 const int day =
                     DayInMonth(d.year, d.month, monthDay_, rule_.ordinal, rule_.weekday);
                 if (day == 0) return 0;
@@ -134,7 +134,7 @@ class Periods {
                 return 1;
             }
             case RepeatFrequency::Yearly: {
-                const int year = DecodeDate(static_cast<TDateTime>(begin)).year;
+                const int year = DecodeDate(static_cast<DateTime>(begin)).year;
                 const int day = DayInMonth(year, month_, monthDay_, rule_.ordinal, rule_.weekday);
                 if (day == 0) return 0;
                 out[0] = Day(year, month_, day);
@@ -271,7 +271,7 @@ bool AllDigits(std::string_view text) {
 
 // An UNTIL value: a date, a floating local date-time, or a UTC date-time ("...Z"), as a local
 // date-time. A date gives the end of its day.
-bool ReadUntil(std::string_view text, TDateTime& until) {
+bool ReadUntil(std::string_view text, DateTime& until) {
     if (text.size() < 8 || !AllDigits(text.substr(0, 8))) return false;
     int year = 0, month = 0, day = 0;
     ReadInt(text.substr(0, 4), year);
@@ -306,7 +306,7 @@ bool ReadUntil(std::string_view text, TDateTime& until) {
     return true;
 }
 
-long long SecondOfDay(TDateTime value) {
+long long SecondOfDay(DateTime value) {
     const TimeParts t = DecodeTime(value);
     return t.hour * 3600LL + t.minute * 60 + t.second;
 }
@@ -446,7 +446,7 @@ std::string ToRRule(const RepeatRule& rule, UntilForm untilForm) {
     return text;
 }
 
-RRuleReading FromRRule(std::string_view text, TDateTime start) {
+RRuleReading FromRRule(std::string_view text, DateTime start) {
     const DayNumber startDay =
         std::isfinite(start) && start >= kFirstRepeatDay && start < kLastRepeatDay + 1.0
             ? DayNumberOf(start)
@@ -522,7 +522,7 @@ RRuleReading FromRRule(std::string_view text, TDateTime start) {
         rule.end = RepeatEnd::Count;
     }
     if (has("UNTIL")) {
-        TDateTime until = 0;
+        DateTime until = 0;
         if (!ReadUntil(parts["UNTIL"], until))
             return NotRead(RRuleStatus::Invalid, startDay,
                            "UNTIL=" + parts["UNTIL"] + " is not a date or date-time");

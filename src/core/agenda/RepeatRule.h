@@ -16,10 +16,10 @@
 
 namespace agendix {
 
-// Whole days since 30 December 1899: the whole part of a TDateTime.
+// Whole days since 30 December 1899: the whole part of a DateTime.
 using DayNumber = int32_t;
 
-inline DayNumber DayNumberOf(TDateTime value) {
+inline DayNumber DayNumberOf(DateTime value) {
     return static_cast<DayNumber>(DateOf(value));
 }
 
@@ -100,6 +100,6 @@ struct RRuleReading {
 // Reads an RRULE value (an "RRULE:" in front is allowed; names in any letter case). start is the
 // event's local start: its day becomes the rule's start and its time decides which day a time
 // UNTIL ends on. A UTC UNTIL ("...Z") is taken to local time first.
-RRuleReading FromRRule(std::string_view text, TDateTime start);
+RRuleReading FromRRule(std::string_view text, DateTime start);
 
 }  // namespace agendix

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/agenda/MemoText.h"
-#include "core/archive/FArchive.h"
+#include "core/agenda/NoteText.h"
+#include "core/archive/Archive.h"
 
 // The record of one series, a UTF-8 text of lines ended by LF:
 //
@@ -125,10 +125,10 @@ std::string DateText(DayNumber day) {
     return Digits(d.year, 4) + "-" + Digits(d.month, 2) + "-" + Digits(d.day, 2);
 }
 
-std::string DateTimeText(TDateTime value) {
+std::string DateTimeText(DateTime value) {
     // Whole seconds: the day and time of the rounded value, so 23:59:59.6 becomes the next day.
     const double seconds = std::round(value * 86400.0);
-    const TDateTime rounded = seconds / 86400.0;
+    const DateTime rounded = seconds / 86400.0;
     const TimeParts t = DecodeTime(rounded);
     return DateText(DayNumberOf(rounded)) + " " + Digits(t.hour, 2) + ":" + Digits(t.minute, 2) +
            ":" + Digits(t.second, 2);
@@ -150,7 +150,7 @@ bool ReadDate(std::string_view text, DayNumber& day) {
     return true;
 }
 
-bool ReadDateTime(std::string_view text, TDateTime& value) {
+bool ReadDateTime(std::string_view text, DateTime& value) {
     DayNumber day = 0;
     int hour = 0, minute = 0, second = 0;
     if (text.size() != 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
@@ -242,7 +242,7 @@ class FieldReader {
     bool notify_ = false, advance_ = false, done_ = false, extra_ = false;
 };
 
-bool InYears(TDateTime value) {
+bool InYears(DateTime value) {
     return std::isfinite(value) && value >= kFirstRepeatDay && value < kLastRepeatDay + 1.0;
 }
 
@@ -306,8 +306,8 @@ bool OccurrenceLess(const Occurrence& a, const Occurrence& b) {
 }
 
 Occurrence MakeOccurrence(const RepeatingEvent& series, DayNumber day,
-                          const RepeatEventFields& fields, bool done, bool changed, TDateTime start,
-                          TDateTime end) {
+                          const RepeatEventFields& fields, bool done, bool changed, DateTime start,
+                          DateTime end) {
     Occurrence occurrence;
     occurrence.series = series.id;
     occurrence.day = day;
@@ -429,7 +429,7 @@ std::string OccurrenceId(SeriesId series, DayNumber day) {
     std::string id;
     id += kIdFirst[series / kIdSecond.size()];
     id += kIdSecond[series % kIdSecond.size()];
-    return id + DayKey(static_cast<TDateTime>(day));
+    return id + DayKey(static_cast<DateTime>(day));
 }
 
 bool ReadOccurrenceId(std::string_view id, SeriesId& series, DayNumber& day) {
@@ -457,7 +457,7 @@ EventRecord ToEventRecord(const Occurrence& occurrence) {
     record.Notify = occurrence.notify ? 1 : 0;
     record.Advance = static_cast<uint16_t>(std::clamp(occurrence.advance, 0, kMaxAdvance));
     record.Title.assign(occurrence.title);
-    record.Description.assign(MemoToStoredText(occurrence.description));
+    record.Description.assign(NoteToStoredText(occurrence.description));
     return record;
 }
 
@@ -470,7 +470,7 @@ std::vector<std::string> RepeatStore::Load() {
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return problems;
 
-    TFArchive archive(path_, false, ArchiveAccess::ReadOnly);
+    Archive archive(path_, false, ArchiveAccess::ReadOnly);
     std::vector<std::string> names;
     archive.ListEntries(names);
     std::vector<RepeatingEvent> loaded;
@@ -527,7 +527,7 @@ void RepeatStore::EnsureFolder() const {
 
 void RepeatStore::WriteSeries(const RepeatingEvent& series) {
     EnsureFolder();
-    TFArchive archive(path_);
+    Archive archive(path_);
     archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
 }
 
@@ -538,7 +538,7 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
     SortExceptions(series);
     EnsureFolder();
     {
-        TFArchive archive(path_);
+        Archive archive(path_);
         // Ids of entries that could not be read are taken too: their records stay.
         std::vector<std::string> names;
         archive.ListEntries(names);
@@ -584,7 +584,7 @@ bool RepeatStore::Remove(SeriesId id) {
     RepeatingEvent* known = FindMutable(id);
     if (!known) return false;
     {
-        TFArchive archive(path_);
+        Archive archive(path_);
         archive.DeleteEntry(std::to_string(id));
     }
     series_.erase(series_.begin() + (known - series_.data()));
@@ -634,7 +634,7 @@ bool RepeatStore::FindOccurrence(SeriesId id, DayNumber day, Occurrence& occurre
             return true;
         }
     }
-    const TDateTime start = day + TimeOf(series->fields.start);
+    const DateTime start = day + TimeOf(series->fields.start);
     occurrence = MakeOccurrence(*series, day, series->fields, false, false, start,
                                 start + (series->fields.end - series->fields.start));
     return true;
@@ -653,15 +653,15 @@ std::vector<Occurrence> RepeatStore::OccurrencesBetween(DayNumber firstDay,
         if (lastDay < series.rule.start && series.overrides.empty()) continue;
         days.clear();
         AppendOccurrences(series.rule, firstDay, lastDay, days);
-        const TDateTime time = TimeOf(series.fields.start);
-        const TDateTime length = series.fields.end - series.fields.start;
+        const DateTime time = TimeOf(series.fields.start);
+        const DateTime length = series.fields.end - series.fields.start;
         for (DayNumber day : days) {
             if (std::binary_search(series.deleted.begin(), series.deleted.end(), day)) continue;
             const auto change = std::lower_bound(
                 series.overrides.begin(), series.overrides.end(), day,
                 [](const OccurrenceOverride& o, DayNumber key) { return o.original < key; });
             if (change != series.overrides.end() && change->original == day) continue;
-            const TDateTime start = day + time;
+            const DateTime start = day + time;
             found.push_back(
                 MakeOccurrence(series, day, series.fields, false, false, start, start + length));
         }

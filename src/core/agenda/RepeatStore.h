@@ -22,8 +22,8 @@ constexpr SeriesId kMaxSeries = 48 * 62;
 
 // What one occurrence shows.
 struct RepeatEventFields {
-    TDateTime start = 0;  // date and time
-    TDateTime end = 0;    // not earlier than start; may fall on a later day
+    DateTime start = 0;  // date and time
+    DateTime end = 0;    // not earlier than start; may fall on a later day
     std::string title;
     std::string description;  // lines separated by "\n", as the editor's memo holds them
     bool notify = false;
@@ -58,8 +58,8 @@ struct RepeatingEvent {
 struct Occurrence {
     SeriesId series = -1;
     DayNumber day = 0;  // the day the rule gives it: with series, names the occurrence
-    TDateTime start = 0;
-    TDateTime end = 0;
+    DateTime start = 0;
+    DateTime end = 0;
     std::string title;
     std::string description;  // lines separated by "\n"
     bool notify = false;
@@ -96,7 +96,7 @@ class RepeatStore {
     // Reads every series into memory, the file opened read-only and shared; a missing file is an
     // empty store and is not created. Returns one message per entry that could not be read
     // (naming the file, the entry and the reason); those series are left out and their entries
-    // stay as they are. Raises EFAError when the file itself cannot be read (memory then empty).
+    // stay as they are. Raises ArchiveError when the file itself cannot be read (memory then empty).
     // Call it before anything else, and again to see changes made by other programs.
     std::vector<std::string> Load();
 
@@ -105,7 +105,7 @@ class RepeatStore {
     const RepeatingEvent* Find(SeriesId id) const;
 
     // Each change writes the one series' entry (the archive journals the write, so a crash leaves
-    // the old or the new record) and then the memory. Archive faults raise EFAError and leave the
+    // the old or the new record) and then the memory. Archive faults raise ArchiveError and leave the
     // memory as it was. The rule's start is set to the day of fields.start.
 
     // The new series' id, or -1 with problem filled (a rule that does not repeat or fails

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/archive/FArchive.h"
+#include "core/archive/Archive.h"
 
 namespace agendix {
 
@@ -267,7 +267,7 @@ bool SyncStateFile::Load(std::vector<CollectionSyncState>& states,
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return true;
     try {
-        TFArchive archive(path_, false, ArchiveAccess::ReadOnly);
+        Archive archive(path_, false, ArchiveAccess::ReadOnly);
         std::vector<std::string> names;
         archive.ListEntries(names);
         for (const std::string& name : names) {
@@ -286,7 +286,7 @@ bool SyncStateFile::Load(std::vector<CollectionSyncState>& states,
             }
             problems.push_back("The sync state " + name + " in " + path_ + " was left out: " + why);
         }
-    } catch (const EFAError& fault) {
+    } catch (const ArchiveError& fault) {
         error = std::string("The sync state could not be read: ") + fault.what();
         return false;
     }
@@ -303,7 +303,7 @@ bool SyncStateFile::Save(const CollectionSyncState& state, std::string& error) c
     try {
         bool pack = false;
         {
-            TFArchive archive(path_, false);
+            Archive archive(path_, false);
             std::string before;
             if (archive.ReadEntryText(name, before, false) == kEntryOk) {
                 CollectionSyncState other;
@@ -321,8 +321,8 @@ bool SyncStateFile::Save(const CollectionSyncState& state, std::string& error) c
             pack = archive.WastePercent() >= kPackAtWastePercent;
         }
         // Compaction writes a new copy and renames it over: safe to stop at any moment.
-        if (pack) TFArchive(path_, false).PackArchive();
-    } catch (const EFAError& fault) {
+        if (pack) Archive(path_, false).PackArchive();
+    } catch (const ArchiveError& fault) {
         error = std::string("The sync state could not be written: ") + fault.what();
         return false;
     }
@@ -333,10 +333,10 @@ bool SyncStateFile::Forget(const std::string& collectionUrl, std::string& error)
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return true;
     try {
-        TFArchive archive(path_, false);
+        Archive archive(path_, false);
         const std::string name = SyncStateEntryName(collectionUrl);
         if (archive.HasEntry(name)) archive.DeleteEntry(name);
-    } catch (const EFAError& fault) {
+    } catch (const ArchiveError& fault) {
         error = std::string("The sync state could not be written: ") + fault.what();
         return false;
     }
