@@ -1,0 +1,40 @@
+#include "core/text/Translate.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+
+namespace agendix {
+namespace fs = std::filesystem;
+
+const char* Tr(const char* msgid) {
+    if (msgid == nullptr || *msgid == '\0') return "";  // "" would give the catalog's header
+    return dgettext(kTextDomain, msgid);
+}
+
+const char* TrPlural(const char* singular, const char* plural, unsigned long n) {
+    return dngettext(kTextDomain, singular, plural, n);
+}
+
+std::string FindLocaleFolder(const std::string& exeFolder) {
+    if (exeFolder.empty()) return {};
+    std::error_code ec;
+    const fs::path exeDir(exeFolder);
+    if (fs::is_directory(exeDir / "locale", ec)) return (exeDir / "locale").string();
+    const fs::path installed = (exeDir / AGENDIX_DATA_FROM_BIN / ".." / "locale").lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed.string();
+    return {};
+}
+
+void SetUpTranslations(const std::string& localeFolder) {
+    // Only the messages and the date and number formats follow the user: numbers in the C
+    // locale keep every stored text and file format stable.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    if (!localeFolder.empty()) bindtextdomain(kTextDomain, localeFolder.c_str());
+    bind_textdomain_codeset(kTextDomain, "UTF-8");
+}
+
+}  // namespace agendix
