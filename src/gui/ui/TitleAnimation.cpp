@@ -4,7 +4,7 @@
 #include <wx/image.h>
 #include <wx/module.h>
 
-#include "gui/ui/imganimations.xpm"
+#include "gui/ui/TitleAnimation.xpm"
 
 namespace agendix {
 
@@ -32,7 +32,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(TitleAnimation, wxModule);
 wxImageList* ProgramAnimations() {
     if (programAnimations) return programAnimations;
     // Cut as images: the toolkit's sub-bitmap copy of a masked bitmap reads past its mask.
-    const wxImage strip(imganimations_xpm);
+    const wxImage strip(title_animation_xpm);
     auto list = new wxImageList(kAnimationFrameSize, kAnimationFrameSize, true);
     if (strip.IsOk())
         for (int x = 0; x + kAnimationFrameSize <= strip.GetWidth(); x += kAnimationFrameSize)

@@ -3,7 +3,7 @@
 
 namespace agendix {
 
-// The program's animated icon, imganimations: 15 x 15 frames, compiled in. One list for the whole
+// The program's animated icon: 15 x 15 frames, compiled in. One list for the whole
 // program, made on first use and freed when the toolkit shuts down (never delete it).
 wxImageList* ProgramAnimations();
 
