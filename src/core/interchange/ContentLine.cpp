@@ -1,4 +1,5 @@
 #include "core/interchange/ContentLine.h"
+#include "core/util/Fnv1a.h"
 
 #include <cstdint>
 
@@ -181,11 +182,7 @@ std::vector<std::string_view> SplitUnescaped(std::string_view value, char separa
 }
 
 std::string StableUid(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
+    const std::uint64_t hash = Fnv1a(text);
     static const char digits[] = "0123456789abcdef";
     std::string uid = "agendix-";
     for (int shift = 60; shift >= 0; shift -= 4) uid.push_back(digits[(hash >> shift) & 0xF]);

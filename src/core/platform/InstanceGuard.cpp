@@ -1,4 +1,5 @@
 #include "core/platform/InstanceGuard.h"
+#include "core/util/Fnv1a.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -131,12 +132,7 @@ std::string InstanceName(const std::string& programFolder) {
     std::string path = std::filesystem::weakly_canonical(programFolder, ec).string();
     if (ec) path = std::filesystem::absolute(programFolder, ec).lexically_normal().string();
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    // FNV-1a, 64 bits: stable across runs and builds.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : path) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
+    const uint64_t hash = Fnv1a(path);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return std::string(kInstanceName) + "-" + hex;

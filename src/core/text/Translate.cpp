@@ -23,7 +23,8 @@ std::string FindLocaleFolder(const std::string& exeFolder) {
     std::error_code ec;
     const fs::path exeDir(exeFolder);
     if (fs::is_directory(exeDir / "locale", ec)) return (exeDir / "locale").string();
-    const fs::path installed = (exeDir / AGENDIX_DATA_FROM_BIN / ".." / "locale").lexically_normal();
+    const fs::path installed =
+        (exeDir / AGENDIX_DATA_FROM_BIN / ".." / "locale").lexically_normal();
     if (fs::is_directory(installed, ec)) return installed.string();
     return {};
 }

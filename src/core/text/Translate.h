@@ -10,11 +10,15 @@ inline constexpr const char* kTextDomain = "agendix";
 
 // The text in the user's language; msgid itself when there is no catalog or no translation.
 const char* Tr(const char* msgid);
-inline std::string Tr(const std::string& msgid) { return Tr(msgid.c_str()); }
+inline std::string Tr(const std::string& msgid) {
+    return Tr(msgid.c_str());
+}
 // Singular or plural by n.
 const char* TrPlural(const char* singular, const char* plural, unsigned long n);
 // Marks a text for extraction without translating it (for constants).
-constexpr const char* TrNoop(const char* msgid) { return msgid; }
+constexpr const char* TrNoop(const char* msgid) {
+    return msgid;
+}
 
 // The folder of compiled catalogs for a program in exeFolder: a build tree's "locale" beside the
 // program, else the installed share/locale; empty when neither exists.
