@@ -1,6 +1,6 @@
 #pragma once
-// The event editor's form: the program's one owner of the loaded day and of the store operations
-// on day archives. Page generators, the alert window and the dispatcher reach the day through
+// The day store: the day archives (day/<date>.day, holding events.dat and notes.dat), and the
+// program's one owner of the loaded day. Page generators, the alert window and the dispatcher reach the day through
 // the one instance; a reader calls LoadDay right before reading DayEvents, since every other
 // caller replaces it.
 
