@@ -147,6 +147,15 @@ class CollectionSync {
         Stop(status.message.empty() ? "The server failed" : status.message, status.error);
         return false;
     }
+    // A write the server refused for this item alone is left for later; the run goes on unless
+    // the server cannot be reached or refuses the account.
+    bool ItemFailed(const DavStatus& status, const std::string& uid) {
+        if (status.error == DavError::Network || status.error == DavError::Authentication ||
+            status.error == DavError::Refused)
+            return StopOn(status);
+        report_.problems.push_back("The item " + uid + " was not sent: " + status.message);
+        return true;
+    }
     void Wrote() {
         if (afterWrite_) afterWrite_();
     }
@@ -402,7 +411,7 @@ class CollectionSync {
         SyncItem back = item;
         Insert(back);
         if (!Save()) return false;
-        if (removed.error != DavError::Conflict) return StopOn(removed);
+        if (removed.error != DavError::Conflict) return ItemFailed(removed, item.localId);
         // Changed there since: the server's version comes back here.
         return TakeCurrent(item.href, item.localId, false);
     }
@@ -432,14 +441,15 @@ class CollectionSync {
             if (!Save()) return false;
             return SendNew(item.localId, fingerprint);
         }
-        if (updated.status.error != DavError::Conflict) return StopOn(updated.status);
+        if (updated.status.error != DavError::Conflict)
+            return ItemFailed(updated.status, item.localId);
         return TakeCurrent(item.href, item.localId, true);
     }
 
     bool SendNew(const std::string& uid, const std::string& fingerprint) {
         const std::string body = target_.local->Get(uid);
         if (body.empty()) return true;
-        const std::string href = DavClient::MemberUrlFor(url_, uid, kind_);
+        const std::string href = NewMemberUrl(uid);
         SyncItem item{href, std::string(), uid, fingerprint, PendingWrite::None};
         MarkPending(item, PendingWrite::Create);
         const DavResult<std::string> created = client_.Create(href, kind_, body);
@@ -452,7 +462,7 @@ class CollectionSync {
         }
         Erase(href);
         if (!Save()) return false;
-        if (created.status.error != DavError::Conflict) return StopOn(created.status);
+        if (created.status.error != DavError::Conflict) return ItemFailed(created.status, uid);
         // Something of that UID is there already, unknown to this state.
         return TakeCurrent(href, uid, true);
     }
@@ -471,6 +481,18 @@ class CollectionSync {
             if (SyncItem* item = Find(href)) item->fingerprint = kUnsent;
         }
         return TakeServerVersion(current.value, local) >= 0;
+    }
+
+    // Named after the UID where that makes a plain name (servers differ on what they take in a
+    // name: an escaped "/" is refused by some), else after a hash of it. Always the same for a
+    // UID, so that an interrupted create is found again.
+    std::string NewMemberUrl(const std::string& uid) const {
+        bool plain = !uid.empty() && uid.size() <= 120 && uid[0] != '.';
+        for (const char c : uid)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_' || c == '.' || c == '@'))
+                plain = false;
+        return DavClient::MemberUrlFor(url_, plain ? uid : "agendix-" + Hex64(Fnv(uid)), kind_);
     }
 
     std::string EtagNow(const std::string& href) {
@@ -573,8 +595,7 @@ std::vector<CollectionReport> SyncEngine::Run(const std::vector<SyncTarget>& tar
         if (reports.empty()) report.problems = problems;
         CollectionSyncState* state = nullptr;
         for (CollectionSyncState& candidate : states)
-            if (ComparablePath(candidate.url) == ComparablePath(target.collection.url))
-                state = &candidate;
+            if (candidate.url == target.collection.url) state = &candidate;
         if (state == nullptr) {
             CollectionSyncState fresh;
             fresh.url = target.collection.url;
