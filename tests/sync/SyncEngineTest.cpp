@@ -34,6 +34,14 @@ std::string SummaryOf(const std::string& body) {
 
 using Contents = std::map<std::string, std::string>;  // uid -> summary
 
+// A local side that cannot tell whether a body matches its record (as a store that rewrites
+// what it reads may be): the sync must then rely on its state alone.
+class BlindFolder : public FolderCollection {
+  public:
+    using FolderCollection::FolderCollection;
+    bool Matches(const std::string&, const std::string&) override { return false; }
+};
+
 struct StopHere : std::runtime_error {
     StopHere() : std::runtime_error("stopped") {}
 };
@@ -72,8 +80,11 @@ class SyncEngineTest : public ::testing::Test {
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix + "/";
         const DavStatus made = client_->MakeCollection(calendar_, CollectionKind::Calendar, "Work");
         ASSERT_TRUE(made.Ok()) << made.message;
-        local_ = std::make_unique<FolderCollection>(scratch_.Path() + "/local" + suffix,
-                                                    CollectionKind::Calendar);
+        const std::string folder = scratch_.Path() + "/local" + suffix;
+        if (blind_)
+            local_ = std::make_unique<BlindFolder>(folder, CollectionKind::Calendar);
+        else
+            local_ = std::make_unique<FolderCollection>(folder, CollectionKind::Calendar);
         statePath_ = scratch_.Path() + "/state" + suffix + ".agd";
     }
 
@@ -160,6 +171,7 @@ class SyncEngineTest : public ::testing::Test {
     std::unique_ptr<FolderCollection> local_;
     std::string calendar_;
     std::string statePath_;
+    bool blind_ = false;
 };
 
 RadicaleServer* SyncEngineTest::server_ = nullptr;
@@ -243,53 +255,58 @@ TEST_F(SyncEngineTest, TheSameItemOnBothSidesIsLinkedNotCopied) {
 
 TEST_F(SyncEngineTest, ARunStoppedAtAnyWriteIsFinishedByTheNextWithoutDuplicates) {
     // Each round stops the run after one more write (server or local), as a kill would, then
-    // once more at its first write, then lets it finish.
+    // once more at its first write, then lets it finish. Both with a local side that can compare
+    // bodies and with one that cannot.
     for (int stopAfter = 1;; ++stopAfter) {
-        SCOPED_TRACE("stopped after write " + std::to_string(stopAfter));
-        NewRound("-" + std::to_string(stopAfter));
-        for (const char* uid : {"e1", "e2", "e3", "e4"}) PutOnServer(uid, uid);
-        ExpectCounts(Sync(), 0, 4, 0, 0);
-        ChangeOnServer("e1", "e1 changed there");
-        DeleteOnServer("e2");
-        PutOnServer("s1", "new there");
-        PutHere("e3", "e3 changed here");
-        ASSERT_TRUE(local_->Remove("e4"));
-        PutHere("l1", "new here");
-        PutHere("l2", "also new here");
+        for (const bool blind : {false, true}) {
+            SCOPED_TRACE("stopped after write " + std::to_string(stopAfter) +
+                         (blind ? ", blind local side" : ""));
+            blind_ = blind;
+            NewRound("-" + std::to_string(stopAfter) + (blind ? "-blind" : ""));
+            for (const char* uid : {"e1", "e2", "e3", "e4"}) PutOnServer(uid, uid);
+            ExpectCounts(Sync(), 0, 4, 0, 0);
+            ChangeOnServer("e1", "e1 changed there");
+            DeleteOnServer("e2");
+            PutOnServer("s1", "new there");
+            PutHere("e3", "e3 changed here");
+            ASSERT_TRUE(local_->Remove("e4"));
+            PutHere("l1", "new here");
+            PutHere("l2", "also new here");
 
-        int writes = 0;
-        bool stopped = false;
-        try {
-            Sync([&] {
-                if (++writes == stopAfter) throw StopHere();
-            });
-        } catch (const StopHere&) {
-            stopped = true;
-        }
-        if (stopped) {
-            int again = 0;
+            int writes = 0;
+            bool stopped = false;
             try {
                 Sync([&] {
-                    if (++again == 1) throw StopHere();
+                    if (++writes == stopAfter) throw StopHere();
                 });
             } catch (const StopHere&) {
+                stopped = true;
             }
-        }
-        const CollectionReport last = Sync();
-        EXPECT_EQ(last.error, "");
-        EXPECT_EQ(last.conflicts, 0);
-        const Contents expected = {{"e1", "e1 changed there"},
-                                   {"e3", "e3 changed here"},
-                                   {"s1", "new there"},
-                                   {"l1", "new here"},
-                                   {"l2", "also new here"}};
-        EXPECT_EQ(Server(), expected);
-        EXPECT_EQ(Local(), expected);
-        ExpectCounts(Sync(), 0, 0, 0, 0);
-        if (!stopped) {
-            // Every write of the run has been a stopping point.
-            EXPECT_GE(stopAfter, 8);
-            break;
+            if (stopped) {
+                int again = 0;
+                try {
+                    Sync([&] {
+                        if (++again == 1) throw StopHere();
+                    });
+                } catch (const StopHere&) {
+                }
+            }
+            const CollectionReport last = Sync();
+            EXPECT_EQ(last.error, "");
+            EXPECT_EQ(last.conflicts, 0);
+            const Contents expected = {{"e1", "e1 changed there"},
+                                       {"e3", "e3 changed here"},
+                                       {"s1", "new there"},
+                                       {"l1", "new here"},
+                                       {"l2", "also new here"}};
+            EXPECT_EQ(Server(), expected);
+            EXPECT_EQ(Local(), expected);
+            ExpectCounts(Sync(), 0, 0, 0, 0);
+            if (!stopped) {
+                // Every write of the run has been a stopping point.
+                EXPECT_GE(stopAfter, 8);
+                return;
+            }
         }
     }
 }
