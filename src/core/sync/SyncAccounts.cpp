@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/archive/Archive.h"
@@ -313,6 +314,9 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
             reports.push_back(std::move(report));
             continue;
         }
+        // The same order every time, for the reports and the list.
+        std::sort(found.value.begin(), found.value.end(),
+                  [](const DavCollection& a, const DavCollection& b) { return a.url < b.url; });
         const SyncAccount before = account;
         MergeCollections(account, found.value);
         if (!(before == account)) accountsChanged = true;
