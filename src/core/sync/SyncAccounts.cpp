@@ -291,6 +291,7 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
     }
     bool accountsChanged = false;
     for (SyncAccount& account : accounts) {
+        if (options.shouldStop && options.shouldStop()) break;
         AccountSyncReport report;
         report.account = account.user + " at " + account.url;
         std::string why;
@@ -336,6 +337,7 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
         }
         SyncEngine engine(client, SyncStateFile(SyncStateFile::PathIn(folder)));
         engine.afterWrite = options.afterWrite;
+        engine.shouldStop = options.shouldStop;
         report.collections = engine.Run(targets);
         reports.push_back(std::move(report));
     }

@@ -83,6 +83,7 @@ struct AccountSyncReport {
 struct SyncRunOptions {
     long timeoutSeconds = 120;
     std::function<void()> afterWrite;  // see SyncEngine::afterWrite
+    std::function<bool()> shouldStop;  // see SyncEngine::shouldStop
 };
 
 // Syncs every account of the program folder with the local sides: finds its collections (and

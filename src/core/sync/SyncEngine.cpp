@@ -17,6 +17,9 @@ const std::string kUnsent = "\x01unsent";
 // Thrown when the state cannot be written: the collection's run ends there (its report says why).
 struct StateNotSaved {};
 
+// Thrown when shouldStop asks the run to end: safe at any write, as a kill is.
+struct StopRequested {};
+
 // An empty fingerprint marks a record being received: the local one is not its own change, and
 // the next listing gives the fingerprint to keep.
 
@@ -609,11 +612,17 @@ std::vector<CollectionReport> SyncEngine::Run(const std::vector<SyncTarget>& tar
         for (const CollectionSyncState& other : states)
             if (&other != state && other.kind == state->kind)
                 for (const auto& [href, item] : other.items) elsewhere.insert(item.localId);
+        const std::function<void()> step = [this] {
+            if (afterWrite) afterWrite();
+            if (shouldStop && shouldStop()) throw StopRequested{};
+        };
         try {
-            CollectionSync(client_, stateFile_, target, *state, elsewhere, afterWrite, report)
-                .Run();
+            if (shouldStop && shouldStop()) throw StopRequested{};
+            CollectionSync(client_, stateFile_, target, *state, elsewhere, step, report).Run();
         } catch (const StateNotSaved&) {
             // report.error says why
+        } catch (const StopRequested&) {
+            report.error = "The sync was stopped before the end; the next one finishes it";
         }
         reports.push_back(std::move(report));
     }

@@ -87,6 +87,9 @@ class SyncEngine {
     // Called after every write that is done on either side and before the state records it:
     // the tests throw from here to stop a run at that moment, as a kill would.
     std::function<void()> afterWrite;
+    // Asked after every write and before each collection: true ends the run there (its
+    // collections say so in their error), to be finished by the next run.
+    std::function<bool()> shouldStop;
 
     // The UID of the conflict copy of uid as it stood with that fingerprint: the same copy when
     // an interrupted run makes it again.
