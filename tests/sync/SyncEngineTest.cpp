@@ -253,6 +253,54 @@ TEST_F(SyncEngineTest, TheSameItemOnBothSidesIsLinkedNotCopied) {
     EXPECT_EQ(Server(), (Contents{{"same", "Standup moved"}}));
 }
 
+TEST_F(SyncEngineTest, AChangeMadeThereWhileSendingIsAConflictNotOverwritten) {
+    PutOnServer("a", "A");
+    PutOnServer("b", "B");
+    ExpectCounts(Sync(), 0, 2, 0, 0);
+    PutHere("a", "A here");
+    PutHere("b", "B here");
+    // Between the listing and the write of b, another client changes b: its write meets 412.
+    bool changed = false;
+    const CollectionReport report = Sync([&] {
+        if (!changed) {
+            changed = true;
+            ChangeOnServer("b", "B there");
+        }
+    });
+    ExpectCounts(report, 1, 1, 0, 1);
+    Contents local = Local();
+    ASSERT_EQ(local.size(), 3u) << ::testing::PrintToString(local);
+    EXPECT_EQ(local["a"], "A here");
+    EXPECT_EQ(local["b"], "B there");
+    local.erase("a");
+    local.erase("b");
+    EXPECT_EQ(local.begin()->second, "B here (conflict)");
+
+    ExpectCounts(Sync(), 1, 0, 0, 0);  // the copy
+    EXPECT_EQ(Server(), Local());
+}
+
+TEST_F(SyncEngineTest, AnItemTheServerRefusesIsReportedAndTheRestIsSynced) {
+    ASSERT_TRUE(local_->Put("broken", "this is no calendar\r\n").ok);
+    PutHere("fine", "Fine");
+    PutOnServer("there", "There");
+    const CollectionReport report = Sync();
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(report.received, 1);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].rfind("The item broken was not sent: ", 0), 0u)
+        << report.problems[0];
+    EXPECT_EQ(report.Summary(), "Work: 1 sent, 1 received, 0 deleted, 0 conflicts, 1 problem");
+    EXPECT_EQ(Server(), (Contents{{"fine", "Fine"}, {"there", "There"}}));
+
+    // It stays here and is tried again; nothing else moves.
+    const CollectionReport again = Sync();
+    EXPECT_EQ(again.sent + again.received, 0);
+    EXPECT_EQ(again.problems.size(), 1u);
+    EXPECT_EQ(Local().size(), 3u);
+}
+
 TEST_F(SyncEngineTest, ARunStoppedAtAnyWriteIsFinishedByTheNextWithoutDuplicates) {
     // Each round stops the run after one more write (server or local), as a kill would, then
     // once more at its first write, then lets it finish. Both with a local side that can compare
