@@ -135,6 +135,14 @@ void RadicaleServer::Stop() {
     }
 }
 
+void RadicaleServer::Pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RadicaleServer::Resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 std::string RadicaleServer::Log() const {
     std::ifstream in(folder_ + "/log");
     std::stringstream text;

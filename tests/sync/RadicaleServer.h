@@ -20,6 +20,10 @@ class RadicaleServer {
     bool Start(std::string& error);
     void Stop();
 
+    // Stops the server answering (a network that drops) and lets it go on.
+    void Pause();
+    void Resume();
+
     // "http://127.0.0.1:PORT/"
     std::string BaseUrl() const { return baseUrl_; }
     int Port() const { return port_; }

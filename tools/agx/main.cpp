@@ -33,6 +33,10 @@ const Command kCommands[] = {
     {"info", "info PACKAGE", "a skin package's description", RunInfo},
     {"render", "render [--skin PACKAGE] [--home DIR] [--size] VIEW ARGS", "a page as HTML",
      RunRender},
+    {"account", "account [--home DIR] add|list|remove|collection ...",
+     "sync accounts (agx account --help)", RunAccount},
+    {"sync", "sync [--home DIR] [--files DIR]", "sync with every account, one line per collection",
+     RunSync},
 };
 
 void PrintHelp(std::FILE* out) {
