@@ -102,7 +102,7 @@ wxStaticText* LabelCalled(wxWindow* window, const char* caption) {
 class AddressBookWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        home_ = (fs::temp_directory_path() / ("agendix_office_" + std::to_string(::getpid())))
+        home_ = (fs::temp_directory_path() / ("agendix_addressbook_" + std::to_string(::getpid())))
                     .string() +
                 "/";
         fs::remove_all(home_);
@@ -170,7 +170,7 @@ TEST_F(AddressBookWindowsTest, NewContactIsTypedRefusedWithoutSurnameThenStored)
         EXPECT_TRUE(window.webSiteLabel_->GetFont().GetUnderlined());
         window.noteEdit_->SetValue("Amico di scuola");
         Pump(200);
-        Shot(&window, "rubrica");
+        Shot(&window, "contact");
         Click(window.okButton_);
     });
     EXPECT_EQ(addressWindows_->NewContact(), -1);
@@ -196,7 +196,7 @@ TEST_F(AddressBookWindowsTest, EditingShowsTheContactAndDeletes) {
         window.websiteEdit_->SetValue("1.2.3.4");
         EXPECT_TRUE(window.webSiteLabel_->GetFont().GetUnderlined());
         Pump(100);
-        Shot(&window, "rubrica-edit");
+        Shot(&window, "contact-edit");
         // Real clicks on the labels.
         ClickOn(window.webSiteLabel_);
         ClickOn(window.birthdayNoticeLabel_);
@@ -266,11 +266,11 @@ TEST_F(AddressBookWindowsTest, BirthDateShowsWholeAndPlainLabelsLookLikeTheOther
 
         // Without an address, "E-Mail" and "Web Site" are plain labels like "Nome".
         EXPECT_FALSE(window.emailLabel_->GetFont().GetUnderlined());
-        wxStaticText* nome = LabelCalled(&window, "Nome");
-        ASSERT_NE(nome, nullptr);
+        wxStaticText* givenNameLabel = LabelCalled(&window, "Nome");
+        ASSERT_NE(givenNameLabel, nullptr);
         Pump(200);
-        Shot(&window, "rubrica-birth");
-        const wxColour ink = Ink(nome);
+        Shot(&window, "contact-birth");
+        const wxColour ink = Ink(givenNameLabel);
         for (wxStaticText* plain : {window.emailLabel_, window.webSiteLabel_}) {
             const wxColour other = Ink(plain);
             EXPECT_NEAR(other.Red(), ink.Red(), 8) << plain->GetLabel();
@@ -310,7 +310,7 @@ TEST_F(AddressBookWindowsTest, TheDarkSkinHasADarkFrameWithLightTexts) {
     ASSERT_EQ(setup_->ActiveSkinInfo().SkinName, "Midnight");
     WhenShown<ContactDialog>([&](ContactDialog& window) {
         Pump(200);
-        Shot(&window, "rubrica-midnight");
+        Shot(&window, "contact-midnight");
         const wxImage shown = testing::GrabClientArea(&window);
         const int height = shown.GetHeight();
         const auto [titleDark, caption] = Darkness(shown, 0, 20);
