@@ -85,8 +85,6 @@ class ContactForm {
                 const Clock& clock = DefaultClock(),
                 const RegionalSettings& regional = DefaultRegional());
 
-    AddressBook& Store() { return store_; }
-
     // Shows the window empty and stores the contact on OK: -1 when one was stored, 0 otherwise.
     int NewContact();
     // Shows the stored contact with that number for changing or deleting: -1 when the pages
