@@ -55,8 +55,8 @@ class QuietEditors final : public Editors {
     int DeleteDayEvents(const EventRef&) override { return 0; }
     bool EditDayNotes(const EventRef&) override { return false; }
     bool DeleteDayNotes(const EventRef&) override { return false; }
-    int new_rubrica() override { return 0; }
-    int edit_rubrica(int) override { return 0; }
+    int NewContact() override { return 0; }
+    int EditContact(int) override { return 0; }
     int ShowSkinManager() override { return 0; }
     void ShowCredits() override {}
 };

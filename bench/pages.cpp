@@ -229,7 +229,7 @@ void BM_AddressPage10000Contacts(benchmark::State& state) {
     BenchFolder folder;
     folder.book->Contacts.clear();
     for (int i = 0; i < 10000; ++i) folder.book->Contacts.push_back(BenchFolder::Contact(i));
-    folder.book->sort_rubrica(true);
+    folder.book->SortByName();
     for (auto _ : state) {
         templates.output.clear();
         PageSize size;
@@ -265,8 +265,8 @@ void BM_SortRubrica10000Sorted(benchmark::State& state) {
     BenchFolder folder;
     folder.book->Contacts.clear();
     for (int i = 0; i < 10000; ++i) folder.book->Contacts.push_back(BenchFolder::Contact(i));
-    folder.book->sort_rubrica(true);
-    for (auto _ : state) folder.book->sort_rubrica(true);
+    folder.book->SortByName();
+    for (auto _ : state) folder.book->SortByName();
 }
 BENCHMARK(BM_SortRubrica10000Sorted)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
 #include "core/archive/Archive.h"
+#include "core/platform/DateTime.h"
 
 namespace agendix {
 namespace {
@@ -42,33 +43,19 @@ std::string Syllables(uint32_t& seed, int count) {
     return word;
 }
 
-class FillAndConfirm : public ContactWindowView {
-  public:
-    ContactOutcome ShowModal(AddressBook& form) override {
-        form.Form.E_cognome = "Nuovo";
-        form.Form.E_nome = "Contatto";
-        form.Form.E_telefono = "06 1234567";
-        form.Form.E_nascita = "07/03/1970";
-        form.Form.CheckBox1 = true;
-        return ContactOutcome::Ok;
-    }
-};
-
 void MakeAddressBook(const std::string& appDir, int contacts) {
     fs::create_directories(appDir + "rubrica");
-    AddressBook maker(appDir);
     Archive archive(appDir + "rubrica/rubrica.agd");
     uint32_t seed = 7;
     for (int n = 0; n < contacts; ++n) {
-        maker.Form = ContactFields{};
-        maker.Form.E_cognome = Syllables(seed, 3);
-        maker.Form.E_nome = Syllables(seed, 2);
-        maker.Form.E_telefono = "06 " + std::to_string(1000000 + n);
-        maker.Form.E_email = "utente" + std::to_string(n) + "@example.org";
-        maker.Form.E_nascita =
-            std::to_string(1 + n % 28) + "/" + std::to_string(1 + n % 12) + "/1970";
-        maker.Form.CheckBox1 = n % 3 == 0;
-        archive.WriteEntryText(std::to_string(n), maker.form_to_record());
+        Contact contact;
+        contact.surname = Syllables(seed, 3);
+        contact.givenName = Syllables(seed, 2);
+        contact.telephone = "06 " + std::to_string(1000000 + n);
+        contact.email = "utente" + std::to_string(n) + "@example.org";
+        contact.birthDate = static_cast<int64_t>(EncodeDate(1970, 1 + n % 12, 1 + n % 28));
+        contact.birthdayNotice = n % 3 == 0;
+        archive.WriteEntryText(std::to_string(n), EncodeContactRecord(contact));
     }
 }
 
@@ -77,7 +64,7 @@ void BM_AddressBookFirstLoad(benchmark::State& state) {
     MakeAddressBook(folder.path(), static_cast<int>(state.range(0)));
     for (auto _ : state) {
         AddressBook book(folder.path());  // a new run: the first load tests the file in depth
-        book.load_rubrica();
+        book.Load();
         benchmark::DoNotOptimize(book.Contacts.data());
     }
 }
@@ -86,11 +73,16 @@ BENCHMARK(BM_AddressBookFirstLoad)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_AddressBookNewContact(benchmark::State& state) {
     TempFolder folder;
     MakeAddressBook(folder.path(), static_cast<int>(state.range(0)));
-    FillAndConfirm window;
-    AddressBook book(folder.path(), &window);
-    book.load_rubrica();
+    AddressBook book(folder.path());
+    book.Load();
+    Contact contact;
+    contact.surname = "Nuovo";
+    contact.givenName = "Contatto";
+    contact.telephone = "06 1234567";
+    contact.birthDate = static_cast<int64_t>(EncodeDate(1970, 3, 7));
+    contact.birthdayNotice = true;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(book.new_rubrica());
+        benchmark::DoNotOptimize(book.Add(contact));
         state.PauseTiming();
         // Take the contact out again (the last entry is cut off) so every round adds to the
         // same book.
@@ -109,8 +101,8 @@ void BM_AddressBookSortSorted(benchmark::State& state) {
     TempFolder folder;
     MakeAddressBook(folder.path(), static_cast<int>(state.range(0)));
     AddressBook book(folder.path());
-    book.load_rubrica();
-    for (auto _ : state) book.sort_rubrica(true);
+    book.Load();
+    for (auto _ : state) book.SortByName();
 }
 BENCHMARK(BM_AddressBookSortSorted)->Arg(10000)->Unit(benchmark::kMillisecond);
 

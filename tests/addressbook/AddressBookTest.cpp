@@ -1,99 +1,31 @@
+// The address book store: the record format, the list and its order, and what each operation
+// leaves in the file.
 #include "core/addressbook/AddressBook.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "addressbook/AddressBookFolder.h"
 #include "core/archive/Archive.h"
+#include "core/platform/DateTime.h"
 
-namespace agendix {
+namespace agendix::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Plays the contact window: each ShowModal runs the next scripted step.
-class ScriptedWindow : public ContactWindowView {
-  public:
-    using Step = std::function<ContactOutcome(AddressBook&)>;
-    ContactOutcome ShowModal(AddressBook& form) override {
-        ++shown;
-        seen.push_back(form.Form);
-        if (steps.empty()) return ContactOutcome::Cancel;
-        Step step = steps.front();
-        steps.pop_front();
-        return step(form);
-    }
-    std::deque<Step> steps;
-    std::vector<ContactFields> seen;  // the fields as each showing found them
-    int shown = 0;
-};
+using AddressBookTest = AddressBookFolder;
 
-ContactOutcome Cancel(AddressBook&) {
-    return ContactOutcome::Cancel;
-}
-
-std::string Record(const std::string& surname, const std::string& name,
-                   const std::string& rest = "") {
-    return "01_" + surname + "\r\n02_" + name + "\r\n" + rest;
-}
-
-class AddressBookTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/agendix-book-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        appDir_ = std::string(pattern) + "/";
-        fs::create_directories(appDir_ + "rubrica");
-    }
-    void TearDown() override { fs::remove_all(appDir_); }
-
-    std::string BookFile() const { return appDir_ + "rubrica/rubrica.agd"; }
-
-    void Store(const std::vector<std::pair<std::string, std::string>>& entries) {
-        Archive archive(BookFile());
-        for (const auto& [name, text] : entries) archive.WriteEntryText(name, text);
-    }
-    std::vector<std::string> Entries() {
-        Archive archive(BookFile());
-        std::vector<std::string> names;
-        archive.ListEntries(names);
-        return names;
-    }
-    std::string Entry(const std::string& name) {
-        Archive archive(BookFile());
-        std::string text;
-        archive.ReadEntryText(name, text, true);
-        return text;
-    }
-    static std::vector<int32_t> Numbers(const AddressBook& book) {
-        std::vector<int32_t> numbers;
-        for (const ContactSummary& s : book.Contacts) numbers.push_back(s.Number);
-        return numbers;
-    }
-    static ScriptedWindow::Step Fill(std::function<void(ContactFields&)> fill) {
-        return [fill](AddressBook& form) {
-            fill(form.Form);
-            return ContactOutcome::Ok;
-        };
-    }
-
-    std::string appDir_;
-    FixedClock clock_{EncodeDate(2003, 6, 15)};
-    FixedRegionalSettings regional_;
-    ScriptedWindow window_;
-};
-
-TEST_F(AddressBookTest, RecordOfAFewFieldsIsPaddedTo450Bytes) {
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.Form.E_cognome = "Rossi";
-    book.Form.E_nome = "Mario";
-    book.Form.E_telefono = "0612345";
-    const std::string text = book.form_to_record();
+TEST(ContactRecord, AFewFieldsArePaddedTo450Bytes) {
+    Contact contact;
+    contact.surname = "Rossi";
+    contact.givenName = "Mario";
+    contact.telephone = "0612345";
+    const std::string text = EncodeContactRecord(contact);
     const std::string fields =
         "01_Rossi\r\n02_Mario\r\n03_0\r\n04_X\r\n05_0612345\r\n06_\r\n07_\r\n08_\r\n09_\r\n10_"
         "\r\n11_\r\n";
@@ -102,55 +34,62 @@ TEST_F(AddressBookTest, RecordOfAFewFieldsIsPaddedTo450Bytes) {
     EXPECT_EQ(text.size(), 450u);
 }
 
-TEST_F(AddressBookTest, FillerOnlyWhileTheFieldsLeaveRoom) {
+TEST(ContactRecord, FillerOnlyWhileTheFieldsLeaveRoom) {
     // The eleven lines of a contact with surname "R" and notes of n bytes take 58 + n bytes.
     struct Case {
         std::size_t noteBytes, length;
         bool filler;
     } cases[] = {{386, 450, true}, {387, 450, true}, {388, 446, false}, {500, 558, false}};
     for (const Case& c : cases) {
-        AddressBook book(appDir_, &window_, clock_, regional_);
-        book.Form.E_cognome = "R";
-        book.Form.E_note = std::string(c.noteBytes, 'n');
-        const std::string text = book.form_to_record();
+        Contact contact;
+        contact.surname = "R";
+        contact.note = std::string(c.noteBytes, 'n');
+        const std::string text = EncodeContactRecord(contact);
         EXPECT_EQ(text.size(), c.length) << c.noteBytes;
         EXPECT_EQ(text.find("99_") != std::string::npos, c.filler) << c.noteBytes;
     }
 }
 
-TEST_F(AddressBookTest, BirthDateIsStoredAsADayCountAndReadBack) {
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.Form.E_cognome = "Bianchi";
-    book.Form.E_nascita = "7370";  // 7 March 1970 typed loosely, read with the 90-year window
-    book.Form.CheckBox1 = true;
-    book.Form.E_email = "b@example.org";
-    const std::string text = book.form_to_record();
-    EXPECT_EQ(book.Form.E_nascita, "07/03/1970");
+TEST(ContactRecord, BirthDateIsStoredAsADayCountAndReadBack) {
+    Contact contact;
+    contact.surname = "Bianchi";
+    contact.birthDate = 25634;  // 7 March 1970
+    contact.birthdayNotice = true;
+    contact.email = "b@example.org";
+    const std::string text = EncodeContactRecord(contact);
     EXPECT_NE(text.find("\r\n03_25634\r\n04_N\r\n"), std::string::npos) << text;
+    EXPECT_EQ(DecodeContactRecord(text), contact);
+    EXPECT_EQ(EncodeContactRecord(DecodeContactRecord(text)), text);
 
-    AddressBook other(appDir_, &window_, clock_, regional_);
-    other.record_to_form(text);
-    EXPECT_EQ(other.Form.E_cognome, "Bianchi");
-    EXPECT_EQ(other.Form.E_nascita, "07/03/1970");
-    EXPECT_TRUE(other.Form.CheckBox1);
-    EXPECT_EQ(other.Form.E_email, "b@example.org");
-    EXPECT_EQ(other.form_to_record(), text);
-
-    book.Form.E_nascita = "31/02/1970";  // no such day: stored without a birth date
-    EXPECT_NE(book.form_to_record().find("\r\n03_0\r\n"), std::string::npos);
-    EXPECT_EQ(book.Form.E_nascita, "");
+    // Day counts that name no day of the years 1 to 9999, or no number, are no birth date.
+    for (const char* field : {"03_0", "03_99999999999", "03_abc", "03_12x", "03_"})
+        EXPECT_EQ(DecodeContactRecord(std::string("01_A\r\n") + field + "\r\n").birthDate, 0)
+            << field;
 }
 
-TEST_F(AddressBookTest, LineBreaksInAFieldCannotForgeFields) {
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.Form.E_cognome = "Verdi";
-    book.Form.E_note = "riga\r\n05_falso";
-    book.record_to_form(book.form_to_record());
-    EXPECT_EQ(book.Form.E_telefono, "");
-    EXPECT_EQ(book.Form.E_note, "riga  05_falso");
+TEST(ContactRecord, EveryFieldComesBackFromItsLine) {
+    const Contact contact{"Rossi", "Mario",  25634,        true,       "06 1", "333 2",
+                          "06 3",  "m@r.it", "Via Roma 1", "www.r.it", "amico"};
+    const Contact read = DecodeContactRecord(EncodeContactRecord(contact));
+    EXPECT_EQ(read, contact);
+    // Lines in another order, foreign lines and a line without a value.
+    const Contact loose = DecodeContactRecord("11_nota\n12_x\nzz\n05\n01_Neri\r04_N\r\n");
+    EXPECT_EQ(loose.surname, "Neri");
+    EXPECT_EQ(loose.note, "nota");
+    EXPECT_EQ(loose.telephone, "");
+    EXPECT_TRUE(loose.birthdayNotice);
 }
 
-TEST_F(AddressBookTest, SummaryReadsTheFirstSevenFieldsAndSkipsForeignLines) {
+TEST(ContactRecord, LineBreaksInAFieldCannotForgeFields) {
+    Contact contact;
+    contact.surname = "Verdi";
+    contact.note = "riga\r\n05_falso";
+    const Contact read = DecodeContactRecord(EncodeContactRecord(contact));
+    EXPECT_EQ(read.telephone, "");
+    EXPECT_EQ(read.note, "riga  05_falso");
+}
+
+TEST(ContactSummary, SummaryReadsTheFirstSevenFieldsAndSkipsForeignLines) {
     struct Case {
         std::string record;
         std::string name, birthday, telephone;
@@ -191,8 +130,8 @@ TEST_F(AddressBookTest, EntryNamesThatAreNotContactNumbersAreSkipped) {
            {"007", Record("Bond", "J")},
            {"-3", Record("Meno", "Tre")},
            {"12", Record("Bianchi", "Ugo")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
+    AddressBook book(appDir_);
+    book.Load();
     EXPECT_TRUE(book.ListLoaded);
     EXPECT_FALSE(book.CheckOnFirstLoad);
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{12, 0}));  // Bianchi, Rossi
@@ -204,8 +143,8 @@ TEST_F(AddressBookTest, NameOrderIgnoresAsciiCaseAndKeepsTheQuicksortOrderForEqu
     // Worked by hand: the pivot "adami" swaps with entry 0, and the two equal names then stay as
     // they lie, so "rossi" (1) comes before "Rossi" (0).
     Store({{"0", Record("Rossi", "")}, {"1", Record("rossi", "")}, {"2", Record("Adami", "")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
+    AddressBook book(appDir_);
+    book.Load();
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{2, 1, 0}));
 }
 
@@ -215,35 +154,33 @@ TEST_F(AddressBookTest, SortByBirthdayAndBirthdaysOfADay) {
            {"2", Record("Tre", "", "03_0\r\n04_N\r\n")},          // no date
            {"3", Record("Quattro", "", "03_37687\r\n04_X\r\n")},  // 7 March 2003, notice off
            {"4", Record("Cinque", "", "03_37687\r\n04_N\r\n")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
+    AddressBook book(appDir_);
+    book.Load();
     std::vector<std::string> names;
     for (const ContactSummary* s : book.BirthdaysOn(3, 7)) names.push_back(s->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"Cinque ", "Uno "}));
     EXPECT_TRUE(book.BirthdaysOn(12, 30).empty());  // day count 0 is no birthday
 
-    book.sort_rubrica(false);
+    book.SortByBirthday();
     std::vector<std::string> keys;
     for (const ContactSummary& s : book.Contacts) keys.push_back(s.BirthdayKey);
     EXPECT_EQ(keys, (std::vector<std::string>{"", "0101", "0307", "0307", "0307"}));
 }
 
-TEST_F(AddressBookTest, NewContactTakesTheSmallestFreeNumber) {
+TEST_F(AddressBookTest, AddTakesTheSmallestFreeNumber) {
     Store({{"0", Record("A", "")},
            {"1", Record("B", "")},
            {"3", Record("D", "")},
            {"x9", Record("Z", "")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
-    window_.steps.push_back(Fill([](ContactFields& f) {
-        f.E_cognome = "Conti";
-        f.E_nome = "Carla";
-        f.E_cellulare = "333";
-        f.E_nascita = "1/2/80";
-        f.CheckBox1 = true;
-    }));
-    EXPECT_EQ(book.new_rubrica(), -1);
-    EXPECT_FALSE(window_.seen.back().BitBtn3Visible);
+    AddressBook book(appDir_);
+    book.Load();
+    Contact contact;
+    contact.surname = "Conti";
+    contact.givenName = "Carla";
+    contact.mobile = "333";
+    contact.birthDate = static_cast<int64_t>(EncodeDate(1980, 2, 1));
+    contact.birthdayNotice = true;
+    EXPECT_EQ(book.Add(contact), 2);
     EXPECT_NE(Entry("2").find("01_Conti\r\n02_Carla\r\n"), std::string::npos);
     EXPECT_EQ(Entry("2").size(), 450u);
     ASSERT_EQ(book.Contacts.size(), 4u);
@@ -255,125 +192,103 @@ TEST_F(AddressBookTest, NewContactTakesTheSmallestFreeNumber) {
     EXPECT_TRUE(added.BirthdayNotice);
     EXPECT_TRUE(book.ListLoaded);
 
-    window_.steps.push_back(Fill([](ContactFields& f) { f.E_cognome = "Quinto"; }));
-    book.new_rubrica();
+    Contact fifth;
+    fifth.surname = "Quinto";
+    EXPECT_EQ(book.Add(fifth), 4);
     EXPECT_NE(Entry("4").find("01_Quinto"), std::string::npos);
-}
-
-TEST_F(AddressBookTest, CancellingANewContactChangesNothing) {
-    Store({{"0", Record("A", "")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
-    const auto before = fs::file_size(BookFile());
-    book.Form.E_cognome = "resto di prima";
-    window_.steps.push_back([](AddressBook& form) {
-        form.Form.E_cognome = "Annullato";
-        return ContactOutcome::Cancel;
-    });
-    EXPECT_EQ(book.new_rubrica(), 0);
-    EXPECT_EQ(window_.seen.back().E_cognome, "");  // the window opened empty
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"0"}));
-    EXPECT_EQ(fs::file_size(BookFile()), before);
-    EXPECT_EQ(book.Contacts.size(), 1u);
-    EXPECT_TRUE(book.ListLoaded);
 }
 
 TEST_F(AddressBookTest, AContactAddedBeforeTheListWasLoadedDoesNotHideTheOthers) {
     Store({{"0", Record("A", "")}, {"1", Record("B", "")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    window_.steps.push_back(Fill([](ContactFields& f) { f.E_cognome = "C"; }));
-    EXPECT_EQ(book.new_rubrica(), -1);
-    book.check_rubrica();
+    AddressBook book(appDir_);
+    Contact contact;
+    contact.surname = "C";
+    EXPECT_EQ(book.Add(contact), 2);
+    EXPECT_FALSE(book.ListLoaded);
+    book.Check();
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{0, 1, 2}));
 }
 
-TEST_F(AddressBookTest, EditingWithoutChangesRewritesAndAsksForNoNewPage) {
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.Form.E_cognome = "Rossi";
-    book.Form.E_nascita = "07/03/1970";
-    const std::string text = book.form_to_record();
-    Store({{"0", text}, {"1", Record("Zeta", "")}});
-    book.load_rubrica();
-    window_.steps.push_back([](AddressBook&) { return ContactOutcome::Ok; });
-    EXPECT_EQ(book.edit_rubrica(0), 0);
-    EXPECT_TRUE(window_.seen.back().BitBtn3Visible);
-    EXPECT_EQ(window_.seen.back().E_nascita, "07/03/1970");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"1", "0"}));  // rewritten at the end
-    EXPECT_EQ(Entry("0"), text);
+TEST_F(AddressBookTest, ReadGivesTheStoredContactOrAnEmptyOne) {
+    Store({{"3", Record("Rossi", "Anna", "03_25634\r\n04_N\r\n08_a@r.it\r\n")}});
+    AddressBook book(appDir_);
+    const Contact read = book.Read(3);
+    EXPECT_EQ(read.surname, "Rossi");
+    EXPECT_EQ(read.givenName, "Anna");
+    EXPECT_EQ(read.birthDate, 25634);
+    EXPECT_TRUE(read.birthdayNotice);
+    EXPECT_EQ(read.email, "a@r.it");
+    EXPECT_EQ(book.Read(4), Contact{});
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"3"}));  // reading writes nothing
 }
 
-TEST_F(AddressBookTest, EditingAContactUpdatesTheListInNameOrder) {
+TEST_F(AddressBookTest, UpdateWithTheSameContactRewritesAndReportsNoChange) {
+    Contact contact;
+    contact.surname = "Rossi";
+    contact.birthDate = 25634;
+    const std::string text = EncodeContactRecord(contact);
+    Store({{"0", text}, {"1", Record("Zeta", "")}});
+    AddressBook book(appDir_);
+    book.Load();
+    EXPECT_FALSE(book.Update(0, contact));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"1", "0"}));  // rewritten at the end
+    EXPECT_EQ(Entry("0"), text);
+    contact.note = "nuova";
+    EXPECT_TRUE(book.Update(0, contact));
+}
+
+TEST_F(AddressBookTest, UpdateReplacesTheSummaryInNameOrder) {
     Store({{"0", Record("Alfa", "")}, {"1", Record("Beta", "")}, {"2", Record("Gamma", "")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
-    window_.steps.push_back(Fill([](ContactFields& f) {
-        f.E_cognome = "Zorro";
-        f.E_telefono = "0123456789012345678901234";
-    }));
-    EXPECT_EQ(book.edit_rubrica(0), -1);
+    AddressBook book(appDir_);
+    book.Load();
+    Contact contact;
+    contact.surname = "Zorro";
+    contact.telephone = "0123456789012345678901234";
+    EXPECT_TRUE(book.Update(0, contact));
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{1, 2, 0}));
     EXPECT_EQ(book.Contacts.back().Name, "Zorro ");
     EXPECT_EQ(book.Contacts.back().Telephone, "01234567890123456789");
     EXPECT_NE(Entry("0").find("05_0123456789012345678901234\r\n"), std::string::npos);
     EXPECT_TRUE(book.ListLoaded);
 
-    window_.steps.push_back(Cancel);
-    EXPECT_EQ(book.edit_rubrica(1), 0);
-    EXPECT_EQ(book.edit_rubrica(-1), 0);  // names no entry; no window
-    EXPECT_EQ(window_.shown, 2);
+    // A number the list does not hold yet joins it.
+    contact.surname = "Delta";
+    EXPECT_TRUE(book.Update(9, contact));
+    EXPECT_EQ(Numbers(book), (std::vector<int32_t>{1, 9, 2, 0}));
 }
 
-TEST_F(AddressBookTest, DeletingContacts) {
+TEST_F(AddressBookTest, RemovingContacts) {
     Store({{"0", Record("Alfa", "")}, {"1", Record("Beta", "")}, {"2", Record("Gamma", "")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
-    auto remove = [](AddressBook& form) {
-        form.BitBtn3Click();
-        return ContactOutcome::Delete;
-    };
-    window_.steps.push_back(remove);
-    EXPECT_EQ(book.edit_rubrica(0), -1);
+    AddressBook book(appDir_);
+    book.Load();
+    EXPECT_TRUE(book.Remove(0));
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(book.ListLoaded);
 
     // A number the list does not hold takes nobody else with it.
-    window_.steps.push_back(remove);
-    EXPECT_EQ(book.edit_rubrica(7), -1);
+    EXPECT_TRUE(book.Remove(7));
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{1, 2}));
 
-    window_.steps.push_back(remove);
-    window_.steps.push_back(remove);
-    book.edit_rubrica(2);
-    book.edit_rubrica(1);
+    book.Remove(2);
+    book.Remove(1);
     EXPECT_TRUE(book.Contacts.empty());
     EXPECT_TRUE(Entries().empty());
 
-    EXPECT_EQ(book.delete_rubrica(5), -1);
+    EXPECT_TRUE(book.Remove(5));
     fs::remove_all(appDir_ + "rubrica");
     fs::create_directories(BookFile());  // a folder where the file should be: the archive fails
-    EXPECT_EQ(book.delete_rubrica(5), 0);
-}
-
-TEST_F(AddressBookTest, OkWithoutSurnameKeepsTheWindowOpen) {
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.ListLoaded = true;
-    book.Form.E_cognome = "";
-    EXPECT_FALSE(book.BitBtn1Click());
-    EXPECT_FALSE(book.ListLoaded);
-    book.Form.E_cognome = " ";
-    EXPECT_TRUE(book.BitBtn1Click());
-    EXPECT_EQ(std::string(kEmptySurnameMessage), "Il cognome non può essere vuoto! Inserirlo.");
+    EXPECT_FALSE(book.Remove(5));
 }
 
 TEST_F(AddressBookTest, ContactListLinesForOtherWindows) {
     Store(
         {{"0", Record("rossi", "b")}, {"1", Record("Bianchi", "a")}, {"2", Record("Rossi", "a")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    EXPECT_FALSE(book.getrubrica_list(nullptr));
+    AddressBook book(appDir_);
+    EXPECT_FALSE(book.ContactListLines(nullptr));
     EXPECT_FALSE(book.ListLoaded);
     std::vector<std::string> lines = {"vecchia riga"};
-    EXPECT_TRUE(book.getrubrica_list(&lines));
+    EXPECT_TRUE(book.ContactListLines(&lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"Bianchi a\x14"
                                                "1",
                                                "Rossi a\x14"
@@ -383,12 +298,11 @@ TEST_F(AddressBookTest, ContactListLinesForOtherWindows) {
 }
 
 TEST_F(AddressBookTest, FirstLoadWritesDamagedContactsBackInsteadOfLosingThem) {
-    AddressBook writer(appDir_, &window_, clock_, regional_);
     std::vector<std::pair<std::string, std::string>> entries;
     for (const char* surname : {"Alfa", "Beta", "Gamma"}) {
-        writer.Form = ContactFields{};
-        writer.Form.E_cognome = surname;
-        entries.push_back({std::to_string(entries.size()), writer.form_to_record()});
+        Contact contact;
+        contact.surname = surname;
+        entries.push_back({std::to_string(entries.size()), EncodeContactRecord(contact)});
     }
     Store(entries);
     // Entry 1's data start after the header, entry 0 and entry 1's record; "01_Beta" has its
@@ -410,8 +324,8 @@ TEST_F(AddressBookTest, FirstLoadWritesDamagedContactsBackInsteadOfLosingThem) {
         ASSERT_EQ(damage, Tresult{kDamageData});
     }
 
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
+    AddressBook book(appDir_);
+    book.Load();
     std::vector<std::string> names;
     for (const ContactSummary& s : book.Contacts) names.push_back(s.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"Alfa ", "Ceta ", "Gamma "}));
@@ -430,8 +344,8 @@ TEST_F(AddressBookTest, FirstLoadPacksAWastefulFile) {
         for (int n = 0; n < 5; ++n) archive.DeleteEntry(std::to_string(n));
         ASSERT_GT(archive.WastePercent(), 20);
     }
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
+    AddressBook book(appDir_);
+    book.Load();
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{5, 6, 7, 8, 9}));
     Archive archive(BookFile());
     EXPECT_EQ(archive.WastePercent(), 0);
@@ -439,14 +353,14 @@ TEST_F(AddressBookTest, FirstLoadPacksAWastefulFile) {
 
 TEST_F(AddressBookTest, OnlyTheFirstLoadOfARunTestsTheFile) {
     Store({{"0", Record("A", "")}, {"1", Record("B", "")}});
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
+    AddressBook book(appDir_);
+    book.Load();
     {
         Archive archive(BookFile());
         archive.DeleteEntry("0");  // waste, but the run has had its check
     }
     book.ListLoaded = false;
-    book.load_rubrica();
+    book.Load();
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{1}));
     Archive archive(BookFile());
     EXPECT_GT(archive.WastePercent(), 20);
@@ -458,19 +372,19 @@ TEST_F(AddressBookTest, AFileThatIsNoArchiveIsReportedAndLeftAlone) {
         std::ofstream file(BookFile(), std::ios::binary);
         file << junk;
     }
-    AddressBook book(appDir_, &window_, clock_, regional_);
+    AddressBook book(appDir_);
     try {
-        book.load_rubrica();
+        book.Load();
         ADD_FAILURE() << "no error reported";
     } catch (const ArchiveChecksumError& error) {
         EXPECT_NE(std::string(error.what()).find(BookFile()), std::string::npos) << error.what();
     }
     // Tried again at the next view, and still left as it is.
-    EXPECT_THROW(book.check_rubrica(), ArchiveChecksumError);
+    EXPECT_THROW(book.Check(), ArchiveChecksumError);
     EXPECT_TRUE(book.Contacts.empty());
     EXPECT_FALSE(book.ListLoaded);
     UnreadableArchive failure;
-    EXPECT_FALSE(book.TryLoadRubrica(failure));
+    EXPECT_FALSE(book.TryLoad(failure));
     EXPECT_EQ(failure.path, BookFile());
     EXPECT_EQ(failure.failure, ReadFailure::Damaged);
     std::ifstream file(BookFile(), std::ios::binary);
@@ -486,10 +400,10 @@ TEST_F(AddressBookTest, LoadingOnlyReadsAndAHeldBookIsTriedAgain) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string before = bytes();
-    AddressBook book(appDir_, &window_, clock_, regional_);
+    AddressBook book(appDir_);
     {
         Archive otherReader(BookFile(), false, ArchiveAccess::ReadOnly);
-        book.load_rubrica();
+        book.Load();
     }
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(bytes(), before);
@@ -498,22 +412,22 @@ TEST_F(AddressBookTest, LoadingOnlyReadsAndAHeldBookIsTriedAgain) {
     {
         Archive writer(BookFile(), false);
         book.ListLoaded = false;
-        EXPECT_FALSE(book.TryLoadRubrica(failure));
+        EXPECT_FALSE(book.TryLoad(failure));
         EXPECT_EQ(failure.failure, ReadFailure::InUse);
         EXPECT_EQ(failure.path, BookFile());
         EXPECT_TRUE(book.Contacts.empty());
     }
-    EXPECT_TRUE(book.TryLoadRubrica(failure));
+    EXPECT_TRUE(book.TryLoad(failure));
     EXPECT_EQ(Numbers(book), (std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(AddressBookTest, MissingFolderAndFileGiveAnEmptyBook) {
     fs::remove_all(appDir_ + "rubrica");
-    AddressBook book(appDir_, &window_, clock_, regional_);
-    book.load_rubrica();
+    AddressBook book(appDir_);
+    book.Load();
     EXPECT_TRUE(book.Contacts.empty());
     EXPECT_TRUE(fs::exists(BookFile()));
 }
 
 }  // namespace
-}  // namespace agendix
+}  // namespace agendix::testing

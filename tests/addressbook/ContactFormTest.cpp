@@ -1,3 +1,5 @@
+// The contact window's form: its rules, and the new and edit flows that store through the
+// address book.
 #include "core/addressbook/ContactForm.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +8,16 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "addressbook/AddressBookFolder.h"
 #include "core/archive/Archive.h"
 #include "core/platform/Shell.h"
 #include "core/ui/MessageDialogForm.h"
 
-namespace agendix {
+namespace agendix::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,7 +50,7 @@ TEST(ContactKeyFilter, DropsOnlyTheThreeControlCodes) {
         bool accepted;
     } cases[] = {{10, false}, {20, false}, {21, false}, {'a', true}, {' ', true},
                  {8, true},   {13, true},  {19, true},  {22, true},  {0xE8, true}};
-    for (const auto& c : cases) EXPECT_EQ(E_cognomeKeyPress(c.code), c.accepted) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(AcceptsNameKey(c.code), c.accepted) << c.code;
 }
 
 TEST(ContactLabels, EmailBecomesALinkWithTextOnBothSidesOfItsAt) {
@@ -118,64 +122,99 @@ TEST(ContactLabels, WebSiteTargetOpensOnlyWebAddresses) {
     for (const auto& c : cases) EXPECT_EQ(WebSiteTarget(c.text), c.target) << c.text;
 }
 
-class ContactWindow : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/agendix-card-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        appDir_ = std::string(pattern) + "/";
-        fs::create_directories(appDir_ + "rubrica");
+// Plays the contact window: each showing brings the looks in line as the window does, notes the
+// fields as it found them and runs the next scripted step (Cancel when there is none).
+class ScriptedWindow : public ContactView {
+  public:
+    using Step = std::function<ContactOutcome(ContactForm&)>;
+    ContactOutcome ShowModal(ContactForm& form) override {
+        ++shown;
+        form.Prepare();
+        seen.push_back(form.fields);
+        if (steps.empty()) return ContactOutcome::Cancel;
+        Step step = steps.front();
+        steps.pop_front();
+        return step(form);
     }
-    void TearDown() override { fs::remove_all(appDir_); }
+    std::deque<Step> steps;
+    std::vector<ContactFields> seen;  // the fields as each showing found them
+    int shown = 0;
+};
 
-    std::string appDir_;
+ContactOutcome Cancel(ContactForm&) {
+    return ContactOutcome::Cancel;
+}
+
+ContactOutcome Delete(ContactForm& form) {
+    form.OnDelete();
+    return ContactOutcome::Delete;
+}
+
+// Types into the fields, then presses OK (a refused OK ends as Cancel).
+ScriptedWindow::Step Fill(std::function<void(ContactFields&)> fill) {
+    return [fill](ContactForm& form) {
+        fill(form.fields);
+        return form.OnOk() ? ContactOutcome::Ok : ContactOutcome::Cancel;
+    };
+}
+
+class ContactWindow : public AddressBookFolder {
+  protected:
+    ContactForm Form(AddressBook& store) {
+        return ContactForm(store, window_, dialog_, shell_, clock_, regional_);
+    }
+
     FixedClock clock_{EncodeDate(2026, 12, 12)};
     FixedRegionalSettings regional_;
     RecordingDialog dialog_;
     RecordingShell shell_;
+    ScriptedWindow window_;
 };
 
 TEST_F(ContactWindow, OkWithoutSurnameShowsTheMessageAndStaysOpen) {
-    AddressBook store(appDir_, nullptr, clock_, regional_);
-    ContactForm window(store, dialog_, shell_);
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
     store.ListLoaded = true;
-    EXPECT_FALSE(window.BitBtn1Click());
+    EXPECT_FALSE(window.OnOk());
     ASSERT_EQ(dialog_.shown.size(), 1u);
     EXPECT_EQ(dialog_.shown[0].text, "Il cognome non pu\xC3\xB2 essere vuoto! Inserirlo.");
+    EXPECT_EQ(std::string(kEmptySurnameMessage), dialog_.shown[0].text);
     EXPECT_EQ(dialog_.shown[0].first, "");
     EXPECT_EQ(dialog_.shown[0].second, "");
     EXPECT_FALSE(store.ListLoaded);
 
-    store.Form.E_cognome = " ";  // one blank is a surname
-    EXPECT_TRUE(window.BitBtn1Click());
+    window.fields.surname = " ";  // one blank is a surname
+    EXPECT_TRUE(window.OnOk());
     EXPECT_EQ(dialog_.shown.size(), 1u);
 }
 
 TEST_F(ContactWindow, BirthDateFollowsTheNoticeBox) {
-    AddressBook store(appDir_, nullptr, clock_, regional_);
-    ContactForm window(store, dialog_, shell_);
-    store.record_to_form("01_Rossi\r\n03_16000\r\n04_N\r\n08_m@r.it\r\n10_www.r.it\r\n");
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    window.FillFields(
+        DecodeContactRecord("01_Rossi\r\n03_16000\r\n04_N\r\n08_m@r.it\r\n10_www.r.it\r\n"));
     window.Prepare();
-    EXPECT_TRUE(window.E_nascitaEnabled);
-    EXPECT_EQ(window.Label6, (LabelLook{true, 1}));
-    EXPECT_EQ(window.Label7, (LabelLook{true, 1}));
+    EXPECT_TRUE(window.birthDateEnabled);
+    EXPECT_EQ(window.emailLabel, (LabelLook{true, 1}));
+    EXPECT_EQ(window.webSiteLabel, (LabelLook{true, 1}));
 
-    window.Label10Click();  // the label toggles the box
-    EXPECT_FALSE(store.Form.CheckBox1);
-    EXPECT_FALSE(window.E_nascitaEnabled);
+    window.OnBirthdayNoticeLabelClick();  // the label toggles the box
+    EXPECT_FALSE(window.fields.birthdayNotice);
+    EXPECT_FALSE(window.birthDateEnabled);
     // A date already in the field is stored even with the notice off.
-    EXPECT_NE(store.form_to_record().find("\r\n03_16000\r\n04_X\r\n"), std::string::npos);
+    EXPECT_NE(EncodeContactRecord(window.ContactFromFields()).find("\r\n03_16000\r\n04_X\r\n"),
+              std::string::npos);
 
-    store.record_to_form("01_Bianchi\r\n03_0\r\n04_X\r\n");
+    window.FillFields(DecodeContactRecord("01_Bianchi\r\n03_0\r\n04_X\r\n"));
     window.Prepare();
-    EXPECT_FALSE(window.E_nascitaEnabled);
-    EXPECT_EQ(window.Label6, (LabelLook{false, 0}));
-    EXPECT_EQ(window.Label7, (LabelLook{false, 0}));
+    EXPECT_FALSE(window.birthDateEnabled);
+    EXPECT_EQ(window.emailLabel, (LabelLook{false, 0}));
+    EXPECT_EQ(window.webSiteLabel, (LabelLook{false, 0}));
 }
 
 TEST_F(ContactWindow, BirthDatesUseTheNinetyYearWindow) {
-    AddressBook store(appDir_, nullptr, clock_, regional_);
-    ContactForm window(store, dialog_, shell_);
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
     const struct {
         const char* typed;
         const char* shown;
@@ -184,66 +223,65 @@ TEST_F(ContactWindow, BirthDatesUseTheNinetyYearWindow) {
         {"3/4/1945", "03/04/1945"}, {"25/12/30", "25/12/2030"}, {"", ""}, {"nulla", ""},
     };
     for (const auto& c : cases) {
-        store.Form.E_nascita = c.typed;
-        window.Aggiusta_nascita();
-        EXPECT_EQ(store.Form.E_nascita, c.shown) << c.typed;
+        window.fields.birthDate = c.typed;
+        window.NormaliseBirthDate();
+        EXPECT_EQ(window.fields.birthDate, c.shown) << c.typed;
     }
 }
 
+TEST_F(ContactWindow, BirthDateTypedLooselyIsStoredAsADayCountAndShownBack) {
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    window.fields.surname = "Bianchi";
+    window.fields.birthDate = "7370";  // 7 March 1970 typed loosely, read with the 90-year window
+    window.fields.birthdayNotice = true;
+    window.fields.email = "b@example.org";
+    const std::string text = EncodeContactRecord(window.ContactFromFields());
+    EXPECT_EQ(window.fields.birthDate, "07/03/1970");
+    EXPECT_NE(text.find("\r\n03_25634\r\n04_N\r\n"), std::string::npos) << text;
+
+    ContactForm other = Form(store);
+    other.FillFields(DecodeContactRecord(text));
+    EXPECT_EQ(other.fields.surname, "Bianchi");
+    EXPECT_EQ(other.fields.birthDate, "07/03/1970");
+    EXPECT_TRUE(other.fields.birthdayNotice);
+    EXPECT_EQ(other.fields.email, "b@example.org");
+    EXPECT_EQ(EncodeContactRecord(other.ContactFromFields()), text);
+
+    window.fields.birthDate = "31/02/1970";  // no such day: stored without a birth date
+    EXPECT_NE(EncodeContactRecord(window.ContactFromFields()).find("\r\n03_0\r\n"),
+              std::string::npos);
+    EXPECT_EQ(window.fields.birthDate, "");
+}
+
 TEST_F(ContactWindow, LabelClicksOpenWhatTheFieldsHold) {
-    AddressBook store(appDir_, nullptr, clock_, regional_);
-    ContactForm window(store, dialog_, shell_);
-    window.Label6Click();  // whatever the label looks like
-    window.Label7Click();  // an empty web site opens nothing
-    store.Form.E_email = "m@r.it";
-    store.Form.E_website = "www.r.it";
-    window.Label6Click();
-    window.Label7Click();
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    window.OnEmailLabelClick();    // whatever the label looks like
+    window.OnWebSiteLabelClick();  // an empty web site opens nothing
+    window.fields.email = "m@r.it";
+    window.fields.website = "www.r.it";
+    window.OnEmailLabelClick();
+    window.OnWebSiteLabelClick();
     EXPECT_EQ(shell_.opened,
               (std::vector<std::string>{"mailto:", "mailto:m@r.it", "http://www.r.it"}));
 }
 
-// The window as the store shows it: a refused OK keeps it open, the next OK stores the contact.
-class ScriptedCard : public ContactWindowView {
-  public:
-    explicit ScriptedCard(ContactForm& window) : window_(window) {}
-    ContactOutcome ShowModal(AddressBook&) override {
-        window_.Prepare();
-        for (auto& step : steps) {
-            const std::optional<ContactOutcome> outcome = step(window_);
-            if (outcome) return *outcome;
-        }
-        return ContactOutcome::Cancel;
-    }
-    std::vector<std::function<std::optional<ContactOutcome>(ContactForm&)>> steps;
-
-  private:
-    ContactForm& window_;
-};
-
 TEST_F(ContactWindow, ARefusedOkThenAGoodOneStoresTheContact) {
-    AddressBook store(appDir_, nullptr, clock_, regional_);
-    ContactForm window(store, dialog_, shell_);
-    ScriptedCard card(window);
-    store.SetView(&card);
-    store.load_rubrica();
-    auto ok = [](ContactForm& w) -> std::optional<ContactOutcome> {
-        if (w.BitBtn1Click()) return ContactOutcome::Ok;
-        return std::nullopt;
-    };
-    card.steps = {ok,
-                  [](ContactForm& w) -> std::optional<ContactOutcome> {
-                      w.Fields().E_cognome = "Verdi";
-                      w.Fields().E_nascita = "1/2/50";
-                      w.Label10Click();
-                      return std::nullopt;
-                  },
-                  ok};
-    EXPECT_EQ(store.new_rubrica(), -1);
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    store.Load();
+    window_.steps.push_back([](ContactForm& w) {
+        EXPECT_FALSE(w.OnOk());
+        w.fields.surname = "Verdi";
+        w.fields.birthDate = "1/2/50";
+        w.OnBirthdayNoticeLabelClick();
+        return w.OnOk() ? ContactOutcome::Ok : ContactOutcome::Cancel;
+    });
+    EXPECT_EQ(window.NewContact(), -1);
     EXPECT_EQ(dialog_.shown.size(), 1u);
 
-    std::string text;
-    Archive(appDir_ + "rubrica/rubrica.agd").ReadEntryText("0", text);
+    const std::string text = Entry("0");
     EXPECT_EQ(text.substr(0, 11), "01_Verdi\r\n0");
     EXPECT_NE(text.find("03_" + std::to_string(static_cast<int>(EncodeDate(1950, 2, 1)))),
               std::string::npos);
@@ -252,5 +290,125 @@ TEST_F(ContactWindow, ARefusedOkThenAGoodOneStoresTheContact) {
     EXPECT_EQ(store.Contacts[0].BirthdayKey, "0201");
 }
 
+TEST_F(ContactWindow, NewContactIsStoredUnderTheSmallestFreeNumber) {
+    Store({{"0", Record("A", "")},
+           {"1", Record("B", "")},
+           {"3", Record("D", "")},
+           {"x9", Record("Z", "")}});
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    store.Load();
+    window.fields.deleteVisible = true;  // left from an edit
+    window_.steps.push_back(Fill([](ContactFields& f) {
+        f.surname = "Conti";
+        f.givenName = "Carla";
+        f.mobile = "333";
+        f.birthDate = "1/2/80";
+        f.birthdayNotice = true;
+    }));
+    EXPECT_EQ(window.NewContact(), -1);
+    EXPECT_FALSE(window_.seen.back().deleteVisible);
+    EXPECT_NE(Entry("2").find("01_Conti\r\n02_Carla\r\n"), std::string::npos);
+    EXPECT_EQ(Entry("2").size(), 450u);
+    ASSERT_EQ(store.Contacts.size(), 4u);
+    const ContactSummary& added = store.Contacts.back();  // appended, not re-sorted
+    EXPECT_EQ(added.Number, 2);
+    EXPECT_EQ(added.Name, "Conti Carla");
+    EXPECT_EQ(added.Mobile, "333");
+    EXPECT_EQ(added.BirthdayKey, "0201");
+    EXPECT_TRUE(added.BirthdayNotice);
+    EXPECT_TRUE(store.ListLoaded);
+
+    window_.steps.push_back(Fill([](ContactFields& f) { f.surname = "Quinto"; }));
+    window.NewContact();
+    EXPECT_NE(Entry("4").find("01_Quinto"), std::string::npos);
+}
+
+TEST_F(ContactWindow, CancellingANewContactChangesNothing) {
+    Store({{"0", Record("A", "")}});
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    store.Load();
+    const auto before = std::filesystem::file_size(BookFile());
+    window.fields.surname = "resto di prima";
+    window_.steps.push_back([](ContactForm& form) {
+        form.fields.surname = "Annullato";
+        return ContactOutcome::Cancel;
+    });
+    EXPECT_EQ(window.NewContact(), 0);
+    EXPECT_EQ(window_.seen.back().surname, "");  // the window opened empty
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(std::filesystem::file_size(BookFile()), before);
+    EXPECT_EQ(store.Contacts.size(), 1u);
+    EXPECT_TRUE(store.ListLoaded);
+}
+
+TEST_F(ContactWindow, EditingWithoutChangesRewritesAndAsksForNoNewPage) {
+    Contact contact;
+    contact.surname = "Rossi";
+    contact.birthDate = 25634;  // 7 March 1970
+    const std::string text = EncodeContactRecord(contact);
+    Store({{"0", text}, {"1", Record("Zeta", "")}});
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    store.Load();
+    window_.steps.push_back([](ContactForm& form) {
+        return form.OnOk() ? ContactOutcome::Ok : ContactOutcome::Cancel;
+    });
+    EXPECT_EQ(window.EditContact(0), 0);
+    EXPECT_TRUE(window_.seen.back().deleteVisible);
+    EXPECT_EQ(window_.seen.back().birthDate, "07/03/1970");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"1", "0"}));  // rewritten at the end
+    EXPECT_EQ(Entry("0"), text);
+    EXPECT_TRUE(store.ListLoaded);
+}
+
+TEST_F(ContactWindow, EditingAContactUpdatesTheListInNameOrder) {
+    Store({{"0", Record("Alfa", "")}, {"1", Record("Beta", "")}, {"2", Record("Gamma", "")}});
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    store.Load();
+    window_.steps.push_back(Fill([](ContactFields& f) {
+        EXPECT_EQ(f.surname, "Alfa");
+        f.surname = "Zorro";
+        f.telephone = "0123456789012345678901234";
+    }));
+    EXPECT_EQ(window.EditContact(0), -1);
+    EXPECT_EQ(Numbers(store), (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(store.Contacts.back().Name, "Zorro ");
+    EXPECT_EQ(store.Contacts.back().Telephone, "01234567890123456789");
+    EXPECT_NE(Entry("0").find("05_0123456789012345678901234\r\n"), std::string::npos);
+    EXPECT_TRUE(store.ListLoaded);
+
+    window_.steps.push_back(Cancel);
+    EXPECT_EQ(window.EditContact(1), 0);
+    EXPECT_EQ(window.EditContact(-1), 0);  // names no entry; no window
+    EXPECT_EQ(window_.shown, 2);
+}
+
+TEST_F(ContactWindow, DeletingContacts) {
+    Store({{"0", Record("Alfa", "")}, {"1", Record("Beta", "")}, {"2", Record("Gamma", "")}});
+    AddressBook store(appDir_);
+    ContactForm window = Form(store);
+    store.Load();
+    window_.steps.push_back(Delete);
+    EXPECT_EQ(window.EditContact(0), -1);
+    EXPECT_EQ(Numbers(store), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(store.ListLoaded);
+
+    // A number the list does not hold takes nobody else with it.
+    window_.steps.push_back(Delete);
+    EXPECT_EQ(window.EditContact(7), -1);
+    EXPECT_EQ(Numbers(store), (std::vector<int32_t>{1, 2}));
+
+    window_.steps.push_back(Delete);
+    window_.steps.push_back(Delete);
+    window.EditContact(2);
+    window.EditContact(1);
+    EXPECT_TRUE(store.Contacts.empty());
+    EXPECT_TRUE(Entries().empty());
+}
+
 }  // namespace
-}  // namespace agendix
+}  // namespace agendix::testing

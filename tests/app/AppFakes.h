@@ -167,15 +167,15 @@ class FakeEditors : public Editors {
         log_.push_back("DeleteDayNotes " + ref);
         return deleteNotesResult;
     }
-    int new_rubrica() override {
-        log_.push_back("new_rubrica");
+    int NewContact() override {
+        log_.push_back("NewContact");
         Closed();
-        return rubricaResult;
+        return contactResult;
     }
-    int edit_rubrica(int number) override {
-        log_.push_back("edit_rubrica " + std::to_string(number));
+    int EditContact(int number) override {
+        log_.push_back("EditContact " + std::to_string(number));
         Closed();
-        return rubricaResult;
+        return contactResult;
     }
     int ShowSkinManager() override {
         log_.push_back("ShowSkinManager");
@@ -191,7 +191,7 @@ class FakeEditors : public Editors {
     int eventResult = -1;
     bool notesResult = true;
     bool deleteNotesResult = true;
-    int rubricaResult = -1;
+    int contactResult = -1;
     int skinManagerResult = -1;
     // Runs as each window closes (the real program activates the main window then).
     std::function<void()> onClose;

@@ -43,7 +43,7 @@ const LinkCase kLinks[] = {
      {},
      true,
      {"NewEventForDate 5/3/2002", "day 5 3 2002 T:bd-day.htm T:day_event.htm T:day.htm", kTmp}},
-    {"new contact", "$C_ADD_ADDRESS$", {}, true, {"new_rubrica", kThisWeek, kTmp}},
+    {"new contact", "$C_ADD_ADDRESS$", {}, true, {"NewContact", kThisWeek, kTmp}},
     {"delete all events, yes",
      "$C_EVENT_DELALL,x,07-03-2002",
      {1},
@@ -76,7 +76,7 @@ const LinkCase kLinks[] = {
      {},
      true,
      {"box plain http://example.com/a b; rm x", "start http://example.com/a b; rm x"}},
-    {"edit contact", "$C_EDIT_ADDR,12", {}, true, {"edit_rubrica 12", kThisWeek, kTmp}},
+    {"edit contact", "$C_EDIT_ADDR,12", {}, true, {"EditContact 12", kThisWeek, kTmp}},
     {"address book",
      "$ADDRESS$",
      {},
@@ -281,7 +281,7 @@ TEST_F(AppFixture, ViewCommandFitsTheWindowToThePage) {
 }
 
 TEST_F(AppFixture, CommandThatShowsNothingOnlyRedocks) {
-    editors.rubricaResult = 0;
+    editors.contactResult = 0;
     EXPECT_TRUE(Navigate(Link("$C_EDIT_ADDR,7")));
     EXPECT_EQ(window.log, (Log{"dock"}));
 }

@@ -84,7 +84,7 @@ TEST_F(AppFixture, ClosingAWindowReturnsToThePageTheUserWasOn) {
         const LastPageState before = Pages().LastPage();
         log.clear();
         dialog.answers.assign(c.answers.begin(), c.answers.end());
-        editors.eventResult = editors.rubricaResult = c.result;
+        editors.eventResult = editors.contactResult = c.result;
         editors.notesResult = c.result != 0;
 
         Navigate(Link(c.command));

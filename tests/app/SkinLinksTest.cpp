@@ -49,18 +49,6 @@ bool IsErrorMessage(const std::string& entry) {
     return false;
 }
 
-// Enters one contact, born on 10 March, with the birthday notice on.
-class EnterContact : public ContactWindowView {
-  public:
-    ContactOutcome ShowModal(AddressBook& form) override {
-        form.Form.E_cognome = "Rossi";
-        form.Form.E_nome = "Anna";
-        form.Form.E_nascita = "10/03/1970";
-        form.Form.CheckBox1 = true;
-        return ContactOutcome::Ok;
-    }
-};
-
 class SkinLinks : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
@@ -91,9 +79,14 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     record.Title.assign("Riunione");
     days.DayEvents = {record};
     ASSERT_EQ(days.SaveDayEvents("10-03-2004"), 0);
-    EnterContact enter;
-    AddressBook book(appDir, &enter, clock, regional);
-    ASSERT_EQ(book.new_rubrica(), -1);
+    // One contact, born on 10 March, with the birthday notice on.
+    AddressBook book(appDir);
+    Contact contact;
+    contact.surname = "Rossi";
+    contact.givenName = "Anna";
+    contact.birthDate = static_cast<int64_t>(EncodeDate(1970, 3, 10));
+    contact.birthdayNotice = true;
+    ASSERT_EQ(book.Add(contact), 0);
     ProgramPageGenerators generators(regional, &days, &book);
 
     Settings settings(SettingsPath(appDir));
@@ -155,7 +148,7 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     for (const char* call :
          {"EditEvent 0110-03-2004", "NewEventForDate 10/3/2004",
           "ask Sei sicuro di voler cancellare tutti gli eventi?|Sì|No", "EditDayNotes xx10-03-2004",
-          "new_rubrica", "edit_rubrica 0", "ShowSkinManager", "print backgrounds"})
+          "NewContact", "EditContact 0", "ShowSkinManager", "print backgrounds"})
         EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& entry) {
             return entry.rfind(call, 0) == 0;
         })) << call;

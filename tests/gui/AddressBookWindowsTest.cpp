@@ -102,7 +102,7 @@ wxStaticText* LabelCalled(wxWindow* window, const char* caption) {
 class AddressBookWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        home_ = (fs::temp_directory_path() / ("agendix_office_" + std::to_string(::getpid())))
+        home_ = (fs::temp_directory_path() / ("agendix_addressbook_" + std::to_string(::getpid())))
                     .string() +
                 "/";
         fs::remove_all(home_);
@@ -145,35 +145,35 @@ TEST_F(AddressBookWindowsTest, NewContactIsTypedRefusedWithoutSurnameThenStored)
         EXPECT_EQ(window.GetClientSize().GetHeight(), 238);
         EXPECT_GE(window.GetClientSize().GetWidth(), 496);
         EXPECT_LE(window.GetClientSize().GetWidth(), 560);
-        EXPECT_FALSE(window.BitBtn3->IsShown());
-        EXPECT_FALSE(window.E_nascita->IsEnabled());
-        window.E_nome->SetValue("Mario");
+        EXPECT_FALSE(window.deleteButton_->IsShown());
+        EXPECT_FALSE(window.birthDateEdit_->IsEnabled());
+        window.givenNameEdit_->SetValue("Mario");
         WhenShown<MessageDialog>([&](MessageDialog& message) {
             refused = true;
             Click(message.BitBtn1);
         });
-        Click(window.BitBtn1);  // no surname yet
+        Click(window.okButton_);  // no surname yet
         EXPECT_TRUE(window.IsModal());
-        window.E_cognome->SetValue("Rossi");
-        window.E_telefono->SetValue("06 1234567");
-        window.E_email->SetValue("mario.rossi@example.it");
-        window.E_website->SetValue("www.example.it");
-        window.CheckBox1->SetValue(true);
-        wxCommandEvent check(wxEVT_CHECKBOX, window.CheckBox1->GetId());
+        window.surnameEdit_->SetValue("Rossi");
+        window.telephoneEdit_->SetValue("06 1234567");
+        window.emailEdit_->SetValue("mario.rossi@example.it");
+        window.websiteEdit_->SetValue("www.example.it");
+        window.birthdayNoticeBox_->SetValue(true);
+        wxCommandEvent check(wxEVT_CHECKBOX, window.birthdayNoticeBox_->GetId());
         check.SetInt(1);
-        window.CheckBox1->GetEventHandler()->ProcessEvent(check);
-        window.E_nascita->SetValue("3/4/45");
-        EXPECT_TRUE(addressWindows_->ContactFields().Fields().CheckBox1);
-        EXPECT_TRUE(addressWindows_->ContactFields().E_nascitaEnabled);
-        EXPECT_TRUE(window.E_nascita->IsEnabled());
-        EXPECT_TRUE(window.Label6->GetFont().GetUnderlined());
-        EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
-        window.E_note->SetValue("Amico di scuola");
+        window.birthdayNoticeBox_->GetEventHandler()->ProcessEvent(check);
+        window.birthDateEdit_->SetValue("3/4/45");
+        EXPECT_TRUE(addressWindows_->ContactWindowForm().fields.birthdayNotice);
+        EXPECT_TRUE(addressWindows_->ContactWindowForm().birthDateEnabled);
+        EXPECT_TRUE(window.birthDateEdit_->IsEnabled());
+        EXPECT_TRUE(window.emailLabel_->GetFont().GetUnderlined());
+        EXPECT_TRUE(window.webSiteLabel_->GetFont().GetUnderlined());
+        window.noteEdit_->SetValue("Amico di scuola");
         Pump(200);
-        Shot(&window, "rubrica");
-        Click(window.BitBtn1);
+        Shot(&window, "contact");
+        Click(window.okButton_);
     });
-    EXPECT_EQ(addressWindows_->new_rubrica(), -1);
+    EXPECT_EQ(addressWindows_->NewContact(), -1);
     EXPECT_TRUE(refused);
 
     std::string record;
@@ -190,31 +190,31 @@ TEST_F(AddressBookWindowsTest, EditingShowsTheContactAndDeletes) {
         archive.WriteEntryText("4", "01_Bianchi\r\n02_Anna\r\n03_0\r\n04_X\r\n10_1.2.3\r\n");
     }
     WhenShown<ContactDialog>([&](ContactDialog& window) {
-        EXPECT_EQ(window.E_cognome->GetValue(), "Bianchi");
-        EXPECT_TRUE(window.BitBtn3->IsShown());
-        EXPECT_FALSE(window.Label7->GetFont().GetUnderlined());
-        window.E_website->SetValue("1.2.3.4");
-        EXPECT_TRUE(window.Label7->GetFont().GetUnderlined());
+        EXPECT_EQ(window.surnameEdit_->GetValue(), "Bianchi");
+        EXPECT_TRUE(window.deleteButton_->IsShown());
+        EXPECT_FALSE(window.webSiteLabel_->GetFont().GetUnderlined());
+        window.websiteEdit_->SetValue("1.2.3.4");
+        EXPECT_TRUE(window.webSiteLabel_->GetFont().GetUnderlined());
         Pump(100);
-        Shot(&window, "rubrica-edit");
+        Shot(&window, "contact-edit");
         // Real clicks on the labels.
-        ClickOn(window.Label7);
-        ClickOn(window.Label10);
+        ClickOn(window.webSiteLabel_);
+        ClickOn(window.birthdayNoticeLabel_);
         EXPECT_EQ(shell_.opened, (std::vector<std::string>{"http://1.2.3.4"}));
-        EXPECT_TRUE(window.CheckBox1->GetValue());
-        EXPECT_TRUE(addressWindows_->ContactFields().Fields().CheckBox1);
-        EXPECT_TRUE(addressWindows_->ContactFields().E_nascitaEnabled);
-        EXPECT_TRUE(window.E_nascita->IsEnabled());
-        ClickOn(window.Label10);  // and off again
-        EXPECT_FALSE(window.CheckBox1->GetValue());
-        EXPECT_FALSE(window.E_nascita->IsEnabled());
-        window.E_email->SetValue("anna@example.it");
-        ClickOn(window.Label6);
+        EXPECT_TRUE(window.birthdayNoticeBox_->GetValue());
+        EXPECT_TRUE(addressWindows_->ContactWindowForm().fields.birthdayNotice);
+        EXPECT_TRUE(addressWindows_->ContactWindowForm().birthDateEnabled);
+        EXPECT_TRUE(window.birthDateEdit_->IsEnabled());
+        ClickOn(window.birthdayNoticeLabel_);  // and off again
+        EXPECT_FALSE(window.birthdayNoticeBox_->GetValue());
+        EXPECT_FALSE(window.birthDateEdit_->IsEnabled());
+        window.emailEdit_->SetValue("anna@example.it");
+        ClickOn(window.emailLabel_);
         EXPECT_EQ(shell_.opened,
                   (std::vector<std::string>{"http://1.2.3.4", "mailto:anna@example.it"}));
-        Click(window.BitBtn3);
+        Click(window.deleteButton_);
     });
-    EXPECT_EQ(addressWindows_->edit_rubrica(4), -1);
+    EXPECT_EQ(addressWindows_->EditContact(4), -1);
     EXPECT_FALSE(Archive(home_ + "rubrica/rubrica.agd").HasEntry("4"));
 }
 
@@ -229,13 +229,13 @@ TEST_F(AddressBookWindowsTest, AContactOfAnOlderEncodingShowsItsText) {
         archive.WriteEntryText("4", stored);
     }
     WhenShown<ContactDialog>([&](ContactDialog& window) {
-        EXPECT_EQ(window.E_cognome->GetValue().utf8_string(), "Caff\xC3\xA8");
-        EXPECT_EQ(window.E_nome->GetValue().utf8_string(),
+        EXPECT_EQ(window.surnameEdit_->GetValue().utf8_string(), "Caff\xC3\xA8");
+        EXPECT_EQ(window.givenNameEdit_->GetValue().utf8_string(),
                   "Ren\xC3\xA9"
                   "e \xC3\xA8");
-        Click(window.BitBtn2);
+        Click(window.cancelButton_);
     });
-    addressWindows_->edit_rubrica(4);
+    addressWindows_->EditContact(4);
     std::string kept;
     Archive(home_ + "rubrica/rubrica.agd").ReadEntryText("4", kept);
     EXPECT_EQ(kept, stored);
@@ -249,43 +249,44 @@ TEST_F(AddressBookWindowsTest, BirthDateShowsWholeAndPlainLabelsLookLikeTheOther
                                         "\r\n04_N\r\n");
     }
     WhenShown<ContactDialog>([&](ContactDialog& window) {
-        ASSERT_EQ(window.E_nascita->GetValue(), "10/12/1980");
-        EXPECT_LE(
-            window.E_nascita->GetSizeFromTextSize(window.E_nascita->GetTextExtent("10/12/1980"))
-                .GetWidth(),
-            window.E_nascita->GetSize().GetWidth());
+        ASSERT_EQ(window.birthDateEdit_->GetValue(), "10/12/1980");
+        EXPECT_LE(window.birthDateEdit_
+                      ->GetSizeFromTextSize(window.birthDateEdit_->GetTextExtent("10/12/1980"))
+                      .GetWidth(),
+                  window.birthDateEdit_->GetSize().GetWidth());
         // The last row's controls side by side inside the window, the buttons' captions whole.
-        const wxWindow* row[] = {window.E_nascita, window.CheckBox1, window.Label10,
-                                 window.BitBtn3,   window.BitBtn2,   window.BitBtn1};
+        const wxWindow* row[] = {window.birthDateEdit_,       window.birthdayNoticeBox_,
+                                 window.birthdayNoticeLabel_, window.deleteButton_,
+                                 window.cancelButton_,        window.okButton_};
         for (std::size_t k = 0; k + 1 < std::size(row); ++k)
             EXPECT_LT(row[k]->GetRect().GetRight(), row[k + 1]->GetRect().GetLeft()) << k;
-        EXPECT_LT(window.BitBtn1->GetRect().GetRight(), window.GetClientSize().GetWidth());
-        for (wxButton* button : {window.BitBtn1, window.BitBtn2, window.BitBtn3})
+        EXPECT_LT(window.okButton_->GetRect().GetRight(), window.GetClientSize().GetWidth());
+        for (wxButton* button : {window.okButton_, window.cancelButton_, window.deleteButton_})
             EXPECT_GE(button->GetSize().GetWidth(), button->GetBestSize().GetWidth());
 
         // Without an address, "E-Mail" and "Web Site" are plain labels like "Nome".
-        EXPECT_FALSE(window.Label6->GetFont().GetUnderlined());
-        wxStaticText* nome = LabelCalled(&window, "Nome");
-        ASSERT_NE(nome, nullptr);
+        EXPECT_FALSE(window.emailLabel_->GetFont().GetUnderlined());
+        wxStaticText* givenNameLabel = LabelCalled(&window, "Nome");
+        ASSERT_NE(givenNameLabel, nullptr);
         Pump(200);
-        Shot(&window, "rubrica-birth");
-        const wxColour ink = Ink(nome);
-        for (wxStaticText* plain : {window.Label6, window.Label7}) {
+        Shot(&window, "contact-birth");
+        const wxColour ink = Ink(givenNameLabel);
+        for (wxStaticText* plain : {window.emailLabel_, window.webSiteLabel_}) {
             const wxColour other = Ink(plain);
             EXPECT_NEAR(other.Red(), ink.Red(), 8) << plain->GetLabel();
             EXPECT_NEAR(other.Green(), ink.Green(), 8) << plain->GetLabel();
             EXPECT_NEAR(other.Blue(), ink.Blue(), 8) << plain->GetLabel();
         }
         // A link is blue; back to plain, the label has the others' colour again.
-        window.E_email->SetValue("rosa@example.it");
+        window.emailEdit_->SetValue("rosa@example.it");
         Pump(100);
-        EXPECT_GT(Ink(window.Label6).Blue(), Ink(window.Label6).Red() + 60);
-        window.E_email->SetValue("rosa");
+        EXPECT_GT(Ink(window.emailLabel_).Blue(), Ink(window.emailLabel_).Red() + 60);
+        window.emailEdit_->SetValue("rosa");
         Pump(100);
-        EXPECT_NEAR(Ink(window.Label6).Blue(), ink.Blue(), 8);
+        EXPECT_NEAR(Ink(window.emailLabel_).Blue(), ink.Blue(), 8);
         window.Close();
     });
-    EXPECT_EQ(addressWindows_->edit_rubrica(7), 0);
+    EXPECT_EQ(addressWindows_->EditContact(7), 0);
 }
 
 // The share of the pixels in the rows top to bottom (excluded) darker than a middle grey, and
@@ -309,7 +310,7 @@ TEST_F(AddressBookWindowsTest, TheDarkSkinHasADarkFrameWithLightTexts) {
     ASSERT_EQ(setup_->ActiveSkinInfo().SkinName, "Midnight");
     WhenShown<ContactDialog>([&](ContactDialog& window) {
         Pump(200);
-        Shot(&window, "rubrica-midnight");
+        Shot(&window, "contact-midnight");
         const wxImage shown = testing::GrabClientArea(&window);
         const int height = shown.GetHeight();
         const auto [titleDark, caption] = Darkness(shown, 0, 20);
@@ -318,7 +319,7 @@ TEST_F(AddressBookWindowsTest, TheDarkSkinHasADarkFrameWithLightTexts) {
         EXPECT_GT(Darkness(shown, height - 20, height).first, 0.8);  // the status bar
         window.Close();
     });
-    EXPECT_EQ(addressWindows_->new_rubrica(), 0);
+    EXPECT_EQ(addressWindows_->NewContact(), 0);
 
     // The light skin again: its pale frame and dark caption.
     fs::copy_file(home_ + "skins/default.agx", home_ + "current/current.agx",
@@ -329,7 +330,7 @@ TEST_F(AddressBookWindowsTest, TheDarkSkinHasADarkFrameWithLightTexts) {
         EXPECT_LT(Darkness(testing::GrabClientArea(&window), 2, 18).first, 0.2);
         window.Close();
     });
-    EXPECT_EQ(addressWindows_->new_rubrica(), 0);
+    EXPECT_EQ(addressWindows_->NewContact(), 0);
 }
 
 TEST_F(AddressBookWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {

@@ -81,19 +81,6 @@ class WindowRecorder final : public wxModalDialogHook {
     void Exit(wxDialog*) override {}
 };
 
-// Plays the contact window once: the contact is typed in and stored.
-class TypedContact final : public ContactWindowView {
-  public:
-    explicit TypedContact(ContactFields form) : form_(std::move(form)) {}
-    ContactOutcome ShowModal(AddressBook& book) override {
-        book.Form = form_;
-        return ContactOutcome::Ok;
-    }
-
-  private:
-    ContactFields form_;
-};
-
 const char* const kEventTitle = "<img src=x onerror=location='$OPTIONS$'>";
 const char* const kEventText = "<img src=x onerror=\"location='$C_START<xmessage>'\"> & more";
 const char* const kNotes = "<script>location='$ADDRESS$'</script>\r\n\"$C_DAY,07-03-2002,x\"";
@@ -155,15 +142,12 @@ class PageSafetyTest : public ::testing::Test {
         Archive notes(store.DayArchivePath(key));
         ASSERT_TRUE(notes.WriteEntryText("notes.dat", kNotes));
 
-        ContactFields contact;
-        contact.E_cognome = kContactName;
-        char birth[16];
-        std::snprintf(birth, sizeof birth, "%02d/%02d/1980", today_.day, today_.month);
-        contact.E_nascita = birth;
-        contact.CheckBox1 = true;
-        TypedContact window(contact);
-        AddressBook book(appDir, &window);
-        ASSERT_EQ(book.new_rubrica(), -1);
+        Contact contact;
+        contact.surname = kContactName;
+        contact.birthDate = static_cast<int64_t>(EncodeDate(1980, today_.month, today_.day));
+        contact.birthdayNotice = true;
+        AddressBook book(appDir);
+        book.Add(contact);
     }
 
     void Start() {

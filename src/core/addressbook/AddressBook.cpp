@@ -1,152 +1,39 @@
 #include "core/addressbook/AddressBook.h"
-#include "core/platform/AsciiCase.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <memory>
 
 #include "core/archive/Archive.h"
-#include "core/util/DateEntry.h"
+#include "core/platform/AsciiCase.h"
 #include "core/util/PivotQuicksort.h"
-#include "core/util/Utf8Cut.h"
 
 namespace agendix {
-
-namespace {
-
-constexpr std::size_t kFillerLimit = 445;  // fields longer than this leave no room for a filler
-
-// Whole day counts of the years 1 to 9999; anything else in a record is no birth date.
-constexpr int64_t kFirstDayCount = -693593;
-constexpr int64_t kLastDayCount = 2958465;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Calls fn(line) for each line of text; lines end at CR LF, CR or LF.
-template <class Fn>
-void ForEachLine(std::string_view text, Fn&& fn) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
-        if (!fn(text.substr(at, end - at))) return;
-        at = end;
-        if (at < text.size() && text[at] == '\r') ++at;
-        if (at < text.size() && text[at] == '\n') ++at;
-    }
-}
-
-// The field number of a record line ("05_..." -> 5), or -1 when it does not start with two digits.
-int FieldNumber(std::string_view line) {
-    if (line.size() < 2 || !IsDigit(line[0]) || !IsDigit(line[1])) return -1;
-    return (line[0] - '0') * 10 + (line[1] - '0');
-}
-
-std::string_view FieldValue(std::string_view line) {
-    return line.size() > 3 ? line.substr(3) : std::string_view();
-}
-
-// The day count of field 3, or 0 (no date) when it is not a whole number of a real date.
-int64_t ReadDayCount(std::string_view value) {
-    int64_t count = 0;
-    const char* first = value.data();
-    const char* last = value.data() + value.size();
-    auto [end, ec] = std::from_chars(first, last, count);
-    if (ec != std::errc() || end != last) return 0;
-    if (count < kFirstDayCount || count > kLastDayCount) return 0;
-    return count;
-}
-
-// A single-line field must not carry a line break into the record, where it would start a line
-// of its own.
-std::string SingleLine(std::string_view value) {
-    std::string line(value);
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    return line;
-}
-
-}  // namespace
-
-std::string BirthdayKeyOf(int64_t dayCount) {
-    if (dayCount == 0) return {};
-    const DateParts parts = DecodeDate(static_cast<DateTime>(dayCount));
-    return BirthdayKeyOf(parts.month, parts.day);
-}
 
 int32_t ContactNumberOfEntry(std::string_view name) {
     if (name.empty() || name.size() > 10) return -1;
     if (name.size() > 1 && name[0] == '0') return -1;
     int64_t value = 0;
     for (char c : name) {
-        if (!IsDigit(c)) return -1;
+        if (c < '0' || c > '9') return -1;
         value = value * 10 + (c - '0');
     }
     return value > INT32_MAX ? -1 : static_cast<int32_t>(value);
 }
 
-ContactSummary SummaryFromRecord(int32_t number, std::string_view record) {
-    ContactSummary summary;
-    summary.Number = number;
-    int met = 0;
-    ForEachLine(record, [&](std::string_view line) {
-        const int field = FieldNumber(line);
-        const std::string_view value = FieldValue(line);
-        switch (field) {
-            case 1:
-                summary.Name.append(value).append(" ");
-                break;
-            case 2:
-                summary.Name.append(value);
-                break;
-            case 3:
-                summary.BirthdayKey = BirthdayKeyOf(ReadDayCount(value));
-                break;
-            case 4:
-                summary.BirthdayNotice = line.size() > 3 && line[3] == 'N';
-                break;
-            case 5:
-                summary.Telephone = value;
-                break;
-            case 6:
-                summary.Mobile = value;
-                break;
-            case 7:
-                summary.Fax = value;
-                break;
-            default:
-                return true;
-        }
-        return ++met < 7;
-    });
-    summary.Name = Utf8Cut(summary.Name, kSummaryNameBytes);
-    summary.Telephone = Utf8Cut(summary.Telephone, kSummaryNumberBytes);
-    summary.Mobile = Utf8Cut(summary.Mobile, kSummaryNumberBytes);
-    summary.Fax = Utf8Cut(summary.Fax, kSummaryNumberBytes);
-    return summary;
-}
-
-AddressBook::AddressBook(const std::string& appDir, ContactWindowView* view, const Clock& clock,
-                         const RegionalSettings& regional)
-    : appDir_(appDir),
-      path_(appDir + "rubrica/rubrica.agd"),
-      view_(view),
-      clock_(clock),
-      regional_(regional) {}
+AddressBook::AddressBook(const std::string& appDir)
+    : appDir_(appDir), path_(appDir + "rubrica/rubrica.agd") {}
 
 void AddressBook::EnsureFolder() const {
     std::error_code ec;
     std::filesystem::create_directories(appDir_ + "rubrica", ec);
 }
 
-void AddressBook::check_rubrica() {
-    if (!ListLoaded) load_rubrica();
+void AddressBook::Check() {
+    if (!ListLoaded) Load();
 }
 
-void AddressBook::load_rubrica() {
+void AddressBook::Load() {
     if (ListLoaded) return;
     ListLoaded = true;
     try {
@@ -159,9 +46,9 @@ void AddressBook::load_rubrica() {
     }
 }
 
-bool AddressBook::TryLoadRubrica(UnreadableArchive& failure) {
+bool AddressBook::TryLoad(UnreadableArchive& failure) {
     try {
-        load_rubrica();
+        Load();
         return true;
     } catch (const ArchiveError& error) {
         failure = DescribeReadFailure(path_, error);
@@ -189,7 +76,7 @@ void AddressBook::ReadList() {
         Tresult damage;
         if (!archive->TestArchive(2, damage)) {
             archive.reset();
-            RepairAddressBook();
+            Repair();
             archive = read();
         }
         if (archive->WastePercent() > 20) {
@@ -214,10 +101,10 @@ void AddressBook::ReadList() {
     }
     archive.reset();
     Contacts = std::move(list);
-    sort_rubrica(true);
+    SortByName();
 }
 
-void AddressBook::RepairAddressBook() {
+void AddressBook::Repair() {
     try {
         Archive archive(path_);
         Tresult damage;
@@ -236,7 +123,15 @@ void AddressBook::RepairAddressBook() {
     }
 }
 
-void AddressBook::sort_rubrica(bool byName) {
+void AddressBook::SortByName() {
+    Sort(true);
+}
+
+void AddressBook::SortByBirthday() {
+    Sort(false);
+}
+
+void AddressBook::Sort(bool byName) {
     struct Keyed {
         std::string key;
         ContactSummary summary;
@@ -260,132 +155,19 @@ std::vector<const ContactSummary*> AddressBook::BirthdaysOn(int month, int day) 
     return found;
 }
 
-void AddressBook::Aggiusta_nascita() {
-    if (Form.E_nascita.empty()) return;
-    Form.E_nascita = NormaliseDate(Form.E_nascita, DateEntryVariant::AddressBook,
-                                   kBirthDateYearWindow, clock_, regional_.DateSeparator());
-}
-
-bool AddressBook::BitBtn1Click() {
-    ListLoaded = false;
-    return !Form.E_cognome.empty();
-}
-
-void AddressBook::BitBtn3Click() {
-    ListLoaded = false;
-}
-
-namespace {
-
-int64_t BirthDayCount(const std::string& field, char separator) {
-    DateTime date = 0;
-    if (field.empty() || !ReadShortDate(field, date, separator)) return 0;
-    return static_cast<int64_t>(date);
-}
-
-}  // namespace
-
-std::string AddressBook::form_to_record() {
-    Aggiusta_nascita();
-    const int64_t birth = BirthDayCount(Form.E_nascita, regional_.DateSeparator());
-    const std::string fields[] = {
-        SingleLine(Form.E_cognome), SingleLine(Form.E_nome),     std::to_string(birth),
-        Form.CheckBox1 ? "N" : "X", SingleLine(Form.E_telefono), SingleLine(Form.E_cellulare),
-        SingleLine(Form.E_fax),     SingleLine(Form.E_email),    SingleLine(Form.E_indirizzo),
-        SingleLine(Form.E_website), SingleLine(Form.E_note)};
+Contact AddressBook::Read(int32_t number) {
     std::string text;
-    int number = 1;
-    for (const std::string& value : fields) {
-        text += static_cast<char>('0' + number / 10);
-        text += static_cast<char>('0' + number % 10);
-        text += '_';
-        text += value;
-        text += "\r\n";
-        ++number;
-    }
-    if (text.size() <= kFillerLimit)
-        text += "99_" + std::string(kFillerLimit - text.size(), '#') + "\r\n";
-    return text;
-}
-
-void AddressBook::record_to_form(const std::string& text) {
-    const bool deleteVisible = Form.BitBtn3Visible;
-    Form = ContactFields{};
-    Form.BitBtn3Visible = deleteVisible;
-    ForEachLine(text, [&](std::string_view line) {
-        const std::string value(FieldValue(line));
-        switch (FieldNumber(line)) {
-            case 1:
-                Form.E_cognome = value;
-                break;
-            case 2:
-                Form.E_nome = value;
-                break;
-            case 3: {
-                const int64_t count = ReadDayCount(value);
-                Form.E_nascita = count == 0 ? std::string()
-                                            : ShortDateText(static_cast<DateTime>(count),
-                                                            regional_.DateSeparator());
-                break;
-            }
-            case 4:
-                Form.CheckBox1 = line.size() > 3 && line[3] == 'N';
-                break;
-            case 5:
-                Form.E_telefono = value;
-                break;
-            case 6:
-                Form.E_cellulare = value;
-                break;
-            case 7:
-                Form.E_fax = value;
-                break;
-            case 8:
-                Form.E_email = value;
-                break;
-            case 9:
-                Form.E_indirizzo = value;
-                break;
-            case 10:
-                Form.E_website = value;
-                break;
-            case 11:
-                Form.E_note = value;
-                break;
-            default:
-                break;
-        }
-        return true;
-    });
-}
-
-ContactSummary AddressBook::SummaryFromForm(int32_t number) const {
-    ContactSummary summary;
-    summary.BirthdayKey = BirthdayKeyOf(BirthDayCount(Form.E_nascita, regional_.DateSeparator()));
-    summary.Number = number;
-    summary.Name = Utf8Cut(Form.E_cognome + " " + Form.E_nome, kSummaryNameBytes);
-    summary.Telephone = Utf8Cut(Form.E_telefono, kSummaryNumberBytes);
-    summary.Mobile = Utf8Cut(Form.E_cellulare, kSummaryNumberBytes);
-    summary.Fax = Utf8Cut(Form.E_fax, kSummaryNumberBytes);
-    summary.BirthdayNotice = Form.CheckBox1;
-    return summary;
-}
-
-int AddressBook::new_rubrica() {
-    // The window's OK clears ListLoaded; the list is brought up to date here only when it
-    // mirrored the file before, otherwise it is read afresh when next needed.
-    const bool wasLoaded = ListLoaded;
-    Form = ContactFields{};
-    Form.BitBtn3Visible = false;
-    const ContactOutcome outcome = view_ ? view_->ShowModal(*this) : ContactOutcome::Cancel;
-    if (outcome != ContactOutcome::Ok) {
-        ListLoaded = wasLoaded;
-        return 0;
-    }
-    const std::string text = form_to_record();
     EnsureFolder();
+    Archive archive(path_);
+    if (archive.ReadEntryText(std::to_string(number), text, true) == kEntryNotDone) text.clear();
+    return DecodeContactRecord(text);
+}
+
+int32_t AddressBook::Add(const Contact& contact) {
+    const std::string text = EncodeContactRecord(contact);
     int32_t number = 0;
-    {
+    try {
+        EnsureFolder();
         Archive archive(path_);
         std::vector<std::string> names;
         archive.ListEntries(names);
@@ -397,81 +179,67 @@ int AddressBook::new_rubrica() {
         }
         while (used[number]) ++number;
         archive.WriteEntryText(std::to_string(number), text);
+    } catch (...) {
+        ListLoaded = false;  // whatever reached the file, the next view reads it afresh
+        throw;
     }
-    if (wasLoaded) Contacts.push_back(SummaryFromForm(number));
-    ListLoaded = wasLoaded;
-    return -1;
+    if (ListLoaded) Contacts.push_back(SummaryOf(number, contact));
+    return number;
 }
 
-int AddressBook::edit_rubrica(int32_t number) {
-    // Negative numbers name no entry the list could ever show.
-    if (number < 0) return 0;
-    const bool wasLoaded = ListLoaded;
+bool AddressBook::Update(int32_t number, const Contact& contact) {
     const std::string name = std::to_string(number);
-    Form.BitBtn3Visible = true;
+    const std::string after = EncodeContactRecord(contact);
     std::string before;
-    EnsureFolder();
-    {
+    try {
+        EnsureFolder();
         Archive archive(path_);
         if (archive.ReadEntryText(name, before, true) == kEntryNotDone) before.clear();
+        archive.WriteEntryText(name, after);
+    } catch (...) {
+        ListLoaded = false;
+        throw;
     }
-    record_to_form(before);
-    const ContactOutcome outcome = view_ ? view_->ShowModal(*this) : ContactOutcome::Cancel;
-
-    if (outcome == ContactOutcome::Ok) {
-        const std::string after = form_to_record();
-        {
-            Archive archive(path_);
-            archive.WriteEntryText(name, after);
-        }
-        if (wasLoaded) {
-            bool replaced = false;
-            for (ContactSummary& summary : Contacts) {
-                if (summary.Number == number) {
-                    summary = SummaryFromForm(number);
-                    replaced = true;
-                }
+    if (ListLoaded) {
+        bool replaced = false;
+        for (ContactSummary& summary : Contacts) {
+            if (summary.Number == number) {
+                summary = SummaryOf(number, contact);
+                replaced = true;
             }
-            if (!replaced) Contacts.push_back(SummaryFromForm(number));
-            sort_rubrica(true);
         }
-        ListLoaded = wasLoaded;
-        return after == before ? 0 : -1;
+        if (!replaced) Contacts.push_back(SummaryOf(number, contact));
+        SortByName();
     }
-    if (outcome == ContactOutcome::Delete) {
-        delete_rubrica(number);
-        if (wasLoaded) {
-            // Only this contact's summary goes; the last one takes its place, then name order.
-            for (std::size_t k = 0; k < Contacts.size();) {
-                if (Contacts[k].Number == number) {
-                    if (k + 1 < Contacts.size()) Contacts[k] = std::move(Contacts.back());
-                    Contacts.pop_back();
-                } else {
-                    ++k;
-                }
-            }
-            sort_rubrica(true);
-        }
-        ListLoaded = wasLoaded;
-        return -1;
-    }
-    ListLoaded = wasLoaded;
-    return 0;
+    return after != before;
 }
 
-int AddressBook::delete_rubrica(int32_t number) {
+bool AddressBook::Remove(int32_t number) {
+    bool removed = true;
     try {
         Archive archive(path_);
         archive.DeleteEntry(std::to_string(number));
     } catch (const std::exception&) {
-        return 0;
+        removed = false;
     }
-    return -1;
+    if (ListLoaded) {
+        // Only this contact's summary goes; the last one takes its place, then name order.
+        for (std::size_t k = 0; k < Contacts.size();) {
+            if (Contacts[k].Number == number) {
+                if (k + 1 < Contacts.size()) Contacts[k] = std::move(Contacts.back());
+                Contacts.pop_back();
+            } else {
+                ++k;
+            }
+        }
+        SortByName();
+    }
+    return removed;
 }
 
-bool AddressBook::getrubrica_list(std::vector<std::string>* list) {
+bool AddressBook::ContactListLines(std::vector<std::string>* list) {
     if (list == nullptr) return false;
-    check_rubrica();
+    Check();
     list->clear();
     for (const ContactSummary& summary : Contacts)
         list->push_back(summary.Name + '\x14' + std::to_string(summary.Number));

@@ -5,6 +5,7 @@
 
 #include "core/platform/Shell.h"
 #include "core/ui/MessageDialogForm.h"
+#include "core/util/DateEntry.h"
 
 namespace agendix {
 
@@ -33,7 +34,7 @@ std::string_view SchemeOf(std::string_view text) {
 
 }  // namespace
 
-bool E_cognomeKeyPress(int code) {
+bool AcceptsNameKey(int code) {
     return code != 10 && code != 20 && code != 21;
 }
 
@@ -95,55 +96,135 @@ std::string WebSiteTarget(std::string_view text) {
     return "http://" + std::string(text);
 }
 
-ContactForm::ContactForm(AddressBook& store, MessageDialogView& dialog, Shell& shell)
-    : store_(store), dialog_(dialog), shell_(shell) {}
+ContactForm::ContactForm(AddressBook& store, ContactView& view, MessageDialogView& dialog,
+                         Shell& shell, const Clock& clock, const RegionalSettings& regional)
+    : store_(store),
+      view_(view),
+      dialog_(dialog),
+      shell_(shell),
+      clock_(clock),
+      regional_(regional) {}
+
+int ContactForm::NewContact() {
+    // OK clears ListLoaded while the window is up; the store brings the list up to date only
+    // when it mirrored the file before, otherwise it is read afresh when next needed.
+    const bool wasLoaded = store_.ListLoaded;
+    fields = ContactFields{};
+    const ContactOutcome outcome = view_.ShowModal(*this);
+    store_.ListLoaded = wasLoaded;
+    if (outcome != ContactOutcome::Ok) return 0;
+    store_.Add(ContactFromFields());
+    return -1;
+}
+
+int ContactForm::EditContact(int32_t number) {
+    // Negative numbers name no entry the list could ever show.
+    if (number < 0) return 0;
+    const bool wasLoaded = store_.ListLoaded;
+    fields.deleteVisible = true;
+    FillFields(store_.Read(number));
+    const ContactOutcome outcome = view_.ShowModal(*this);
+    store_.ListLoaded = wasLoaded;
+    switch (outcome) {
+        case ContactOutcome::Ok:
+            return store_.Update(number, ContactFromFields()) ? -1 : 0;
+        case ContactOutcome::Delete:
+            store_.Remove(number);
+            return -1;
+        case ContactOutcome::Cancel:
+            break;
+    }
+    return 0;
+}
+
+void ContactForm::FillFields(const Contact& contact) {
+    const bool deleteVisible = fields.deleteVisible;
+    fields = ContactFields{};
+    fields.deleteVisible = deleteVisible;
+    fields.surname = contact.surname;
+    fields.givenName = contact.givenName;
+    if (contact.birthDate != 0)
+        fields.birthDate =
+            ShortDateText(static_cast<DateTime>(contact.birthDate), regional_.DateSeparator());
+    fields.birthdayNotice = contact.birthdayNotice;
+    fields.telephone = contact.telephone;
+    fields.mobile = contact.mobile;
+    fields.fax = contact.fax;
+    fields.email = contact.email;
+    fields.address = contact.address;
+    fields.website = contact.website;
+    fields.note = contact.note;
+}
+
+Contact ContactForm::ContactFromFields() {
+    NormaliseBirthDate();
+    Contact contact;
+    contact.surname = fields.surname;
+    contact.givenName = fields.givenName;
+    DateTime birth = 0;
+    if (!fields.birthDate.empty() &&
+        ReadShortDate(fields.birthDate, birth, regional_.DateSeparator()))
+        contact.birthDate = static_cast<int64_t>(birth);
+    contact.birthdayNotice = fields.birthdayNotice;
+    contact.telephone = fields.telephone;
+    contact.mobile = fields.mobile;
+    contact.fax = fields.fax;
+    contact.email = fields.email;
+    contact.address = fields.address;
+    contact.website = fields.website;
+    contact.note = fields.note;
+    return contact;
+}
 
 void ContactForm::Prepare() {
-    E_emailChange();
-    E_websiteChange();
-    CheckBox1Click();
+    OnEmailChanged();
+    OnWebSiteChanged();
+    OnBirthdayNoticeClick();
 }
 
-void ContactForm::E_emailChange() {
-    const bool link = LooksLikeEmailAddress(Fields().E_email);
-    Label6 = {link, link ? 1 : 0};
+void ContactForm::OnEmailChanged() {
+    const bool link = LooksLikeEmailAddress(fields.email);
+    emailLabel = {link, link ? 1 : 0};
 }
 
-void ContactForm::Label6Click() {
-    shell_.Open(MailtoTarget(Fields().E_email));
+void ContactForm::OnEmailLabelClick() {
+    shell_.Open(MailtoTarget(fields.email));
 }
 
-void ContactForm::E_websiteChange() {
-    const bool link = LooksLikeWebSite(Fields().E_website);
-    Label7 = {link, link ? 1 : 0};
+void ContactForm::OnWebSiteChanged() {
+    const bool link = LooksLikeWebSite(fields.website);
+    webSiteLabel = {link, link ? 1 : 0};
 }
 
-void ContactForm::Label7Click() {
-    const std::string target = WebSiteTarget(Fields().E_website);
+void ContactForm::OnWebSiteLabelClick() {
+    const std::string target = WebSiteTarget(fields.website);
     if (!target.empty()) shell_.Open(target);
 }
 
-void ContactForm::CheckBox1Click() {
-    E_nascitaEnabled = Fields().CheckBox1;
+void ContactForm::OnBirthdayNoticeClick() {
+    birthDateEnabled = fields.birthdayNotice;
 }
 
-void ContactForm::Label10Click() {
-    Fields().CheckBox1 = !Fields().CheckBox1;
-    CheckBox1Click();
+void ContactForm::OnBirthdayNoticeLabelClick() {
+    fields.birthdayNotice = !fields.birthdayNotice;
+    OnBirthdayNoticeClick();
 }
 
-void ContactForm::Aggiusta_nascita() {
-    store_.Aggiusta_nascita();
+void ContactForm::NormaliseBirthDate() {
+    if (fields.birthDate.empty()) return;
+    fields.birthDate = NormaliseDate(fields.birthDate, DateEntryVariant::AddressBook,
+                                     kBirthDateYearWindow, clock_, regional_.DateSeparator());
 }
 
-bool ContactForm::BitBtn1Click() {
-    if (store_.BitBtn1Click()) return true;
+bool ContactForm::OnOk() {
+    store_.ListLoaded = false;
+    if (!fields.surname.empty()) return true;
     dialog_.MexDialog(kEmptySurnameMessage);
     return false;
 }
 
-void ContactForm::BitBtn3Click() {
-    store_.BitBtn3Click();
+void ContactForm::OnDelete() {
+    store_.ListLoaded = false;
 }
 
 }  // namespace agendix

@@ -1,17 +1,52 @@
 #pragma once
-// The contact window's own rules, over the fields that AddressBook holds: the key filter of the
-// name fields, the e-mail and web-site labels that turn into links, the birthday notice box that
-// enables the birth date, and the checks on OK. The gui window forwards its events here and
-// mirrors the state below.
+// The contact window's form: its fields, the key filter of the name fields, the e-mail and
+// web-site labels that turn into links, the birthday notice box that enables the birth date, the
+// checks on OK, and the two ways the window is used: a new contact and an existing one, each
+// shown modally through a ContactView and then stored through the AddressBook.
+//
+//   ContactForm form(book, view, dialog, shell);
+//   if (form.NewContact() == -1) pages.ShowLastPage(size);
+//   if (form.EditContact(7) == -1) pages.ShowLastPage(size);
 #include <string>
 #include <string_view>
 
 #include "core/addressbook/AddressBook.h"
+#include "core/platform/Clock.h"
+#include "core/platform/RegionalSettings.h"
 
 namespace agendix {
 
 class MessageDialogView;
 class Shell;
+
+inline constexpr const char* kEmptySurnameMessage = "Il cognome non può essere vuoto! Inserirlo.";
+
+// The window's fields as the user sees them.
+struct ContactFields {
+    std::string surname;  // must not be empty
+    std::string givenName;
+    std::string birthDate;  // in the short date format, or empty
+    std::string telephone;
+    std::string mobile;
+    std::string fax;
+    std::string email;
+    std::string address;
+    std::string website;
+    std::string note;
+    bool birthdayNotice = false;
+    bool deleteVisible = false;  // the "Elimina" button, shown for an existing contact
+};
+
+enum class ContactOutcome { Ok, Delete, Cancel };
+
+class ContactForm;
+
+// Shows the contact window modally over the form's fields and reports how it was closed.
+class ContactView {
+  public:
+    virtual ~ContactView() = default;
+    virtual ContactOutcome ShowModal(ContactForm& form) = 0;
+};
 
 // How a clickable label is drawn: a link is underlined, blue, with the hand cursor and tag 1;
 // plain is the window text colour, default cursor, tag 0.
@@ -22,7 +57,7 @@ struct LabelLook {
 };
 
 // True when character code may be typed into the name and surname fields (10, 20 and 21 may not).
-bool E_cognomeKeyPress(int code);
+bool AcceptsNameKey(int code);
 
 // An "@" that is neither the first nor the last character.
 bool LooksLikeEmailAddress(std::string_view text);
@@ -45,35 +80,51 @@ class ContactForm {
     static constexpr int kClientWidth = 496;
     static constexpr int kClientHeight = 238;
 
-    // None of them owned; all must outlive the window form.
-    ContactForm(AddressBook& store, MessageDialogView& dialog, Shell& shell);
+    // None of them owned; all must outlive the form.
+    ContactForm(AddressBook& store, ContactView& view, MessageDialogView& dialog, Shell& shell,
+                const Clock& clock = DefaultClock(),
+                const RegionalSettings& regional = DefaultRegional());
 
-    AddressBook& Store() { return store_; }
-    ContactFields& Fields() { return store_.Form; }
+    // Shows the window empty and stores the contact on OK: -1 when one was stored, 0 otherwise.
+    int NewContact();
+    // Shows the stored contact with that number for changing or deleting: -1 when the pages
+    // showing contacts must be made again (changed or deleted), 0 otherwise.
+    int EditContact(int32_t number);
+
+    // Empties the fields and fills them from a contact; the delete button stays as it is.
+    void FillFields(const Contact& contact);
+    // The contact the fields hold, the birth date normalised first.
+    Contact ContactFromFields();
 
     // Brings the label looks and the birth date's enabled state in line with the fields; run it
-    // each time the window is shown (the store has just emptied or filled the fields).
+    // each time the window is shown (the fields have just been emptied or filled).
     void Prepare();
 
-    void E_emailChange();
-    void Label6Click();
-    void E_websiteChange();
-    void Label7Click();
-    void CheckBox1Click();
-    void Label10Click();
-    void Aggiusta_nascita();
+    void OnEmailChanged();
+    void OnEmailLabelClick();
+    void OnWebSiteChanged();
+    void OnWebSiteLabelClick();
+    void OnBirthdayNoticeClick();       // the box: the birth date follows it
+    void OnBirthdayNoticeLabelClick();  // the box's label toggles it
+    // On entering and leaving the birth date: a loose date made whole with the 90-year window; a
+    // text that gives no date leaves the field empty.
+    void NormaliseBirthDate();
     // OK: true when the window closes; false (after the message) without a surname.
-    bool BitBtn1Click();
-    void BitBtn3Click();
+    bool OnOk();
+    void OnDelete();
 
-    LabelLook Label6;               // "E-Mail"
-    LabelLook Label7;               // "Web Site"
-    bool E_nascitaEnabled = false;  // and its label Label8
+    ContactFields fields;
+    LabelLook emailLabel;           // "E-Mail"
+    LabelLook webSiteLabel;         // "Web Site"
+    bool birthDateEnabled = false;  // the field and its label "Data nascita"
 
   private:
     AddressBook& store_;
+    ContactView& view_;
     MessageDialogView& dialog_;
     Shell& shell_;
+    const Clock& clock_;
+    const RegionalSettings& regional_;
 };
 
 }  // namespace agendix

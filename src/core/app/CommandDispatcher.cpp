@@ -286,7 +286,7 @@ const LinkCommand kCommands[] = {
      }},
     {"$C_ADD_ADDRESS$", Sender::User, ReadNothing,
      [](Link& l) {
-         if (l.editors().new_rubrica() == -1) l.pages().ShowLastPage(l.size);
+         if (l.editors().NewContact() == -1) l.pages().ShowLastPage(l.size);
      }},
     {"$C_EVENT_DELALL", Sender::User,
      [](Link& l) {
@@ -335,7 +335,7 @@ const LinkCommand kCommands[] = {
          l.number = ReadField(l.rest, comma == std::string::npos ? 1 : comma + 2, 5);
      },
      [](Link& l) {
-         if (l.editors().edit_rubrica(l.number) == -1) l.pages().ShowLastPage(l.size);
+         if (l.editors().EditContact(l.number) == -1) l.pages().ShowLastPage(l.size);
      }},
 
     {"$PRINT$", Sender::User, nullptr, [](Link& l) { PrintPage(l.parts); }},

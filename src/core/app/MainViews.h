@@ -117,9 +117,9 @@ class Editors {
     // True when the day had notes that were deleted.
     virtual bool DeleteDayNotes(const EventRef& ref) = 0;
     // Contact window: -1 when a contact was stored.
-    virtual int new_rubrica() = 0;
+    virtual int NewContact() = 0;
     // Contact window on one contact: -1 when the contact changed or was deleted.
-    virtual int edit_rubrica(int number) = 0;
+    virtual int EditContact(int number) = 0;
     // Skin manager, modal: -1 when another skin was made the current one.
     virtual int ShowSkinManager() = 0;
     // Credits window, modal.

@@ -47,7 +47,7 @@ void BuildAddressPage(const LineList& page, const LineList& letterItem, const Li
         throw std::invalid_argument("BuildAddressPage needs the address book");
     AddressBook& book = *sources.addressBook;
     const bool bookRead = LoadPageAddressBook(sources);
-    book.sort_rubrica(true);
+    book.SortByName();
 
     const std::string pageText = JoinLines(page);
     ReadTextSizeKeys(pageText, size, TemplatePlace{"address.htm", 0});

@@ -25,7 +25,7 @@ bool LoadPageDay(const PageSources& sources, const std::string& dayKey, bool wit
 
 bool LoadPageAddressBook(const PageSources& sources) {
     UnreadableArchive failure;
-    if (sources.addressBook->TryLoadRubrica(failure)) return true;
+    if (sources.addressBook->TryLoad(failure)) return true;
     Note(sources, std::move(failure));
     return false;
 }

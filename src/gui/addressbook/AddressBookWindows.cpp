@@ -5,15 +5,13 @@
 
 namespace agendix {
 
-AddressBookWindows::AddressBookWindows(const std::string& appDir, AddressBook& rubrica,
+AddressBookWindows::AddressBookWindows(const std::string& appDir, AddressBook& addressBook,
                                        ProgramSkinSetup& skins, TemplateSet& templates,
                                        MessageDialogView& dialog, Shell& shell, wxWindow* parent)
     : skinFolder_(appDir + "current/"),
-      addressBook_(rubrica),
       dialog_(dialog),
       parent_(parent),
-      contactForm_(rubrica, dialog, shell),
-      contactView_(contactForm_, parent, skinFolder_),
+      contactForm_(addressBook, *this, dialog, shell),
       skinForm_(
           appDir, dialog,
           [&skins, &templates, &dialog] {
@@ -23,32 +21,31 @@ AddressBookWindows::AddressBookWindows(const std::string& appDir, AddressBook& r
                   dialog.MexDialog(error.what());
               }
           },
-          [&skins] { return skins.ActiveSkinInfo().SkinId; }) {
-    addressBook_.SetView(&contactView_);
-}
-
-AddressBookWindows::~AddressBookWindows() {
-    addressBook_.SetView(nullptr);
-}
+          [&skins] { return skins.ActiveSkinInfo().SkinId; }) {}
 
 // An address book that cannot be opened (damaged beyond repair, unreadable) is reported; the page
 // is made again all the same.
-int AddressBookWindows::new_rubrica() {
+int AddressBookWindows::NewContact() {
     try {
-        return addressBook_.new_rubrica();
+        return contactForm_.NewContact();
     } catch (const ArchiveError& error) {
         dialog_.MexDialog(error.what());
         return -1;
     }
 }
 
-int AddressBookWindows::edit_rubrica(int number) {
+int AddressBookWindows::EditContact(int number) {
     try {
-        return addressBook_.edit_rubrica(number);
+        return contactForm_.EditContact(number);
     } catch (const ArchiveError& error) {
         dialog_.MexDialog(error.what());
         return -1;
     }
+}
+
+ContactOutcome AddressBookWindows::ShowModal(ContactForm& form) {
+    ContactDialog window(parent_, form, skinFolder_);
+    return window.Run();
 }
 
 int AddressBookWindows::ShowSkinManager() {

@@ -1,14 +1,13 @@
 #pragma once
 // The contact window and the skin manager, as the link commands reach them:
 //
-//   AddressBookWindows office(appDir, *rubrica, *skinSetup, startup->Templates(), dialog, shell,
-//                        mainWindow);
-//   office.new_rubrica();       // -1 when a contact was stored
-//   office.edit_rubrica(7);     // -1 when the contact changed or was deleted
-//   office.ShowSkinManager();   // -1 when another skin was made current
+//   AddressBookWindows windows(appDir, *addressBook, *skinSetup, startup->Templates(), dialog,
+//                              shell, mainWindow);
+//   windows.NewContact();        // -1 when a contact was stored
+//   windows.EditContact(7);      // -1 when the contact changed or was deleted
+//   windows.ShowSkinManager();   // -1 when another skin was made current
 //
-// The constructor makes itself the view of the address book store (rubrica.SetView); each
-// showing builds its window afresh, so a newly made current skin paints it at once. Every
+// Each showing builds its window afresh, so a newly made current skin paints it at once. Every
 // argument must outlive the object; parent may be nullptr.
 #include <memory>
 #include <string>
@@ -26,31 +25,30 @@
 
 namespace agendix {
 
-class AddressBookWindows {
+class AddressBookWindows final : private ContactView {
   public:
     // appDir ends in "/". skins activates the current skin into templates and keeps the active
     // skin's description; dialog asks the user's questions; shell opens e-mail and web addresses.
-    AddressBookWindows(const std::string& appDir, AddressBook& rubrica, ProgramSkinSetup& skins,
+    AddressBookWindows(const std::string& appDir, AddressBook& addressBook, ProgramSkinSetup& skins,
                        TemplateSet& templates, MessageDialogView& dialog, Shell& shell,
                        wxWindow* parent);
-    ~AddressBookWindows();
     AddressBookWindows(const AddressBookWindows&) = delete;
     AddressBookWindows& operator=(const AddressBookWindows&) = delete;
 
-    int new_rubrica();
-    int edit_rubrica(int number);
+    int NewContact();
+    int EditContact(int number);
     int ShowSkinManager();
 
-    ContactForm& ContactFields() { return contactForm_; }
+    ContactForm& ContactWindowForm() { return contactForm_; }
     SkinManagerForm& SkinForm() { return skinForm_; }
 
   private:
+    ContactOutcome ShowModal(ContactForm& form) override;
+
     std::string skinFolder_;
-    AddressBook& addressBook_;
     MessageDialogView& dialog_;
     wxWindow* parent_;
     ContactForm contactForm_;
-    ContactView contactView_;
     SkinManagerForm skinForm_;
 };
 

@@ -1,6 +1,7 @@
 #include "gui/addressbook/ContactDialog.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "gui/ui/ModalWindow.h"
@@ -55,134 +56,125 @@ ContactDialog::ContactDialog(wxWindow* parent, ContactForm& form, const std::str
     };
 
     label("Nome", kLeftLabel, 0);
-    E_nome = field(kLeftField, 0, kLeftField + kLeftFieldWidth);
+    givenNameEdit_ = field(kLeftField, 0, kLeftField + kLeftFieldWidth);
     label("Cognome", kRightLabel, 0);
-    E_cognome = field(kRightField, 0, kRightEnd);
+    surnameEdit_ = field(kRightField, 0, kRightEnd);
     label("Indirizzo", kLeftLabel, 1);
-    E_indirizzo = field(kLeftField, 1, kRightEnd);
+    addressEdit_ = field(kLeftField, 1, kRightEnd);
     label("Telefono", kLeftLabel, 2);
-    E_telefono = field(kLeftField, 2, kLeftField + kLeftFieldWidth);
+    telephoneEdit_ = field(kLeftField, 2, kLeftField + kLeftFieldWidth);
     label("Cellulare", kRightLabel, 2);
-    E_cellulare = field(kRightField, 2, kRightEnd);
+    mobileEdit_ = field(kRightField, 2, kRightEnd);
     label("Fax", kLeftLabel, 3);
-    E_fax = field(kLeftField, 3, kLeftField + kLeftFieldWidth);
-    Label6 = clickable("E-Mail", kRightLabel, 3);
-    E_email = field(kRightField, 3, kRightEnd);
-    Label7 = clickable("Web Site", kLeftLabel, 4);
-    E_website = field(kLeftField, 4, kRightEnd);
+    faxEdit_ = field(kLeftField, 3, kLeftField + kLeftFieldWidth);
+    emailLabel_ = clickable("E-Mail", kRightLabel, 3);
+    emailEdit_ = field(kRightField, 3, kRightEnd);
+    webSiteLabel_ = clickable("Web Site", kLeftLabel, 4);
+    websiteEdit_ = field(kLeftField, 4, kRightEnd);
     label("Note", kLeftLabel, 5);
-    E_note = field(kLeftField, 5, kRightEnd);
+    noteEdit_ = field(kLeftField, 5, kRightEnd);
 
     // The last row: the birth date, the notice box and its label, the buttons (LayoutLastRow).
-    Label8 = label("Data nascita", kLeftLabel, 6);
-    E_nascita = field(kLeftField, 6, kLeftField + 82);
-    CheckBox1 = new wxCheckBox(this, wxID_ANY, wxEmptyString);
-    Label10 = clickable("Notifica compleanno", 0, 6);
-    BitBtn3 =
+    birthDateLabel_ = label("Data nascita", kLeftLabel, 6);
+    birthDateEdit_ = field(kLeftField, 6, kLeftField + 82);
+    birthdayNoticeBox_ = new wxCheckBox(this, wxID_ANY, wxEmptyString);
+    birthdayNoticeLabel_ = clickable("Notifica compleanno", 0, 6);
+    deleteButton_ =
         new wxButton(this, wxID_ANY, "Elimina", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    BitBtn2 =
+    cancelButton_ =
         new wxButton(this, wxID_ANY, "Annulla", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    BitBtn1 = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    BitBtn1->SetDefault();
+    okButton_ = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    okButton_->SetDefault();
     toRightEnd_ = std::move(toRightEnd);
     // The entry's own margins are known exactly only once it is shown: until then a digit more.
-    LayoutLastRow(E_nascita->GetSizeFromTextSize(E_nascita->GetTextExtent("00/00/00000")).x);
+    LayoutLastRow(
+        birthDateEdit_->GetSizeFromTextSize(birthDateEdit_->GetTextExtent("00/00/00000")).x);
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (event.IsShown())
             CallAfter([this] {
                 const int exact = DateFieldWidth();
-                if (exact > E_nascita->GetSize().GetWidth()) LayoutLastRow(exact);
+                if (exact > birthDateEdit_->GetSize().GetWidth()) LayoutLastRow(exact);
             });
         event.Skip();
     });
 
     // The key filter of both name fields.
-    for (wxTextCtrl* name : {E_nome, E_cognome}) {
+    for (wxTextCtrl* name : {givenNameEdit_, surnameEdit_}) {
         name->Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
-            if (E_cognomeKeyPress(event.GetKeyCode())) event.Skip();
+            if (AcceptsNameKey(event.GetKeyCode())) event.Skip();
         });
     }
     // Every change reaches the form at once, so its rules always see the fields as shown.
-    const std::pair<wxTextCtrl*, std::string ContactFields::*> fields[] = {
-        {E_nome, &ContactFields::E_nome},           {E_cognome, &ContactFields::E_cognome},
-        {E_indirizzo, &ContactFields::E_indirizzo}, {E_telefono, &ContactFields::E_telefono},
-        {E_cellulare, &ContactFields::E_cellulare}, {E_fax, &ContactFields::E_fax},
-        {E_email, &ContactFields::E_email},         {E_website, &ContactFields::E_website},
-        {E_nascita, &ContactFields::E_nascita},     {E_note, &ContactFields::E_note}};
-    for (const auto& [control, member] : fields) {
+    for (const auto& [control, member] : ControlFields()) {
         control->Bind(wxEVT_TEXT, [this, control, member](wxCommandEvent&) {
-            form_.Fields().*member = FromWx(control->GetValue());
-            if (control == E_email) form_.E_emailChange();
-            if (control == E_website) form_.E_websiteChange();
+            form_.fields.*member = FromWx(control->GetValue());
+            if (control == emailEdit_) form_.OnEmailChanged();
+            if (control == websiteEdit_) form_.OnWebSiteChanged();
             MirrorForm();
         });
     }
     auto adjustBirthDate = [this](wxFocusEvent& event) {
-        form_.Fields().E_nascita = FromWx(E_nascita->GetValue());
-        form_.Aggiusta_nascita();
-        if (FromWx(E_nascita->GetValue()) != form_.Fields().E_nascita)
-            E_nascita->ChangeValue(ToWx(form_.Fields().E_nascita));
+        form_.fields.birthDate = FromWx(birthDateEdit_->GetValue());
+        form_.NormaliseBirthDate();
+        if (FromWx(birthDateEdit_->GetValue()) != form_.fields.birthDate)
+            birthDateEdit_->ChangeValue(ToWx(form_.fields.birthDate));
         event.Skip();
     };
-    E_nascita->Bind(wxEVT_SET_FOCUS, adjustBirthDate);
-    E_nascita->Bind(wxEVT_KILL_FOCUS, adjustBirthDate);
+    birthDateEdit_->Bind(wxEVT_SET_FOCUS, adjustBirthDate);
+    birthDateEdit_->Bind(wxEVT_KILL_FOCUS, adjustBirthDate);
 
-    CheckBox1->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        form_.Fields().CheckBox1 = CheckBox1->GetValue();
-        form_.CheckBox1Click();
+    birthdayNoticeBox_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        form_.fields.birthdayNotice = birthdayNoticeBox_->GetValue();
+        form_.OnBirthdayNoticeClick();
         MirrorForm();
     });
     // The toolkit gives a click on a label to the label, not to the window under it.
-    Label6->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        form_.Label6Click();
+    emailLabel_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        form_.OnEmailLabelClick();
         event.Skip();
     });
-    Label7->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        form_.Label7Click();
+    webSiteLabel_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        form_.OnWebSiteLabelClick();
         event.Skip();
     });
-    Label10->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        form_.Label10Click();
+    birthdayNoticeLabel_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        form_.OnBirthdayNoticeLabelClick();
         MirrorForm();
         event.Skip();
     });
 
-    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (form_.BitBtn1Click()) Finish(wxID_OK);
-    });
-    BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
-    BitBtn3->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        form_.BitBtn3Click();
-        Finish(wxID_ABORT);
-    });
+    okButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    cancelButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
+    deleteButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); });
     CancelOnEscapeAndClose(*this, wxID_CANCEL);
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         // Activation handler: the first name has the focus.
-        if (event.GetActive()) E_nome->SetFocus();
+        if (event.GetActive()) givenNameEdit_->SetFocus();
         event.Skip();
     });
 }
 
 int ContactDialog::DateFieldWidth() const {
-    return E_nascita->GetSizeFromTextSize(E_nascita->GetTextExtent("00/00/0000")).GetWidth();
+    return birthDateEdit_->GetSizeFromTextSize(birthDateEdit_->GetTextExtent("00/00/0000"))
+        .GetWidth();
 }
 
 void ContactDialog::LayoutLastRow(int dateWidth) {
     const int top = RowTop(6);
-    E_nascita->SetSize(kLeftField, top, std::max(82, dateWidth), kFieldHeight);
-    CheckBox1->Move(E_nascita->GetRect().GetRight() + 7, top + 3);
-    Label10->Move(CheckBox1->GetRect().GetRight() + 3, top + 4);
+    birthDateEdit_->SetSize(kLeftField, top, std::max(82, dateWidth), kFieldHeight);
+    birthdayNoticeBox_->Move(birthDateEdit_->GetRect().GetRight() + 7, top + 3);
+    birthdayNoticeLabel_->Move(birthdayNoticeBox_->GetRect().GetRight() + 3, top + 4);
 
     // The buttons at the right, each as wide as its caption needs; the window widens when they
     // would not fit beside the notice label.
     const struct {
         wxButton* button;
         int width;
-    } buttons[] = {{BitBtn3, 48}, {BitBtn2, 50}, {BitBtn1, kRightEnd - 440}};
+    } buttons[] = {{deleteButton_, 48}, {cancelButton_, 50}, {okButton_, kRightEnd - 440}};
     int buttonsWidth = -kButtonGap;
     for (const auto& [button, width] : buttons)
         buttonsWidth += std::max(width, button->GetBestSize().GetWidth()) + kButtonGap;
-    const int rowEnd = Label10->GetRect().GetRight() + 1 + 8 + buttonsWidth;
+    const int rowEnd = birthdayNoticeLabel_->GetRect().GetRight() + 1 + 8 + buttonsWidth;
     const int extra = std::max(0, rowEnd - kRightEnd);
     int left = kRightEnd + extra - buttonsWidth;
     for (const auto& [button, width] : buttons) {
@@ -198,19 +190,23 @@ void ContactDialog::LayoutLastRow(int dateWidth) {
     }
 }
 
+std::array<ContactDialog::ControlField, 10> ContactDialog::ControlFields() const {
+    return {{{givenNameEdit_, &ContactFields::givenName},
+             {surnameEdit_, &ContactFields::surname},
+             {addressEdit_, &ContactFields::address},
+             {telephoneEdit_, &ContactFields::telephone},
+             {mobileEdit_, &ContactFields::mobile},
+             {faxEdit_, &ContactFields::fax},
+             {emailEdit_, &ContactFields::email},
+             {websiteEdit_, &ContactFields::website},
+             {birthDateEdit_, &ContactFields::birthDate},
+             {noteEdit_, &ContactFields::note}}};
+}
+
 void ContactDialog::FieldsToControls() {
-    const ContactFields& fields = form_.Fields();
-    E_nome->ChangeValue(ToWx(fields.E_nome));
-    E_cognome->ChangeValue(ToWx(fields.E_cognome));
-    E_indirizzo->ChangeValue(ToWx(fields.E_indirizzo));
-    E_telefono->ChangeValue(ToWx(fields.E_telefono));
-    E_cellulare->ChangeValue(ToWx(fields.E_cellulare));
-    E_fax->ChangeValue(ToWx(fields.E_fax));
-    E_email->ChangeValue(ToWx(fields.E_email));
-    E_website->ChangeValue(ToWx(fields.E_website));
-    E_nascita->ChangeValue(ToWx(fields.E_nascita));
-    E_note->ChangeValue(ToWx(fields.E_note));
-    BitBtn3->Show(fields.BitBtn3Visible);
+    for (const auto& [control, member] : ControlFields())
+        control->ChangeValue(ToWx(form_.fields.*member));
+    deleteButton_->Show(form_.fields.deleteVisible);
     form_.Prepare();
     MirrorForm();
 }
@@ -226,11 +222,11 @@ void ContactDialog::ShowLabel(wxStaticText* label, const LabelLook& look) {
 }
 
 void ContactDialog::MirrorForm() {
-    ShowLabel(Label6, form_.Label6);
-    ShowLabel(Label7, form_.Label7);
-    CheckBox1->SetValue(form_.Fields().CheckBox1);
-    E_nascita->Enable(form_.E_nascitaEnabled);
-    Label8->Enable(form_.E_nascitaEnabled);
+    ShowLabel(emailLabel_, form_.emailLabel);
+    ShowLabel(webSiteLabel_, form_.webSiteLabel);
+    birthdayNoticeBox_->SetValue(form_.fields.birthdayNotice);
+    birthDateEdit_->Enable(form_.birthDateEnabled);
+    birthDateLabel_->Enable(form_.birthDateEnabled);
 }
 
 ContactOutcome ContactDialog::Run() {
@@ -246,13 +242,17 @@ ContactOutcome ContactDialog::Run() {
     }
 }
 
-void ContactDialog::Finish(int result) {
-    FinishModal(*this, result);
+void ContactDialog::OnOk() {
+    if (form_.OnOk()) Finish(wxID_OK);
 }
 
-ContactOutcome ContactView::ShowModal(AddressBook&) {
-    ContactDialog window(parent_, form_, skinFolder_);
-    return window.Run();
+void ContactDialog::OnDelete() {
+    form_.OnDelete();
+    Finish(wxID_ABORT);
+}
+
+void ContactDialog::Finish(int result) {
+    FinishModal(*this, result);
 }
 
 }  // namespace agendix

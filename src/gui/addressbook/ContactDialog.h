@@ -1,8 +1,10 @@
 #pragma once
-// The contact window " Rubrica ": a skinned modal window over the fields of AddressBook. Its rules
-// are in ContactForm (core); this window draws the controls, forwards their events and mirrors the
+// The contact window " Rubrica ": a skinned modal window over the fields of a ContactForm, which
+// holds its rules (core); this window draws the controls, forwards their events and mirrors the
 // form's state.
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
@@ -24,27 +26,30 @@ class ContactDialog final : public SkinnedDialog {
     // Shows the window modally over the form's fields and tells how it was closed.
     ContactOutcome Run();
 
-    wxTextCtrl* E_nome;
-    wxTextCtrl* E_cognome;
-    wxTextCtrl* E_indirizzo;
-    wxTextCtrl* E_telefono;
-    wxTextCtrl* E_cellulare;
-    wxTextCtrl* E_fax;
-    wxTextCtrl* E_email;
-    wxTextCtrl* E_website;
-    wxTextCtrl* E_nascita;
-    wxTextCtrl* E_note;
-    wxCheckBox* CheckBox1;
-    wxStaticText* Label6;   // "E-Mail", clickable
-    wxStaticText* Label7;   // "Web Site", clickable
-    wxStaticText* Label8;   // "Data nascita"
-    wxStaticText* Label10;  // "Notifica compleanno", clickable
-    wxButton* BitBtn1;      // OK
-    wxButton* BitBtn2;      // Annulla
-    wxButton* BitBtn3;      // Elimina
-    MoverBinding move1{this};
+    wxTextCtrl* givenNameEdit_;
+    wxTextCtrl* surnameEdit_;
+    wxTextCtrl* addressEdit_;
+    wxTextCtrl* telephoneEdit_;
+    wxTextCtrl* mobileEdit_;
+    wxTextCtrl* faxEdit_;
+    wxTextCtrl* emailEdit_;
+    wxTextCtrl* websiteEdit_;
+    wxTextCtrl* birthDateEdit_;
+    wxTextCtrl* noteEdit_;
+    wxCheckBox* birthdayNoticeBox_;
+    wxStaticText* emailLabel_;           // "E-Mail", clickable
+    wxStaticText* webSiteLabel_;         // "Web Site", clickable
+    wxStaticText* birthDateLabel_;       // "Data nascita"
+    wxStaticText* birthdayNoticeLabel_;  // "Notifica compleanno", clickable
+    wxButton* okButton_;
+    wxButton* cancelButton_;  // "Annulla"
+    wxButton* deleteButton_;  // "Elimina"
+    MoverBinding mover{this};
 
   private:
+    using ControlField = std::pair<wxTextCtrl*, std::string ContactFields::*>;
+    // Each text control with the form field it shows.
+    std::array<ControlField, 10> ControlFields() const;
     void FieldsToControls();
     // The width the birth date field needs for a whole date.
     int DateFieldWidth() const;
@@ -53,24 +58,12 @@ class ContactDialog final : public SkinnedDialog {
     void ShowLabel(wxStaticText* label, const LabelLook& look);
     void MirrorForm();
     void Finish(int result);
+    void OnOk();
+    void OnDelete();
 
     ContactForm& form_;
     std::vector<wxTextCtrl*> toRightEnd_;  // the fields that reach the right edge
     int extra_ = 0;                        // how much wider than its usual width the window is
-};
-
-// The view AddressBook shows its window through.
-class ContactView final : public ContactWindowView {
-  public:
-    // parent may be nullptr; skinFolder is the program folder's "current/".
-    ContactView(ContactForm& form, wxWindow* parent, std::string skinFolder)
-        : form_(form), parent_(parent), skinFolder_(std::move(skinFolder)) {}
-    ContactOutcome ShowModal(AddressBook& store) override;
-
-  private:
-    ContactForm& form_;
-    wxWindow* parent_;
-    std::string skinFolder_;
 };
 
 }  // namespace agendix

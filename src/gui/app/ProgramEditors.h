@@ -11,8 +11,9 @@ namespace agendix {
 class ProgramEditors final : public Editors {
   public:
     // All three must outlive this object.
-    ProgramEditors(AgendaWindows& agenda, AddressBookWindows& office, CreditsWindow& credits)
-        : agenda_(agenda), addressWindows_(office), credits_(credits) {}
+    ProgramEditors(AgendaWindows& agenda, AddressBookWindows& addressWindows,
+                   CreditsWindow& credits)
+        : agenda_(agenda), addressWindows_(addressWindows), credits_(credits) {}
 
     int NewEventForDate(DateTime date) override { return agenda_.NewEventForDate(date); }
     int EditEvent(const EventRef& ref, bool fromAlert) override {
@@ -21,8 +22,8 @@ class ProgramEditors final : public Editors {
     int DeleteDayEvents(const EventRef& ref) override { return agenda_.DeleteDayEvents(ref); }
     bool EditDayNotes(const EventRef& ref) override { return agenda_.EditDayNotes(ref); }
     bool DeleteDayNotes(const EventRef& ref) override { return agenda_.DeleteDayNotes(ref); }
-    int new_rubrica() override { return addressWindows_.new_rubrica(); }
-    int edit_rubrica(int number) override { return addressWindows_.edit_rubrica(number); }
+    int NewContact() override { return addressWindows_.NewContact(); }
+    int EditContact(int number) override { return addressWindows_.EditContact(number); }
     int ShowSkinManager() override { return addressWindows_.ShowSkinManager(); }
     void ShowCredits() override { credits_.ShowCredits(); }
 
