@@ -106,7 +106,7 @@ struct Program {
             days.DayEvents.push_back(record);
         }
         days.SaveDayEvents(DayKeyOf(today));
-        form.creazione();
+        form.OnCreate();
         form.Activated(Activation::FirstShow);
         return true;
     }
@@ -140,7 +140,7 @@ void Follow(benchmark::State& state, const std::string& target) {
     const std::string url = "file://" + program.appDir + "current/" + target;
     for (auto _ : state) {
         bool cancel = false;
-        program.form.WebBrowser1BeforeNavigate2(url, cancel, Initiator::User);
+        program.form.FollowLink(url, cancel, Initiator::User);
         benchmark::DoNotOptimize(cancel);
     }
 }

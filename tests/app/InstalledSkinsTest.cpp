@@ -1,7 +1,7 @@
 // Start-up of a fresh per-user program folder from the installed skin packages.
 #include <cstdio>
 
-#include "AppFakes.h"
+#include "support/AppFakes.h"
 #include "core/app/Defaults.h"
 #include "core/app/Startup.h"
 #include "core/archive/Archive.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppFakes.h"
+#include "support/AppFakes.h"
 #include "core/app/Url.h"
 #include "core/platform/Settings.h"
 #include "core/platform/Shell.h"

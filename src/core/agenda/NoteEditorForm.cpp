@@ -17,7 +17,7 @@ bool NoteEditorForm::EditDayNotes(const EventRef& ref) {
     if (!IsDayKey(key)) return false;
     const std::string path = DayArchivePath(dayDir_, key);
     try {
-        Memo1 = StoredTextToNote(ReadDayNotes(path));
+        Text = StoredTextToNote(ReadDayNotes(path));
     } catch (const ArchiveError& error) {
         // An empty memo over notes that could not be read would replace them on OK.
         dialog_.MexDialog(DayReadErrorText(key, error.what()));
@@ -26,7 +26,7 @@ bool NoteEditorForm::EditDayNotes(const EventRef& ref) {
     for (;;) {
         if (view_.ShowModal(*this) != kModalOk) return true;
         try {
-            WriteDayNotes(path, NoteToStoredText(Memo1));
+            WriteDayNotes(path, NoteToStoredText(Text));
             return true;
         } catch (const ArchiveError& error) {
             // The text stays in the dialog, shown again.

@@ -135,7 +135,7 @@ void SkinManagerForm::FillSkinList() {
     Sort();
 }
 
-int SkinManagerForm::ListView1Compare(const SkinRow& a, const SkinRow& b) const {
+int SkinManagerForm::CompareRows(const SkinRow& a, const SkinRow& b) const {
     int result = 0;
     if (SortColumn <= 0) {
         result = CompareText(a.Caption, b.Caption);
@@ -155,7 +155,7 @@ void SkinManagerForm::Sort() {
     if (Selected >= 0 && Selected < static_cast<int>(Rows.size()))
         selectedFile = Rows[Selected].SubItems[kSubFileName];
     std::stable_sort(Rows.begin(), Rows.end(), [this](const SkinRow& a, const SkinRow& b) {
-        return ListView1Compare(a, b) < 0;
+        return CompareRows(a, b) < 0;
     });
     // The selection follows its row.
     Selected = -1;
@@ -164,7 +164,7 @@ void SkinManagerForm::Sort() {
     Changed();
 }
 
-void SkinManagerForm::ListView1ColumnClick(int column) {
+void SkinManagerForm::OnColumnClick(int column) {
     if (column < 0 || column >= static_cast<int>(kSkinColumns.size())) return;
     if (column == SortColumn) Ascending = !Ascending;
     SortColumn = column;
@@ -175,18 +175,18 @@ bool SkinManagerForm::IsActiveRow(const SkinRow& row) const {
     return activeSkinId_ && row.SubItems[kSubSkinId] == std::to_string(activeSkinId_());
 }
 
-bool SkinManagerForm::OpenDialog1CanClose(const std::string& path) {
+bool SkinManagerForm::AcceptSkinFile(const std::string& path) {
     if (PassesSkinPackageTest(path)) return true;
     dialog_.MexDialog(kSkinNotValidText);
     return false;
 }
 
-void SkinManagerForm::add_skinClick() {
+void SkinManagerForm::OnAddSkin() {
     std::string path;
     bool chosen = false;
     // The dialog stays open (is shown again) until a sound package is chosen or it is cancelled.
     while (view_ && view_->ChooseSkinFile(path)) {
-        if (OpenDialog1CanClose(path)) {
+        if (AcceptSkinFile(path)) {
             chosen = true;
             break;
         }
@@ -220,7 +220,7 @@ void SkinManagerForm::DropFiles(const std::vector<std::string>& paths) {
     InstallSkin(paths.front());
 }
 
-void SkinManagerForm::BitBtn1Click() {
+void SkinManagerForm::OnRemoveSkin() {
     if (Rows.size() <= 1) {
         dialog_.MexDialog(kLastSkinText);
         return;
@@ -243,7 +243,7 @@ void SkinManagerForm::BitBtn1Click() {
         }
         if (fallback >= 0) {
             Selected = fallback;
-            Set_defaultClick();
+            OnSetDefault();
         }
     }
     std::error_code ec;
@@ -257,7 +257,7 @@ bool SkinManagerForm::MakeCurrent(const std::string& fileName) {
     return true;
 }
 
-void SkinManagerForm::Set_defaultClick() {
+void SkinManagerForm::OnSetDefault() {
     if (Selected < 0 || Selected >= static_cast<int>(Rows.size())) return;
     const SkinRow& row = Rows[Selected];
     if (ReadShownVersion(row.SubItems[kSubMinVersion]) > ProgramVersion) {

@@ -34,7 +34,7 @@ struct MessageDialogCaptions {
     friend bool operator==(const MessageDialogCaptions&, const MessageDialogCaptions&) = default;
 };
 // A lone second caption becomes the first; no caption at all gives "Ok"; both are normalised.
-MessageDialogCaptions NormaliseMexCaptions(const std::string& first, const std::string& second);
+MessageDialogCaptions NormaliseDialogCaptions(const std::string& first, const std::string& second);
 
 // What the window measured for one dialog: the message font, the buttons as the toolkit draws
 // them (glyph and caption), the skin's frame and the room the screen leaves.
@@ -72,8 +72,8 @@ class MessageDialogForm {
     static constexpr const char* kDefaultSecondCaption = "Annulla";
     // The smallest dialog, and where its buttons sit: a message of a few short lines keeps it.
     static constexpr Size kClientSize{373, 142};
-    static constexpr Rect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};   // BitBtn1
-    static constexpr Rect kSecondButtonRect{184, 96, 184 + 75, 96 + 25};  // BitBtn2
+    static constexpr Rect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};
+    static constexpr Rect kSecondButtonRect{184, 96, 184 + 75, 96 + 25};
     // The widest and tallest it grows to fit a message (less when the screen is smaller).
     static constexpr Size kMaxClientSize{560, 420};
 

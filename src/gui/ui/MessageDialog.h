@@ -20,15 +20,15 @@ class MessageDialog final : public SkinnedDialog {
     // skinFolder is the program folder's "current/".
     MessageDialog(wxWindow* parent, const MessageDialogForm& form, const std::string& skinFolder);
 
-    wxButton* BitBtn1;  // first button: default, result 1
-    wxButton* BitBtn2;  // second button: Escape, result 2
-    MoverBinding move1{this};
+    wxButton* firstButton;  // first button: default, result 1
+    wxButton* secondButton;  // second button: Escape, result 2
+    MoverBinding mover{this};
 
   private:
-    void BitBtn1Click(wxCommandEvent& event);
-    void BitBtn2Click(wxCommandEvent& event);
-    void FormClose(wxCloseEvent& event);
-    void FormKeyDown(wxKeyEvent& event);
+    void OnFirstButton(wxCommandEvent& event);
+    void OnSecondButton(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
     void Finish(int result);
 };
 
