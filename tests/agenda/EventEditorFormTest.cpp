@@ -35,7 +35,6 @@ void Type(EventEditorForm& form, EventField field, const std::string& text) {
     form.LeaveField(field);
 }
 
-
 bool SameEvents(const std::vector<EventRecord>& a, const std::vector<EventRecord>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
@@ -52,7 +51,6 @@ std::string DateTimeText(DateTime value) {
 long long Minutes(DateTime value) {
     return std::llround(value * 1440);
 }
-
 
 class EventEditorFormTest : public EditorFormFixture {
   protected:
@@ -145,8 +143,8 @@ TEST_F(EventEditorFormTest, UnreadableEndDateStopsTheCouplingSilently) {
     view_.steps.push_back([this](EventEditorForm& form) {
         form.SetDuration(30);
         Type(form, EventField::EndDate, "31/02/2003");
-        EXPECT_EQ(form.Fields().endDate, "");  // no such day: the field empties
-        EXPECT_EQ(form.Fields().durationMinutes, 30);        // and nothing else moved
+        EXPECT_EQ(form.Fields().endDate, "");          // no such day: the field empties
+        EXPECT_EQ(form.Fields().durationMinutes, 30);  // and nothing else moved
         EXPECT_TRUE(dialog_.texts.empty());
         return kModalCancel;
     });
@@ -242,7 +240,8 @@ TEST_F(EventEditorFormTest, OkWithoutShortDescriptionAsksAndKeepsTheDialog) {
     view_.steps.push_back([this](EventEditorForm& form) {
         form.TypeText(EventField::Description, "solo la descrizione lunga");
         EXPECT_FALSE(form.OnOk());
-        EXPECT_EQ(dialog_.Showings(), std::vector<std::string>{"Inserire una descrizione breve.|Ok|"});
+        EXPECT_EQ(dialog_.Showings(),
+                  std::vector<std::string>{"Inserire una descrizione breve.|Ok|"});
         EXPECT_EQ(form.Fields().description, "solo la descrizione lunga");  // nothing lost
         return kModalCancel;
     });

@@ -2,9 +2,9 @@
 // messages, the alert request and the running copy coming forward.
 #include <algorithm>
 
-#include "support/AppFixture.h"
 #include "core/agenda/DayStore.h"
 #include "core/app/Defaults.h"
+#include "support/AppFixture.h"
 
 namespace agendix::testing {
 namespace {

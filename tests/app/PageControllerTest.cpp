@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "support/AppFixture.h"
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
 #include "core/app/Defaults.h"
 #include "core/archive/Archive.h"
+#include "support/AppFixture.h"
 
 namespace agendix::testing {
 namespace {

@@ -3,11 +3,11 @@
 #include <regex>
 #include <set>
 
-#include "support/AppFixture.h"
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
 #include "core/app/Defaults.h"
 #include "core/app/Startup.h"
+#include "support/AppFixture.h"
 
 namespace agendix::testing {
 namespace {

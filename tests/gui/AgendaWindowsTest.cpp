@@ -143,14 +143,14 @@ TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
         EXPECT_EQ(Value(w.startTimeEdit), "09:00");
         EXPECT_EQ(Value(w.endDateEdit), "07/03/2003");
         EXPECT_FALSE(w.deleteButton->IsEnabled());  // nothing to delete yet
-        EXPECT_FALSE(w.okButton->IsEnabled());  // no short description yet
+        EXPECT_FALSE(w.okButton->IsEnabled());      // no short description yet
         EXPECT_FALSE(w.printButton->IsShown());
         EXPECT_TRUE(w.notifyCheck->GetValue());
         EXPECT_EQ(Value(w.durationSpin->Field()), "0");
 
         w.titleEdit->SetValue("Dentista");
         w.descriptionEdit->SetValue("Portare la tessera\nsanitaria");
-        w.durationSpin->Field()->SetValue("90");         // typed
+        w.durationSpin->Field()->SetValue("90");   // typed
         EXPECT_EQ(Value(w.endTimeEdit), "10:30");  // the end follows the duration
         EXPECT_EQ(w.durationLabel->GetLabel(), "1 Ora  e 30 Minuti ");
         Screenshot(&w, "event-editor");

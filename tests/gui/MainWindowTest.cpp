@@ -171,9 +171,7 @@ class ProgramTest : public ::testing::Test {
     MainForm& Form() { return *program_->Form(); }
 
     // Clicks a link with the given target in the page shown, as the user would.
-    void ClickLink(const std::string& href) {
-        testing::UserClicksLink(Window().Browser(), href);
-    }
+    void ClickLink(const std::string& href) { testing::UserClicksLink(Window().Browser(), href); }
 
     // Clicks a link and waits until the browser finished loading the page it leads to.
     void FollowLink(const std::string& href) {
@@ -460,8 +458,8 @@ TEST_F(ProgramTest, FrameButtonsAnswerRealKeysFromThePage) {
         Window().Browser()->SetFocus();
         ASSERT_TRUE(PumpUntil([&] {
             const wxWindow* focus = wxWindow::FindFocus();
-            return focus && (focus == Window().Browser() ||
-                             focus->GetParent() == Window().Browser());
+            return focus &&
+                   (focus == Window().Browser() || focus->GetParent() == Window().Browser());
         }));
     };
     auto press = [](int key, int modifiers) {

@@ -413,7 +413,8 @@ void AnswerDialog(const std::function<void(MessageDialog&)>& answer,
                     EXPECT_EQ(dialog->GetClientSize(), wxSize(373, 142));
                     EXPECT_EQ(dialog->firstButton->GetRect().GetRight() + 1, 355);
                 }
-                EXPECT_LT(dialog->secondButton->GetRect().GetRight(), dialog->firstButton->GetPosition().x);
+                EXPECT_LT(dialog->secondButton->GetRect().GetRight(),
+                          dialog->firstButton->GetPosition().x);
                 EXPECT_TRUE(dialog->Frame().Blink());
                 answer(*dialog);
                 return;

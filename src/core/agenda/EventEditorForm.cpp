@@ -222,8 +222,7 @@ void EventEditorForm::ToggleNotify() {
 bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
     const char sep = TimeSeparator();
     const std::string midnight = MidnightText(sep);
-    return ReadMinutes(fields_.startDate, NormaliseTime(fields_.startTime, midnight, sep),
-                       start) &&
+    return ReadMinutes(fields_.startDate, NormaliseTime(fields_.startTime, midnight, sep), start) &&
            ReadMinutes(NormaliseEndDate(fields_.endDate),
                        NormaliseTime(fields_.endTime, midnight, sep), end);
 }
@@ -290,9 +289,10 @@ void EventEditorForm::RecordToFields(const EventRecord& stored) {
     fields_.startTime = TimeTextOf(record.Start, TimeSeparator());
     // Rounded to the nearest minute, a tie to the even one.
     const double minutes = std::nearbyint((record.End - record.Start) * kMinutesPerDay);
-    fields_.durationMinutes = std::isfinite(minutes)
-                         ? static_cast<int>(std::clamp(minutes, double(INT_MIN), double(INT_MAX)))
-                         : 0;
+    fields_.durationMinutes =
+        std::isfinite(minutes)
+            ? static_cast<int>(std::clamp(minutes, double(INT_MIN), double(INT_MAX)))
+            : 0;
     SetDone(record.Done != 0);
     fields_.notify = record.Notify != 0;
     fields_.advanceMinutes = std::min<int>(record.Advance, kMaxAdvance);

@@ -27,7 +27,7 @@ enum : int { kModalNone = 0, kModalOk = 1, kModalCancel = 2, kModalAbort = 3 };
 
 // What the dialog shows. Times are hh:mm and dates dd/mm/yyyy in the regional separators.
 struct EventEditorFields {
-    std::string startDate;       // read-only
+    std::string startDate;  // read-only
     std::string startTime;
     std::string endTime;
     std::string endDate;

@@ -131,8 +131,7 @@ void MainForm::ShowStartPage() {
     }
 }
 
-void MainForm::FollowLink(const std::string& url, bool& cancel,
-                                          Initiator initiator) {
+void MainForm::FollowLink(const std::string& url, bool& cancel, Initiator initiator) {
     bool handled = false;
     Guarded([&] {
         commands_.FollowLink(url, cancel, initiator);

@@ -154,9 +154,8 @@ void SkinManagerForm::Sort() {
     std::string selectedFile;
     if (Selected >= 0 && Selected < static_cast<int>(Rows.size()))
         selectedFile = Rows[Selected].SubItems[kSubFileName];
-    std::stable_sort(Rows.begin(), Rows.end(), [this](const SkinRow& a, const SkinRow& b) {
-        return CompareRows(a, b) < 0;
-    });
+    std::stable_sort(Rows.begin(), Rows.end(),
+                     [this](const SkinRow& a, const SkinRow& b) { return CompareRows(a, b) < 0; });
     // The selection follows its row.
     Selected = -1;
     for (std::size_t k = 0; k < Rows.size() && !selectedFile.empty(); ++k)

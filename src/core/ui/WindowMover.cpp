@@ -13,8 +13,7 @@ void WindowMover::CopyButtonRects() {
 void WindowMover::MouseDown(MouseButton, ShiftState, int x, int y) {
     CopyButtonRects();
     const Rect bounds = owner_.Bounds();
-    if (Resizable && x >= bounds.Width() - kResizeGrip &&
-        y >= bounds.Height() - kResizeGrip) {
+    if (Resizable && x >= bounds.Width() - kResizeGrip && y >= bounds.Height() - kResizeGrip) {
         resizing_ = true;
         dragging_ = false;
         grabPoint_ = {x, y};

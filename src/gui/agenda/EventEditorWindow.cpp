@@ -65,8 +65,8 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
     descriptionEdit = AddEdit(EventField::Description, 8, 160, 385, 58, wxTE_MULTILINE | wxVSCROLL);
     // Text past a field's size is refused as it is typed or pasted; what is there stays.
     titleLimit_ = std::make_unique<ByteLimitedText>(titleEdit, EventEditorForm::kTitleBytes);
-    descriptionLimit_ = std::make_unique<ByteLimitedText>(descriptionEdit, EventEditorForm::kDescriptionBytes,
-                                                   StoredForm::Lines);
+    descriptionLimit_ = std::make_unique<ByteLimitedText>(
+        descriptionEdit, EventEditorForm::kDescriptionBytes, StoredForm::Lines);
 
     printButton = new wxButton(this, wxID_ANY, "Stampa", wxPoint(40, 224), wxSize(75, 25));
     printButton->Hide();
@@ -104,7 +104,7 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
         event.Skip();
     });
     CancelOnEscapeAndClose(*this, kModalCancel);
-    // FormActivate: the dialog takes the focus.
+    // On showing, the short description has the focus.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (event.IsShown()) titleEdit->SetFocus();
         event.Skip();
@@ -150,8 +150,10 @@ void EventEditorWindow::Mirror() {
     MirrorText(endDateEdit, f.endDate);
     if (durationSpin->Value() != f.durationMinutes) durationSpin->SetValue(f.durationMinutes);
     if (advanceSpin->Value() != f.advanceMinutes) advanceSpin->SetValue(f.advanceMinutes);
-    if (durationLabel->GetLabel() != ToWx(f.durationText)) durationLabel->SetLabel(ToWx(f.durationText));
-    if (advanceLabel->GetLabel() != ToWx(f.advanceText)) advanceLabel->SetLabel(ToWx(f.advanceText));
+    if (durationLabel->GetLabel() != ToWx(f.durationText))
+        durationLabel->SetLabel(ToWx(f.durationText));
+    if (advanceLabel->GetLabel() != ToWx(f.advanceText))
+        advanceLabel->SetLabel(ToWx(f.advanceText));
     doneCheck->SetValue(f.done);
     notifyCheck->SetValue(f.notify);
     notifyCheck->Enable(f.notifyEnabled);

@@ -33,14 +33,14 @@ class EventEditorWindow final : public SkinnedDialog {
     wxStaticText* durationLabel;  // the duration in words
     std::unique_ptr<SpinEdit> advanceSpin;
     wxStaticText* advanceLabel;  // the advance notice in words
-    wxCheckBox* doneCheck;  // "Effettuato": its caption toggles it
-    wxCheckBox* notifyCheck;  // "Avvisami"
+    wxCheckBox* doneCheck;       // "Effettuato": its caption toggles it
+    wxCheckBox* notifyCheck;     // "Avvisami"
     wxTextCtrl* titleEdit;
     wxTextCtrl* descriptionEdit;
-    wxButton* printButton;  // "Stampa", hidden
+    wxButton* printButton;   // "Stampa", hidden
     wxButton* deleteButton;  // "Elimina": kModalAbort
     wxButton* cancelButton;  // "Annulla": kModalCancel
-    wxButton* okButton;  // "OK": kModalOk once the form agrees
+    wxButton* okButton;      // "OK": kModalOk once the form agrees
     MoverBinding mover{this};
 
   private:

@@ -25,7 +25,7 @@ NoteEditorWindow::NoteEditorWindow(wxWindow* parent, NoteEditorForm& form,
     SetPosition(wxPoint(NoteEditorForm::kPosition.X, NoteEditorForm::kPosition.Y));
 
     textEdit = new wxTextCtrl(this, wxID_ANY, ToWx(form_.Text), wxPoint(8, 24), wxSize(392, 185),
-                           wxTE_MULTILINE | wxVSCROLL);
+                              wxTE_MULTILINE | wxVSCROLL);
     cancelButton = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
     okButton = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
     okButton->SetDefault();  // Enter in the memo still starts a new line
@@ -36,7 +36,7 @@ NoteEditorWindow::NoteEditorWindow(wxWindow* parent, NoteEditorForm& form,
         Finish(kModalOk);
     });
     CancelOnEscapeAndClose(*this, kModalCancel);
-    // FormActivate: the memo is the active control.
+    // On showing, the notes have the focus.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (event.IsShown()) textEdit->SetFocus();
         event.Skip();

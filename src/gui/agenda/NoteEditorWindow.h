@@ -19,7 +19,7 @@ class NoteEditorWindow final : public SkinnedDialog {
 
     wxTextCtrl* textEdit;
     wxButton* cancelButton;  // "&Annulla": kModalCancel
-    wxButton* okButton;  // "&OK": kModalOk
+    wxButton* okButton;      // "&OK": kModalOk
     MoverBinding mover{this};
 
   private:

@@ -77,7 +77,8 @@ ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
     // Display only: it takes neither the focus nor a selection (a disabled list would grey the
     // text out).
     alertList->DisableFocusFromKeyboard();
-    alertList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { alertList->SetSelection(wxNOT_FOUND); });
+    alertList->Bind(wxEVT_LISTBOX,
+                    [this](wxCommandEvent&) { alertList->SetSelection(wxNOT_FOUND); });
     wxFont font(wxFontInfo().FaceName("Arial"));
     font.SetPixelSize(wxSize(0, 15));
     alertList->SetFont(font);

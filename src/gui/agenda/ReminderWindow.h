@@ -41,7 +41,7 @@ class ReminderDialog final : public SkinnedDialog {
     std::function<void(bool)> OnAnswer;
 
     wxListBox* alertList;
-    wxButton* okButton;  // OK
+    wxButton* okButton;      // OK
     wxButton* cancelButton;  // Annulla
     MoverBinding mover{this};
 

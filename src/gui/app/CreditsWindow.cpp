@@ -104,12 +104,13 @@ CreditsDialog::CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell,
 
     Bevel(this, wxRect(16, 96, 345, 25));
     copyrightLabel = new wxStaticText(this, wxID_ANY, ToWx(form.CopyrightLine()), wxPoint(24, 100),
-                              wxSize(200, 17), wxST_NO_AUTORESIZE);
+                                      wxSize(200, 17), wxST_NO_AUTORESIZE);
     versionLabel = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(213, 100), wxSize(140, 17),
-                              wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+                                    wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
 
-    creditsText = new wxTextCtrl(this, wxID_ANY, ToWx(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxVSCROLL);
+    creditsText =
+        new wxTextCtrl(this, wxID_ANY, ToWx(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxVSCROLL);
     creditsText->SetBackgroundColour(wxColour(234, 234, 234));
     wxFont memoFont = creditsText->GetFont();
     memoFont.SetPixelSize(wxSize(0, 12));
@@ -120,9 +121,10 @@ CreditsDialog::CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell,
 
     Bevel(this, wxRect(16, 216, 345, 49));
     systemLabel = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 224), wxSize(329, 17),
-                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    distributionLabel = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 242), wxSize(329, 17),
-                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    distributionLabel =
+        new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 242), wxSize(329, 17),
+                         wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     for (wxStaticText* label : {copyrightLabel, versionLabel, systemLabel, distributionLabel}) {
         wxFont small = label->GetFont();
         small.SetPixelSize(wxSize(0, 12));
@@ -152,9 +154,9 @@ void CreditsDialog::MirrorForm() {
     distributionLabel->SetLabel(ToWx(form_.DistributionText()));
     const wxSize logo = logoImage->GetBitmap().GetSize();
     logoImage->SetSize(form_.LogoCentred()
-                        ? wxRect(kLogoBox.x + (kLogoBox.width - logo.x) / 2,
-                                 kLogoBox.y + (kLogoBox.height - logo.y) / 2, logo.x, logo.y)
-                        : wxRect(kLogoBox.GetPosition(), logo));
+                           ? wxRect(kLogoBox.x + (kLogoBox.width - logo.x) / 2,
+                                    kLogoBox.y + (kLogoBox.height - logo.y) / 2, logo.x, logo.y)
+                           : wxRect(kLogoBox.GetPosition(), logo));
     dogImage->Show(form_.DogVisible());
     Refresh();
 }

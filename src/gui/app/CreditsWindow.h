@@ -29,9 +29,9 @@ class CreditsDialog final : public SkinnedDialog {
     wxStaticBitmap* logoImage;
     wxStaticBitmap* dogImage;
     wxStaticText* copyrightLabel;  // copyright
-    wxStaticText* versionLabel;  // version
+    wxStaticText* versionLabel;    // version
     wxTextCtrl* creditsText;
-    wxStaticText* systemLabel;  // system
+    wxStaticText* systemLabel;        // system
     wxStaticText* distributionLabel;  // distribution
     wxGenericHyperlinkCtrl* supportLink;
 

@@ -46,11 +46,11 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
     mover.Resizable = false;
 
     skinList = new wxListCtrl(this, wxID_ANY, wxPoint(10, 26),
-                               wxSize(SkinManagerForm::kClientWidth - 20, 226),
-                               wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
+                              wxSize(SkinManagerForm::kClientWidth - 20, 226),
+                              wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
     for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
         skinList->AppendColumn(ToWx(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
-                                kSkinColumns[k].Width);
+                               kSkinColumns[k].Width);
 
     const int buttonsTop = 258;
     addButton =
@@ -63,7 +63,7 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
                      wxPoint(SkinManagerForm::kClientWidth - 130, buttonsTop), wxSize(120, 26));
 
     skinList->Bind(wxEVT_LIST_COL_CLICK,
-                    [this](wxListEvent& event) { form_.OnColumnClick(event.GetColumn()); });
+                   [this](wxListEvent& event) { form_.OnColumnClick(event.GetColumn()); });
     skinList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
         if (!refilling_) form_.Selected = static_cast<int>(event.GetIndex());
     });
@@ -148,7 +148,7 @@ void SkinManagerDialog::ListChanged() {
     }
     if (form_.Selected >= 0 && form_.Selected < skinList->GetItemCount()) {
         skinList->SetItemState(form_.Selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     } else if (skinList->GetItemCount() > 0) {
         // A row always has the keyboard's focus, marked on the screen, so that the arrows and
         // Space have a row to start from: the active skin's, as the list opens.
@@ -172,7 +172,7 @@ void SkinManagerDialog::SelectFocusedRow() {
     if (row < 0 && skinList->GetItemCount() > 0) row = 0;
     if (row < 0) return;
     skinList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     skinList->EnsureVisible(row);
     form_.Selected = static_cast<int>(row);
 }

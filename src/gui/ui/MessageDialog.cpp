@@ -61,11 +61,11 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
 
     // Sized below to what their glyph and caption need.
     firstButton = new wxButton(this, wxID_OK, ToWx(form.FirstCaption()),
-                           At(MessageDialogForm::kFirstButtonRect),
-                           SizeOf(MessageDialogForm::kFirstButtonRect), wxBU_EXACTFIT);
+                               At(MessageDialogForm::kFirstButtonRect),
+                               SizeOf(MessageDialogForm::kFirstButtonRect), wxBU_EXACTFIT);
     secondButton = new wxButton(this, wxID_CANCEL, ToWx(MessageDialogForm::kDefaultSecondCaption),
-                           At(MessageDialogForm::kSecondButtonRect),
-                           SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
+                                At(MessageDialogForm::kSecondButtonRect),
+                                SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
     SetGlyph(firstButton, wxART_TICK_MARK);
     SetGlyph(secondButton, wxART_CROSS_MARK);
     firstButton->SetDefault();
@@ -90,10 +90,10 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
     measures.Screen = ScreenRoom(parent);
     const MessageDialogLayout layout = form.Layout(measures);
     SetClientSize(layout.Client.Width, layout.Client.Height);
-    firstButton->SetSize(At(layout.FirstButton).x, At(layout.FirstButton).y, layout.FirstButton.Width(),
-                     layout.FirstButton.Height());
+    firstButton->SetSize(At(layout.FirstButton).x, At(layout.FirstButton).y,
+                         layout.FirstButton.Width(), layout.FirstButton.Height());
     secondButton->SetSize(At(layout.SecondButton).x, At(layout.SecondButton).y,
-                     layout.SecondButton.Width(), layout.SecondButton.Height());
+                          layout.SecondButton.Width(), layout.SecondButton.Height());
     SetMessageText(layout.Text);
     firstButton->SetFocus();
 

@@ -20,7 +20,7 @@ class MessageDialog final : public SkinnedDialog {
     // skinFolder is the program folder's "current/".
     MessageDialog(wxWindow* parent, const MessageDialogForm& form, const std::string& skinFolder);
 
-    wxButton* firstButton;  // first button: default, result 1
+    wxButton* firstButton;   // first button: default, result 1
     wxButton* secondButton;  // second button: Escape, result 2
     MoverBinding mover{this};
 

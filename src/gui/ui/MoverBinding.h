@@ -3,7 +3,7 @@
 //
 //   MoverBinding mover{this};
 //   mover.HelpHint = "Credits";
-//   mover.OnHelp = [this] { move1Help(); };
+//   mover.OnHelp = [this] { ShowHelp(); };
 #include <string>
 
 #include <wx/event.h>
