@@ -26,7 +26,7 @@ enum ShiftFlag : unsigned {
 };
 using ShiftState = unsigned;
 
-// Parts a window may declare MovableParts; stored, consulted by nothing.
+// Parts a window may declare movable; stored, consulted by nothing.
 enum MoverParts : unsigned { mappbar = 1, mform = 2, mstatbar = 4 };
 using MoverPartSet = unsigned;
 

@@ -23,6 +23,8 @@ class MessageDialog final : public SkinnedDialog {
     wxButton* firstButton;   // first button: default, result 1
     wxButton* secondButton;  // second button: Escape, result 2
     MoverBinding mover{this};
+    // The old name, until the contact window's tests (AddressBookWindowsTest) use firstButton.
+    wxButton*& BitBtn1 = firstButton;
 
   private:
     void OnFirstButton(wxCommandEvent& event);
