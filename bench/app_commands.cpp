@@ -42,7 +42,7 @@ class QuietViews final : public BrowserView,
     void BringToFront() override {}
     void SetTrayIcon(bool) override {}
     void Quit() override {}
-    int MexDialog(const std::string&, const std::string&, const std::string&) override { return 2; }
+    int Ask(const std::string&, const std::string&, const std::string&) override { return 2; }
     void ShowMessageBox(const std::string&, MessageBoxIcon) override {}
     bool Open(const std::string&) override { return true; }
 };
@@ -106,7 +106,7 @@ struct Program {
             days.DayEvents.push_back(record);
         }
         days.SaveDayEvents(DayKeyOf(today));
-        form.creazione();
+        form.OnCreate();
         form.Activated(Activation::FirstShow);
         return true;
     }
@@ -140,7 +140,7 @@ void Follow(benchmark::State& state, const std::string& target) {
     const std::string url = "file://" + program.appDir + "current/" + target;
     for (auto _ : state) {
         bool cancel = false;
-        program.form.WebBrowser1BeforeNavigate2(url, cancel, Initiator::User);
+        program.form.FollowLink(url, cancel, Initiator::User);
         benchmark::DoNotOptimize(cancel);
     }
 }

@@ -24,10 +24,9 @@ namespace fs = std::filesystem;
 
 class RecordingDialog : public MessageDialogView {
   public:
-    int MexDialog(const std::string& text, const std::string& first,
-                  const std::string& second) override {
+    int Ask(const std::string& text, const std::string& first, const std::string& second) override {
         shown.push_back({text, first, second});
-        return kMexFirstButton;
+        return kFirstButton;
     }
     struct Shown {
         std::string text, first, second;

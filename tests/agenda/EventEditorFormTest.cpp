@@ -10,77 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "EditorFormFixture.h"
 #include "core/agenda/DayStore.h"
 #include "core/agenda/EventEditorForm.h"
-#include "core/agenda/NoteEditorForm.h"
 #include "core/archive/Archive.h"
 #include "core/platform/Clock.h"
 #include "core/platform/RegionalSettings.h"
 #include "core/util/DateEntry.h"
 #include "core/util/TimeEntry.h"
 
-namespace agendix {
+namespace agendix::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingDialog : public MessageDialogView {
-  public:
-    int MexDialog(const std::string& text, const std::string& first,
-                  const std::string& second) override {
-        shown.push_back(text + "|" + first + "|" + second);
-        return kMexFirstButton;
-    }
-    std::vector<std::string> shown;
-};
-
-// Plays the user: each show of the dialog runs the next step, which acts on the form and returns
-// how the dialog closed.
-template <class Form>
-class ScriptedView {
-  public:
-    using Step = std::function<int(Form&)>;
-    std::deque<Step> steps;
-    int shows = 0;
-
-    int Run(Form& form) {
-        ++shows;
-        if (steps.empty()) {
-            ADD_FAILURE() << "the dialog was shown more often than scripted";
-            return kModalCancel;
-        }
-        Step step = steps.front();
-        steps.pop_front();
-        return step(form);
-    }
-};
-
-class ScriptedEventView : public EventEditorView, public ScriptedView<EventEditorForm> {
-  public:
-    int ShowModal(EventEditorForm& form) override { return Run(form); }
-};
-
-class ScriptedNoteView : public NoteEditorView, public ScriptedView<NoteEditorForm> {
-  public:
-    int ShowModal(NoteEditorForm& form) override { return Run(form); }
-};
-
 // OK pressed, as the window does it: the dialog closes only when the form agrees.
 int PressOk(EventEditorForm& form) {
-    return form.BitBtn3Click() ? kModalOk : kModalNone;
+    return form.OnOk() ? kModalOk : kModalNone;
 }
 
 void Type(EventEditorForm& form, EventField field, const std::string& text) {
     form.EnterField(field);
     form.TypeText(field, text);
     form.LeaveField(field);
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool SameEvents(const std::vector<EventRecord>& a, const std::vector<EventRecord>& b) {
@@ -100,64 +52,10 @@ long long Minutes(DateTime value) {
     return std::llround(value * 1440);
 }
 
-class EditorTest : public ::testing::Test {
+class EventEditorFormTest : public EditorFormFixture {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/agendix-editor-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        appDir_ = std::string(pattern) + "/";
-        fs::create_directories(appDir_ + "day");
-    }
-    void TearDown() override { fs::remove_all(appDir_); }
-
-    std::string DayFile(const std::string& key) const { return appDir_ + "day/" + key + ".day"; }
-
-    EventRecord Event(int number, double startHour, double hours, const std::string& title) {
-        EventRecord r;
-        r.Id.assign(MakeEventId(number, day_));
-        r.Start = day_ + startHour / 24;
-        r.End = r.Start + hours / 24;
-        r.Notify = 1;
-        r.Title.assign(title);
-        r.Description.assign("Portare i documenti\r\n  rientro\r\n");
-        return r;
-    }
-
-    void StoreDay(const std::vector<EventRecord>& events, const std::string& notes = "") {
-        DayStore store(appDir_);
-        store.DayEvents = events;
-        if (!events.empty()) {
-            ASSERT_EQ(store.SaveDayEvents(key_), kDaySaved);
-        }
-        if (!notes.empty()) {
-            Archive archive(DayFile(key_));
-            archive.WriteEntryText("notes.dat", notes);
-        }
-    }
-
-    std::vector<EventRecord> StoredEvents() {
-        DayStore store(appDir_);
-        store.LoadDay(key_, false, false);
-        return store.DayEvents;
-    }
-
-    void WriteDamagedDay() {
-        std::ofstream(DayFile(key_), std::ios::binary) << "questo non è un archivio, solo testo";
-    }
-
-    FixedRegionalSettings regional_;
-    FixedClock clock_{EncodeDate(2003, 6, 1)};
-    std::string appDir_;
-    RecordingDialog dialog_;
-    ScriptedEventView view_;
-    const DateTime day_ = EncodeDate(2003, 3, 7);
-    const std::string key_ = "07-03-2003";
-};
-
-class EventEditorFormTest : public EditorTest {
-  protected:
-    void SetUp() override {
-        EditorTest::SetUp();
+        EditorFormFixture::SetUp();
         store_ = std::make_unique<DayStore>(appDir_);
         form_ = std::make_unique<EventEditorForm>(*store_, view_, dialog_, regional_, clock_);
         form_->RefreshAlerts = [this] { ++refreshes_; };
@@ -175,20 +73,20 @@ class EventEditorFormTest : public EditorTest {
 TEST_F(EventEditorFormTest, NewEventFromADayLinkStartsEmptyAtMidnight) {
     view_.steps.push_back([](EventEditorForm& form) {
         const EventEditorFields& f = form.Fields();
-        EXPECT_EQ(f.data_inizio, "07/03/2003");
-        EXPECT_EQ(f.data_termine, "07/03/2003");
-        EXPECT_EQ(f.ora_inizio, "00:00");
-        EXPECT_EQ(f.ora_termine, "00:00");
-        EXPECT_EQ(f.durata, 0);
-        EXPECT_EQ(f.SpinEdit1, 0);
-        EXPECT_FALSE(f.CheckBox1);
-        EXPECT_TRUE(f.CheckBox2);
+        EXPECT_EQ(f.startDate, "07/03/2003");
+        EXPECT_EQ(f.endDate, "07/03/2003");
+        EXPECT_EQ(f.startTime, "00:00");
+        EXPECT_EQ(f.endTime, "00:00");
+        EXPECT_EQ(f.durationMinutes, 0);
+        EXPECT_EQ(f.advanceMinutes, 0);
+        EXPECT_FALSE(f.done);
+        EXPECT_TRUE(f.notify);
         EXPECT_TRUE(f.notifyEnabled);
         EXPECT_FALSE(f.deleteEnabled);
         EXPECT_FALSE(f.okEnabled);
-        EXPECT_EQ(f.Edit1, "");
-        EXPECT_EQ(f.Memo1, "");
-        EXPECT_EQ(f.Label6, "");
+        EXPECT_EQ(f.title, "");
+        EXPECT_EQ(f.description, "");
+        EXPECT_EQ(f.durationText, "");
         return kModalCancel;
     });
     EXPECT_EQ(Form().NewEventForDate(day_), 2);
@@ -199,15 +97,15 @@ TEST_F(EventEditorFormTest, NewEventFromADayLinkStartsEmptyAtMidnight) {
 
 TEST_F(EventEditorFormTest, DurationMovesTheEndAcrossMidnight) {
     view_.steps.push_back([](EventEditorForm& form) {
-        EXPECT_EQ(form.Fields().ora_inizio, "23:00");  // the proposed start
+        EXPECT_EQ(form.Fields().startTime, "23:00");  // the proposed start
         form.SetDuration(90);
-        EXPECT_EQ(form.Fields().ora_termine, "00:30");
-        EXPECT_EQ(form.Fields().data_termine, "08/03/2003");
-        EXPECT_EQ(form.Fields().Label6, "1 Ora  e 30 Minuti ");
+        EXPECT_EQ(form.Fields().endTime, "00:30");
+        EXPECT_EQ(form.Fields().endDate, "08/03/2003");
+        EXPECT_EQ(form.Fields().durationText, "1 Ora  e 30 Minuti ");
         form.SetDuration(-20);  // a negative duration is none
-        EXPECT_EQ(form.Fields().durata, 0);
-        EXPECT_EQ(form.Fields().ora_termine, "23:00");
-        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
+        EXPECT_EQ(form.Fields().durationMinutes, 0);
+        EXPECT_EQ(form.Fields().endTime, "23:00");
+        EXPECT_EQ(form.Fields().endDate, "07/03/2003");
         return kModalCancel;
     });
     Form().NewEventForDate(day_ + 23.0 / 24);
@@ -216,26 +114,26 @@ TEST_F(EventEditorFormTest, DurationMovesTheEndAcrossMidnight) {
 TEST_F(EventEditorFormTest, TypedEndSetsTheDurationAndNeverPrecedesTheStart) {
     view_.steps.push_back([](EventEditorForm& form) {
         Type(form, EventField::StartTime, "930");
-        EXPECT_EQ(form.Fields().ora_inizio, "09:30");
-        EXPECT_EQ(form.Fields().ora_termine, "09:30");  // duration 0 follows the start
+        EXPECT_EQ(form.Fields().startTime, "09:30");
+        EXPECT_EQ(form.Fields().endTime, "09:30");  // duration 0 follows the start
 
         Type(form, EventField::EndTime, "11");
-        EXPECT_EQ(form.Fields().ora_termine, "11:00");
-        EXPECT_EQ(form.Fields().durata, 90);
-        EXPECT_EQ(form.Fields().Label6, "1 Ora  e 30 Minuti ");
+        EXPECT_EQ(form.Fields().endTime, "11:00");
+        EXPECT_EQ(form.Fields().durationMinutes, 90);
+        EXPECT_EQ(form.Fields().durationText, "1 Ora  e 30 Minuti ");
 
         Type(form, EventField::EndDate, "8.3.03");
-        EXPECT_EQ(form.Fields().data_termine, "08/03/2003");
-        EXPECT_EQ(form.Fields().durata, 1440 + 90);
+        EXPECT_EQ(form.Fields().endDate, "08/03/2003");
+        EXPECT_EQ(form.Fields().durationMinutes, 1440 + 90);
 
         Type(form, EventField::EndDate, "07032003");
         Type(form, EventField::EndTime, "8.15");  // before the start
-        EXPECT_EQ(form.Fields().durata, 0);
-        EXPECT_EQ(form.Fields().ora_termine, "09:30");
-        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
+        EXPECT_EQ(form.Fields().durationMinutes, 0);
+        EXPECT_EQ(form.Fields().endTime, "09:30");
+        EXPECT_EQ(form.Fields().endDate, "07/03/2003");
 
         Type(form, EventField::StartTime, "2590");
-        EXPECT_EQ(form.Fields().ora_inizio, "23:59");
+        EXPECT_EQ(form.Fields().startTime, "23:59");
         return kModalCancel;
     });
     Form().NewEventForDate(day_);
@@ -245,9 +143,9 @@ TEST_F(EventEditorFormTest, UnreadableEndDateStopsTheCouplingSilently) {
     view_.steps.push_back([this](EventEditorForm& form) {
         form.SetDuration(30);
         Type(form, EventField::EndDate, "31/02/2003");
-        EXPECT_EQ(form.Fields().data_termine, "");  // no such day: the field empties
-        EXPECT_EQ(form.Fields().durata, 30);        // and nothing else moved
-        EXPECT_TRUE(dialog_.shown.empty());
+        EXPECT_EQ(form.Fields().endDate, "");          // no such day: the field empties
+        EXPECT_EQ(form.Fields().durationMinutes, 30);  // and nothing else moved
+        EXPECT_TRUE(dialog_.texts.empty());
         return kModalCancel;
     });
     Form().NewEventForDate(day_);
@@ -256,11 +154,11 @@ TEST_F(EventEditorFormTest, UnreadableEndDateStopsTheCouplingSilently) {
 TEST_F(EventEditorFormTest, AdvanceNoticeIsKeptWithinADay) {
     view_.steps.push_back([](EventEditorForm& form) {
         form.SetAdvance(90);
-        EXPECT_EQ(form.Fields().Label10, "1 Ora  e 30 Minuti ");
+        EXPECT_EQ(form.Fields().advanceText, "1 Ora  e 30 Minuti ");
         form.SetAdvance(5000);
-        EXPECT_EQ(form.Fields().SpinEdit1, 1440);
+        EXPECT_EQ(form.Fields().advanceMinutes, 1440);
         form.SetAdvance(-15);
-        EXPECT_EQ(form.Fields().SpinEdit1, 0);
+        EXPECT_EQ(form.Fields().advanceMinutes, 0);
         return kModalCancel;
     });
     Form().NewEventForDate(day_);
@@ -268,15 +166,15 @@ TEST_F(EventEditorFormTest, AdvanceNoticeIsKeptWithinADay) {
 
 TEST_F(EventEditorFormTest, DoneDisablesTheAlertAndCaptionsToggle) {
     view_.steps.push_back([](EventEditorForm& form) {
-        form.L_effettuatoClick();
-        EXPECT_TRUE(form.Fields().CheckBox1);
+        form.ToggleDone();
+        EXPECT_TRUE(form.Fields().done);
         EXPECT_FALSE(form.Fields().notifyEnabled);
-        form.Label11Click();  // disabled: no effect
-        EXPECT_TRUE(form.Fields().CheckBox2);
+        form.ToggleNotify();  // disabled: no effect
+        EXPECT_TRUE(form.Fields().notify);
         form.SetDone(false);
         EXPECT_TRUE(form.Fields().notifyEnabled);
-        form.Label11Click();
-        EXPECT_FALSE(form.Fields().CheckBox2);
+        form.ToggleNotify();
+        EXPECT_FALSE(form.Fields().notify);
         return kModalCancel;
     });
     Form().NewEventForDate(day_);
@@ -286,12 +184,12 @@ TEST_F(EventEditorFormTest, TextLimitsCountBytesWithoutSplittingCharacters) {
     view_.steps.push_back([](EventEditorForm& form) {
         const std::string e = "\xC3\xA8";  // "è", two bytes
         form.TypeText(EventField::Title, std::string(39, 'a') + e);
-        EXPECT_EQ(form.Fields().Edit1, std::string(39, 'a'));
+        EXPECT_EQ(form.Fields().title, std::string(39, 'a'));
         form.TypeText(EventField::Title, std::string(38, 'a') + e + "zzz");
-        EXPECT_EQ(form.Fields().Edit1, std::string(38, 'a') + e);
+        EXPECT_EQ(form.Fields().title, std::string(38, 'a') + e);
 
         form.TypeText(EventField::Description, std::string(1500, 'd'));
-        EXPECT_EQ(form.Fields().Memo1, std::string(998, 'd'));  // + CR LF = 1000
+        EXPECT_EQ(form.Fields().description, std::string(998, 'd'));  // + CR LF = 1000
         return kModalCancel;
     });
     Form().NewEventForDate(day_);
@@ -341,9 +239,10 @@ TEST_F(EventEditorFormTest, OkStoresTheNewEventWithEveryField) {
 TEST_F(EventEditorFormTest, OkWithoutShortDescriptionAsksAndKeepsTheDialog) {
     view_.steps.push_back([this](EventEditorForm& form) {
         form.TypeText(EventField::Description, "solo la descrizione lunga");
-        EXPECT_FALSE(form.BitBtn3Click());
-        EXPECT_EQ(dialog_.shown, std::vector<std::string>{"Inserire una descrizione breve.|Ok|"});
-        EXPECT_EQ(form.Fields().Memo1, "solo la descrizione lunga");  // nothing lost
+        EXPECT_FALSE(form.OnOk());
+        EXPECT_EQ(dialog_.Showings(),
+                  std::vector<std::string>{"Inserire una descrizione breve.|Ok|"});
+        EXPECT_EQ(form.Fields().description, "solo la descrizione lunga");  // nothing lost
         return kModalCancel;
     });
     EXPECT_EQ(Form().NewEventForDate(day_), 2);
@@ -358,9 +257,9 @@ TEST_F(EventEditorFormTest, OkFinishesTheFieldBeingTypedAndRepairsAnEmptiedEndDa
         // first, the next OK stores it.
         form.EnterField(EventField::EndDate);
         form.TypeText(EventField::EndDate, "");
-        EXPECT_FALSE(form.BitBtn3Click());
-        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
-        EXPECT_EQ(form.Fields().ora_termine, "13:00");
+        EXPECT_FALSE(form.OnOk());
+        EXPECT_EQ(form.Fields().endDate, "07/03/2003");
+        EXPECT_EQ(form.Fields().endTime, "13:00");
         return PressOk(form);
     });
     EXPECT_EQ(Form().NewEventForDate(day_ + 0.5), 1);
@@ -408,11 +307,11 @@ TEST_F(EventEditorFormTest, OkStoresWhatTheDialogShowed) {
         view_.steps.push_back([&](EventEditorForm& form) {
             form.TypeText(EventField::Title, "Riunione");
             c.typing(form);
-            const bool closed = form.BitBtn3Click();
+            const bool closed = form.OnOk();
             EXPECT_EQ(closed, c.closesAtOnce);
-            EXPECT_EQ(form.Fields().ora_inizio, c.start);
-            EXPECT_EQ(form.Fields().ora_termine, c.end);
-            EXPECT_EQ(form.Fields().data_termine, c.endDate);
+            EXPECT_EQ(form.Fields().startTime, c.start);
+            EXPECT_EQ(form.Fields().endTime, c.end);
+            EXPECT_EQ(form.Fields().endDate, c.endDate);
             return closed ? kModalOk : PressOk(form);
         });
         ASSERT_EQ(Form().NewEventForDate(day_), 1);
@@ -450,7 +349,7 @@ TEST_F(EventEditorFormTest, FullDayIsRefusedBeforeAnythingIsTyped) {
     const std::vector<EventRecord> before = StoredEvents();
     EXPECT_EQ(Form().NewEventForDate(day_), 0);
     EXPECT_EQ(view_.shows, 0);
-    EXPECT_EQ(dialog_.shown, std::vector<std::string>{std::string(kDayFullMessage) + "||"});
+    EXPECT_EQ(dialog_.Showings(), std::vector<std::string>{std::string(kDayFullMessage) + "||"});
     EXPECT_TRUE(SameEvents(StoredEvents(), before));
 }
 
@@ -463,14 +362,14 @@ TEST_F(EventEditorFormTest, EditingWithoutChangesStoresTheSameRecord) {
 
     view_.steps.push_back([](EventEditorForm& form) {
         const EventEditorFields& f = form.Fields();
-        EXPECT_EQ(f.ora_inizio, "14:30");
-        EXPECT_EQ(f.ora_termine, "15:45");
-        EXPECT_EQ(f.durata, 75);
-        EXPECT_EQ(f.SpinEdit1, 30);
-        EXPECT_EQ(f.Edit1, "Cena con Anna");
-        EXPECT_EQ(f.Memo1, "  rientro a capo\n\nfine  ");
+        EXPECT_EQ(f.startTime, "14:30");
+        EXPECT_EQ(f.endTime, "15:45");
+        EXPECT_EQ(f.durationMinutes, 75);
+        EXPECT_EQ(f.advanceMinutes, 30);
+        EXPECT_EQ(f.title, "Cena con Anna");
+        EXPECT_EQ(f.description, "  rientro a capo\n\nfine  ");
         EXPECT_TRUE(f.deleteEnabled);
-        EXPECT_FALSE(f.CheckBox1);
+        EXPECT_FALSE(f.done);
         return PressOk(form);
     });
     EXPECT_EQ(Form().EditEvent("03" + key_, false), -1);
@@ -511,10 +410,10 @@ TEST_F(EventEditorFormTest, DamagedTimesOpenOnTheDayAndCanBeMended) {
     broken.End = 1e300;
     StoreDay({broken});
     view_.steps.push_back([](EventEditorForm& form) {
-        EXPECT_EQ(form.Fields().data_inizio, "07/03/2003");
-        EXPECT_EQ(form.Fields().ora_inizio, "00:00");
-        EXPECT_EQ(form.Fields().data_termine, "07/03/2003");
-        EXPECT_EQ(form.Fields().durata, 0);
+        EXPECT_EQ(form.Fields().startDate, "07/03/2003");
+        EXPECT_EQ(form.Fields().startTime, "00:00");
+        EXPECT_EQ(form.Fields().endDate, "07/03/2003");
+        EXPECT_EQ(form.Fields().durationMinutes, 0);
         Type(form, EventField::StartTime, "10");
         return PressOk(form);
     });
@@ -528,7 +427,7 @@ TEST_F(EventEditorFormTest, DamagedTimesOpenOnTheDayAndCanBeMended) {
 TEST_F(EventEditorFormTest, OpenedFromAnAlertTheEventIsDone) {
     StoreDay({Event(1, 10, 1, "Telefonare")});
     view_.steps.push_back([](EventEditorForm& form) {
-        EXPECT_TRUE(form.Fields().CheckBox1);
+        EXPECT_TRUE(form.Fields().done);
         EXPECT_FALSE(form.Fields().notifyEnabled);
         return PressOk(form);
     });
@@ -583,8 +482,8 @@ TEST_F(EventEditorFormTest, DamagedDayIsReportedAndLeftAsItWas) {
     EXPECT_EQ(Form().NewEventForDate(day_), 0);
     EXPECT_EQ(Form().EditEvent("01" + key_, false), -1);
     EXPECT_EQ(view_.shows, 0);
-    ASSERT_EQ(dialog_.shown.size(), 2u);
-    for (const std::string& text : dialog_.shown) {
+    ASSERT_EQ(dialog_.Showings().size(), 2u);
+    for (const std::string& text : dialog_.Showings()) {
         EXPECT_NE(text.find("07-03-2003"), std::string::npos) << text;
         EXPECT_NE(text.find("non si può leggere"), std::string::npos) << text;
     }
@@ -600,126 +499,16 @@ TEST_F(EventEditorFormTest, FailedStoreShowsTheDialogAgainWithWhatWasTyped) {
         return PressOk(form);
     });
     view_.steps.push_back([](EventEditorForm& form) {
-        EXPECT_EQ(form.Fields().Edit1, "Dentista");
-        EXPECT_EQ(form.Fields().Memo1, "testo lungo");
+        EXPECT_EQ(form.Fields().title, "Dentista");
+        EXPECT_EQ(form.Fields().description, "testo lungo");
         return kModalCancel;
     });
     EXPECT_EQ(Form().NewEventForDate(day_), 2);
     EXPECT_EQ(view_.shows, 2);
-    ASSERT_EQ(dialog_.shown.size(), 1u);
-    EXPECT_NE(dialog_.shown[0].find("non si può scrivere"), std::string::npos);
+    ASSERT_EQ(dialog_.Showings().size(), 1u);
+    EXPECT_NE(dialog_.Showings()[0].find("non si può scrivere"), std::string::npos);
     EXPECT_EQ(refreshes_, 0);
 }
 
-// --- notes ------------------------------------------------------------------------------------
-
-class MemoEditorFormTest : public EditorTest {
-  protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        form_ = std::make_unique<NoteEditorForm>(appDir_, memoView_, dialog_);
-    }
-    std::string StoredNotes() {
-        DayStore store(appDir_);
-        store.LoadDay(key_, true, false);
-        return store.DayNotes;
-    }
-    std::unique_ptr<NoteEditorForm> form_;
-    ScriptedNoteView memoView_;
-};
-
-TEST_F(MemoEditorFormTest, NotesForADayWithoutArchiveMakeIt) {
-    memoView_.steps.push_back([](NoteEditorForm& form) {
-        EXPECT_EQ(form.Memo1, "");
-        form.Memo1 = "Riunione ore 9\nportare i documenti";
-        return kModalOk;
-    });
-    EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
-    EXPECT_EQ(StoredNotes(), "Riunione ore 9\r\nportare i documenti\r\n");
-    DayStore store(appDir_);
-    EXPECT_EQ(store.LoadDay(key_, true, true), 0);
-    ASSERT_EQ(store.DayEvents.size(), 1u);
-    EXPECT_EQ(store.DayEvents[0].Title.str(), "Riunione ore 9...");
-}
-
-TEST_F(MemoEditorFormTest, StoredNotesComeBackUnchanged) {
-    StoreDay({}, "Prima riga\r\n\r\nterza  \r\n");
-    memoView_.steps.push_back([](NoteEditorForm& form) {
-        EXPECT_EQ(form.Memo1, "Prima riga\n\nterza  ");
-        form.Memo1 = "cambiato";
-        return kModalCancel;
-    });
-    EXPECT_TRUE(
-        form_->EditDayNotes("xx" + key_));  // cancelled: the page is shown again all the same
-    EXPECT_EQ(StoredNotes(), "Prima riga\r\n\r\nterza  \r\n");
-
-    memoView_.steps.push_back([](NoteEditorForm&) { return kModalOk; });
-    EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
-    EXPECT_EQ(StoredNotes(), "Prima riga\r\n\r\nterza  \r\n");
-}
-
-TEST_F(MemoEditorFormTest, EmptiedNotesGoAndTheFileWithThemWhenNoEventsAreLeft) {
-    for (bool withEvents : {false, true}) {
-        fs::remove(DayFile(key_));
-        StoreDay(withEvents ? std::vector<EventRecord>{Event(1, 9, 1, "Uno")}
-                            : std::vector<EventRecord>{},
-                 "Da cancellare\r\n");
-        memoView_.steps.push_back([](NoteEditorForm& form) {
-            form.Memo1.clear();
-            return kModalOk;
-        });
-        EXPECT_TRUE(form_->EditDayNotes("xx" + key_));
-        EXPECT_EQ(fs::exists(DayFile(key_)), withEvents);
-        EXPECT_EQ(StoredNotes(), "");
-        EXPECT_EQ(StoredEvents().size(), withEvents ? 1u : 0u);
-    }
-}
-
-TEST_F(MemoEditorFormTest, DeleteDayNotes) {
-    const struct {
-        bool file, events, notes;
-        bool result, fileLeft;
-    } cases[] = {
-        {false, false, false, false, false}, {true, false, true, true, false},
-        {true, true, true, true, true},      {true, true, false, false, true},
-        {true, false, false, false, false},  // an archive with neither goes all the same
-    };
-    for (const auto& c : cases) {
-        fs::remove(DayFile(key_));
-        if (c.file) {
-            StoreDay(c.events ? std::vector<EventRecord>{Event(1, 9, 1, "Uno")}
-                              : std::vector<EventRecord>{},
-                     c.notes ? "Note\r\n" : "");
-            Archive touch(DayFile(key_));  // an archive even with no entry
-        }
-        EXPECT_EQ(form_->DeleteDayNotes("xx" + key_), c.result);
-        EXPECT_EQ(fs::exists(DayFile(key_)), c.fileLeft);
-        EXPECT_EQ(StoredNotes(), "");
-        EXPECT_EQ(StoredEvents().size(), c.events ? 1u : 0u);
-    }
-    EXPECT_EQ(memoView_.shows, 0);
-}
-
-TEST_F(MemoEditorFormTest, DamagedDayIsReportedAndLeftAsItWas) {
-    WriteDamagedDay();
-    const std::string before = FileBytes(DayFile(key_));
-    EXPECT_FALSE(form_->EditDayNotes("xx" + key_));
-    EXPECT_FALSE(form_->DeleteDayNotes("xx" + key_));
-    EXPECT_EQ(memoView_.shows, 0);
-    ASSERT_EQ(dialog_.shown.size(), 2u);
-    EXPECT_NE(dialog_.shown[0].find("07-03-2003"), std::string::npos);
-    EXPECT_EQ(FileBytes(DayFile(key_)), before);
-}
-
-TEST_F(MemoEditorFormTest, RefsWithoutADayKeyTouchNoFile) {
-    for (const std::string& ref :
-         {std::string("xx../../etc"), std::string("xx"), std::string("xx07-03-20a3")}) {
-        EXPECT_FALSE(form_->EditDayNotes(ref)) << ref;
-        EXPECT_FALSE(form_->DeleteDayNotes(ref)) << ref;
-    }
-    EXPECT_EQ(memoView_.shows, 0);
-    EXPECT_TRUE(fs::is_empty(appDir_ + "day"));
-}
-
 }  // namespace
-}  // namespace agendix
+}  // namespace agendix::testing

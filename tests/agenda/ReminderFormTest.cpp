@@ -231,7 +231,7 @@ TEST_F(ReminderFormTest, CreationLoadsTodayAndTomorrowInDayOrderAndStartsTheSlow
            Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Mattina")});
     Store(14, 12, 2026, {Event("0114-12-2026", At(2026, 12, 14, 8, 0), "Dopodomani")});
 
-    form_->FormCreate();
+    form_->Start();
 
     std::vector<std::string> ids;
     for (const EventRecord& r : form_->PendingEvents()) ids.push_back(r.Id.str());
@@ -241,19 +241,19 @@ TEST_F(ReminderFormTest, CreationLoadsTodayAndTomorrowInDayOrderAndStartsTheSlow
 }
 
 TEST_F(ReminderFormTest, TimerTurnsFastOnlyAtTheFirstCheckThatFindsTheMainWindowActive) {
-    form_->FormCreate();
+    form_->Start();
 
     view_.mainActive = false;  // an editor is open
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(view_.timerInterval, 60000);
 
     view_.mainActive = true;
     view_.visible = true;
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(view_.timerInterval, 60000);
 
     view_.visible = false;
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(view_.timerInterval, 5000);
     EXPECT_TRUE(view_.timerEnabled);
     EXPECT_TRUE(view_.shown.empty());
@@ -261,15 +261,15 @@ TEST_F(ReminderFormTest, TimerTurnsFastOnlyAtTheFirstCheckThatFindsTheMainWindow
 
 TEST_F(ReminderFormTest, AcceptedAlertHandsTheEventOverWithTheTimerOffWhileShown) {
     Store(12, 12, 2026, {Event("0312-12-2026", At(2026, 12, 12, 10, 0), "Riunione", 15)});
-    form_->FormCreate();
+    form_->Start();
 
     clock_.Set(At(2026, 12, 12, 9, 44));
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_TRUE(view_.shown.empty());
 
     clock_.Set(At(2026, 12, 12, 9, 45, 30));
     view_.answerOk = true;
-    form_->Timer1Timer();
+    form_->OnTimer();
     ASSERT_EQ(view_.shown.size(), 1u);
     EXPECT_EQ(view_.shown[0][0], "sabato 12 dicembre 2026, ore 10:00");
     EXPECT_EQ(view_.timerOnWhileShown, std::vector<bool>{false});
@@ -285,10 +285,10 @@ TEST_F(ReminderFormTest, AcceptedAlertHandsTheEventOverWithTheTimerOffWhileShown
 
 TEST_F(ReminderFormTest, DismissedAlertComesBackAtTheNextCheckAndStopsOnceDone) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-    form_->FormCreate();
+    form_->Start();
     view_.answerOk = false;
-    form_->Timer1Timer();
-    form_->Timer1Timer();
+    form_->OnTimer();
+    form_->OnTimer();
     EXPECT_EQ(view_.shown.size(), 2u);
     EXPECT_TRUE(view_.requests.empty());
 
@@ -297,7 +297,7 @@ TEST_F(ReminderFormTest, DismissedAlertComesBackAtTheNextCheckAndStopsOnceDone) 
     store_->DayEvents[0].Done = 1;
     ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
     form_->RefreshAlerts();
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(view_.shown.size(), 2u);
 }
 
@@ -305,13 +305,13 @@ TEST_F(ReminderFormTest, DismissedAlertComesBackAtTheNextCheckAndStopsOnceDone) 
 // off until it is answered; an answer that comes late, or twice, hands over nothing more.
 TEST_F(ReminderFormTest, ShownAlertWaitsForItsAnswerWithTheTimerOff) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-    form_->FormCreate();
+    form_->Start();
     view_.answerAtOnce = false;
-    form_->Timer1Timer();
+    form_->OnTimer();
     ASSERT_EQ(view_.shown.size(), 1u);
     EXPECT_TRUE(form_->AlertShown());
     EXPECT_FALSE(view_.timerEnabled);
-    form_->Timer1Timer();  // a tick that came all the same
+    form_->OnTimer();  // a tick that came all the same
     EXPECT_EQ(view_.shown.size(), 1u);
 
     form_->AlertAnswered(false);  // Annulla, or withdrawn for another window
@@ -320,7 +320,7 @@ TEST_F(ReminderFormTest, ShownAlertWaitsForItsAnswerWithTheTimerOff) {
     EXPECT_EQ(view_.timerInterval, 5000);
     EXPECT_TRUE(view_.requests.empty());
 
-    form_->Timer1Timer();  // still due: back again
+    form_->OnTimer();  // still due: back again
     ASSERT_EQ(view_.shown.size(), 2u);
     form_->AlertAnswered(true);
     form_->AlertAnswered(true);
@@ -347,19 +347,19 @@ TEST(ReminderRules, AlertButtonsTakeKeysOnlyAfterTheGuardTime) {
 
 TEST_F(ReminderFormTest, CheckWithoutDueEventLeavesTheLoadedDayAlone) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 18, 0), "Sera")});
-    form_->FormCreate();
+    form_->Start();
     // The editor's loaded day stands for "no file was read".
     store_->DayEvents = {Event("0920-01-2027", At(2027, 1, 20, 9, 0), "Caricato")};
-    for (int k = 0; k < 3; ++k) form_->Timer1Timer();
+    for (int k = 0; k < 3; ++k) form_->OnTimer();
     ASSERT_EQ(store_->DayEvents.size(), 1u);
     EXPECT_EQ(store_->DayEvents[0].Title.str(), "Caricato");
 }
 
 TEST_F(ReminderFormTest, NoAlertWhileAnotherWindowIsActive) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-    form_->FormCreate();
+    form_->Start();
     view_.mainActive = false;
-    for (int k = 0; k < 3; ++k) form_->Timer1Timer();
+    for (int k = 0; k < 3; ++k) form_->OnTimer();
     EXPECT_TRUE(view_.shown.empty());
 }
 
@@ -368,10 +368,10 @@ TEST_F(ReminderFormTest, TwoDueEventsComeOneAfterTheOtherInDayStartAndTitleOrder
           {Event("0212-12-2026", At(2026, 12, 12, 8, 0), "Zeta"),
            Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Alfa")});
     Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Presto", 1000)});
-    form_->FormCreate();
+    form_->Start();
     EXPECT_EQ(form_->FindDueEvent(), "0112-12-2026");
-    form_->Timer1Timer();
-    form_->Timer1Timer();
+    form_->OnTimer();
+    form_->OnTimer();
 
     for (const char* done : {"0112-12-2026", "0212-12-2026"}) {
         store_->LoadDay("12-12-2026", false, false);
@@ -379,7 +379,7 @@ TEST_F(ReminderFormTest, TwoDueEventsComeOneAfterTheOtherInDayStartAndTitleOrder
             if (r.Id.view() == done) r.Done = 1;
         ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
         form_->RefreshAlerts();
-        form_->Timer1Timer();
+        form_->OnTimer();
     }
     EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"Alfa", "Alfa", "Zeta", "Presto"}));
 }
@@ -387,7 +387,7 @@ TEST_F(ReminderFormTest, TwoDueEventsComeOneAfterTheOtherInDayStartAndTitleOrder
 TEST_F(ReminderFormTest, TomorrowJustAfterMidnightIsDueLateToday) {
     Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Treno", 30)});
     clock_.Set(At(2026, 12, 12, 20, 0));
-    form_->FormCreate();
+    form_->Start();
     clock_.Set(At(2026, 12, 12, 23, 39, 59));
     EXPECT_EQ(form_->FindDueEvent(), "");
     clock_.Set(At(2026, 12, 12, 23, 40, 1));
@@ -396,36 +396,36 @@ TEST_F(ReminderFormTest, TomorrowJustAfterMidnightIsDueLateToday) {
 
 TEST_F(ReminderFormTest, PassingMidnightReadsTheNewTomorrow) {
     // Made on the 12th: the 14th is not among the pending days yet.
-    form_->FormCreate();
+    form_->Start();
     Store(14, 12, 2026, {Event("0114-12-2026", At(2026, 12, 14, 0, 10), "Volo", 30)});
     clock_.Set(At(2026, 12, 13, 23, 41));
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Volo"});
 }
 
 TEST_F(ReminderFormTest, DayEmptiedFromAPageNeitherAlertsNorHidesLaterAlerts) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Cancellato")});
     Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Treno", 30)});
-    form_->FormCreate();
+    form_->Start();
     store_->DeleteDayEvents("xx12-12-2026");  // no rebuild follows a deletion from a page
 
     clock_.Set(At(2026, 12, 12, 10, 0));
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_TRUE(view_.shown.empty());
 
     clock_.Set(At(2026, 12, 12, 23, 45));
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Treno"});
 }
 
 TEST_F(ReminderFormTest, EventChangedOnDiskSinceTheRebuildIsNotShown) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-    form_->FormCreate();
+    form_->Start();
     store_->LoadDay("12-12-2026", false, false);
     store_->DayEvents[0].Notify = 0;
     ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
 
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_TRUE(view_.shown.empty());
     EXPECT_EQ(form_->FindDueEvent(), "");
 }
@@ -434,8 +434,8 @@ TEST_F(ReminderFormTest, IdThatIsNoDayKeyNeverNamesAFile) {
     Store(12, 12, 2026,
           {Event("01../../../x", At(2026, 12, 12, 7, 0), "Strano"),
            Event("0212-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-    form_->FormCreate();
-    form_->Timer1Timer();
+    form_->Start();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Riunione"});
     EXPECT_FALSE(fs::exists(appDir_ + "x.day"));
 }
@@ -446,9 +446,9 @@ TEST_F(ReminderFormTest, DamagedDayArchiveLeavesTheOtherDayAlerting) {
         std::ofstream damaged(appDir_ + "day/12-12-2026.day", std::ios::binary);
         damaged << std::string(200, 'z');
     }
-    ASSERT_NO_THROW(form_->FormCreate());
+    ASSERT_NO_THROW(form_->Start());
     EXPECT_EQ(form_->PendingEvents().size(), 1u);
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Treno"});
     // The damaged file is left as it was.
     EXPECT_EQ(fs::file_size(appDir_ + "day/12-12-2026.day"), 200u);
@@ -456,30 +456,30 @@ TEST_F(ReminderFormTest, DamagedDayArchiveLeavesTheOtherDayAlerting) {
 
 TEST_F(ReminderFormTest, DueEventOfADayLockedByAnotherProgramWaitsForTheLockAndIsShownThen) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-    form_->FormCreate();
+    form_->Start();
     LockingProcess other(DayPath("12-12-2026"));
     ASSERT_TRUE(other.Held());
 
-    for (int k = 0; k < 3; ++k) form_->Timer1Timer();
+    for (int k = 0; k < 3; ++k) form_->OnTimer();
     EXPECT_TRUE(view_.shown.empty());
     EXPECT_EQ(PendingIds(), std::vector<std::string>{"0112-12-2026"});
 
     other.Release();
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Riunione"});
 }
 
 TEST_F(ReminderFormTest, LockedDayHoldsUpNoOtherDayAndAlertsOnceFree) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
     Store(13, 12, 2026, {Event("0113-12-2026", At(2026, 12, 13, 0, 10), "Treno", 1000)});
-    form_->FormCreate();
+    form_->Start();
     LockedFile today(DayPath("12-12-2026"));
     ASSERT_TRUE(today.Held());
 
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Treno"});
     today.Release();
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"Treno", "Riunione"}));
 }
 
@@ -499,19 +499,19 @@ TEST_F(ReminderFormTest, DayLockedWhileTheListIsBuiltIsReadAtALaterCheck) {
         SetUp();
         view_ = ScriptedReminderView();
         Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-        if (!c.lockedAtCreation) form_->FormCreate();
+        if (!c.lockedAtCreation) form_->Start();
         LockedFile today(DayPath("12-12-2026"));
         ASSERT_TRUE(today.Held());
         if (c.lockedAtCreation)
-            form_->FormCreate();
+            form_->Start();
         else
             form_->RefreshAlerts();
         EXPECT_EQ(PendingIds(), c.pendingWhileLocked);
-        form_->Timer1Timer();
+        form_->OnTimer();
         EXPECT_TRUE(view_.shown.empty());
 
         today.Release();
-        form_->Timer1Timer();
+        form_->OnTimer();
         EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Riunione"});
         EXPECT_EQ(PendingIds(), std::vector<std::string>{"0112-12-2026"});
     }
@@ -520,14 +520,14 @@ TEST_F(ReminderFormTest, DayLockedWhileTheListIsBuiltIsReadAtALaterCheck) {
 TEST_F(ReminderFormTest, AlertNotSeenThroughBeforeMidnightStillComesAfterIt) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 23, 50), "Tardi")});
     clock_.Set(At(2026, 12, 12, 23, 0));
-    form_->FormCreate();
+    form_->Start();
     clock_.Set(At(2026, 12, 12, 23, 55));
     view_.mainActive = false;  // an editor stays open across midnight
-    form_->Timer1Timer();
+    form_->OnTimer();
     clock_.Set(At(2026, 12, 13, 0, 5));
     view_.mainActive = true;
     form_->RefreshAlerts();  // the editor stored an event of another day
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_EQ(ShownTitles(), std::vector<std::string>{"Tardi"});
 
     // Once done it goes for good.
@@ -535,23 +535,23 @@ TEST_F(ReminderFormTest, AlertNotSeenThroughBeforeMidnightStillComesAfterIt) {
     store_->DayEvents[0].Done = 1;
     ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
     form_->RefreshAlerts();
-    form_->Timer1Timer();
-    form_->Timer1Timer();
+    form_->OnTimer();
+    form_->OnTimer();
     EXPECT_EQ(view_.shown.size(), 1u);
 }
 
 TEST_F(ReminderFormTest, EventMovedLaterOnDiskAlertsAtItsNewTime) {
     Store(12, 12, 2026, {Event("0112-12-2026", At(2026, 12, 12, 8, 0), "Riunione")});
-    form_->FormCreate();
+    form_->Start();
     // Another program moves it to 11:00; no rebuild follows.
     store_->LoadDay("12-12-2026", false, false);
     store_->DayEvents[0].Start = At(2026, 12, 12, 11, 0);
     ASSERT_EQ(store_->SaveDayEvents("12-12-2026"), kDaySaved);
 
-    form_->Timer1Timer();
+    form_->OnTimer();
     EXPECT_TRUE(view_.shown.empty());
     clock_.Set(At(2026, 12, 12, 11, 0, 30));
-    form_->Timer1Timer();
+    form_->OnTimer();
     ASSERT_EQ(view_.shown.size(), 1u);
     EXPECT_EQ(view_.shown[0][0], "sabato 12 dicembre 2026, ore 11:00");
 }

@@ -1,8 +1,10 @@
 // Link commands: a table of urls as the web view delivers them and the calls each one makes.
-#include "AppFakes.h"
+#include "support/AppFixture.h"
 
 namespace agendix::testing {
 namespace {
+
+class CommandDispatcherTest : public AppFixture {};
 
 const std::string kTmp = "load current/TMP.htm";
 const std::string kThisWeek = "week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm";
@@ -258,18 +260,18 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkTable, ::testing::ValuesIn(kLinks),
                              return name;
                          });
 
-TEST_F(AppFixture, BackslashPathWithDollarFileNameIsAnUnknownCommand) {
+TEST_F(CommandDispatcherTest, BackslashPathWithDollarFileNameIsAnUnknownCommand) {
     EXPECT_TRUE(Navigate("C:\\agendix\\current\\$FOO"));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("ask Il comando eseguito", 0), 0u);
 }
 
-TEST_F(AppFixture, CommandWordsAreCaseSensitive) {
+TEST_F(CommandDispatcherTest, CommandWordsAreCaseSensitive) {
     EXPECT_FALSE(Navigate(Link("x$c_month,3,2002,x")));
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(AppFixture, ViewCommandFitsTheWindowToThePage) {
+TEST_F(CommandDispatcherTest, ViewCommandFitsTheWindowToThePage) {
     generators.sizes["month"] = {400, 300};
     EXPECT_TRUE(Navigate(Link("$C_MONTH,3,2002,x")));
     // W x H gives a client area of W + 20 by H + 48, the browser at 6,20 with W + 8 by H + 8.
@@ -280,27 +282,27 @@ TEST_F(AppFixture, ViewCommandFitsTheWindowToThePage) {
     EXPECT_EQ(window.sizes.back(), (ClientSize{420, 348}));
 }
 
-TEST_F(AppFixture, CommandThatShowsNothingOnlyRedocks) {
+TEST_F(CommandDispatcherTest, CommandThatShowsNothingOnlyRedocks) {
     editors.contactResult = 0;
     EXPECT_TRUE(Navigate(Link("$C_EDIT_ADDR,7")));
     EXPECT_EQ(window.log, (Log{"dock"}));
 }
 
-TEST_F(AppFixture, OrdinaryPageTakesTheSizeItDeclares) {
+TEST_F(CommandDispatcherTest, OrdinaryPageTakesTheSizeItDeclares) {
     WriteFile(appDir + "current/page one.htm",
               "<html>\n<!-- xsize=400 -->\n<!-- YSIZE=300 -->\n<body>hello</body>\n</html>\n");
     EXPECT_FALSE(Navigate("file://" + appDir + "current/page%20one.htm"));
     EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{420, 348}));
 }
 
-TEST_F(AppFixture, LoadingThePageFileOnlyRedocks) {
+TEST_F(CommandDispatcherTest, LoadingThePageFileOnlyRedocks) {
     WriteFile(appDir + "current/TMP.htm", "xsize=400\nysize=300\n");
     EXPECT_FALSE(Navigate(Link("TMP.htm")));
     EXPECT_EQ(window.log, (Log{"dock"}));
     EXPECT_EQ(Pages().WindowClientSize(), kInitialClientSize);
 }
 
-TEST_F(AppFixture, BrokenTemplateShowsOneMessageAndTheProgramGoesOn) {
+TEST_F(CommandDispatcherTest, BrokenTemplateShowsOneMessageAndTheProgramGoesOn) {
     generators.failing = "month";
     EXPECT_TRUE(Navigate(Link("$C_MONTH,3,2002,x")));
     ASSERT_EQ(log.size(), 2u);
@@ -313,7 +315,7 @@ TEST_F(AppFixture, BrokenTemplateShowsOneMessageAndTheProgramGoesOn) {
     EXPECT_EQ(log, (Log{"year 2002 T:year.htm", kTmp}));
 }
 
-TEST_F(AppFixture, OnlyFilesInsideTheProgramFolderLoad) {
+TEST_F(CommandDispatcherTest, OnlyFilesInsideTheProgramFolderLoad) {
     namespace fs = std::filesystem;
     const std::string folder = appDir.substr(0, appDir.size() - 1);
     const std::string beside = MakeTempFolder();
@@ -343,14 +345,14 @@ TEST_F(AppFixture, OnlyFilesInsideTheProgramFolderLoad) {
     fs::remove_all(folder + "-other");
 }
 
-TEST_F(AppFixture, StartLinkWithoutClosingBracketOpensNothing) {
+TEST_F(CommandDispatcherTest, StartLinkWithoutClosingBracketOpensNothing) {
     EXPECT_TRUE(Navigate(Link("$C_START%3Cnothing")));
     EXPECT_EQ(log, (Log{"box plain "}));
 }
 
 // ---- Printing ----
 
-TEST_F(AppFixture, PrintAsksAboutBackgroundsWhenOffAndStoresYes) {
+TEST_F(CommandDispatcherTest, PrintAsksAboutBackgroundsWhenOffAndStoresYes) {
     dialog.answers = {1};
     EXPECT_TRUE(Navigate(Link("$PRINT$")));
     EXPECT_EQ(log, (Log{"ask L'opzione di Agendix di stampare anche\nlo sfondo delle pagine non è "
@@ -363,7 +365,7 @@ TEST_F(AppFixture, PrintAsksAboutBackgroundsWhenOffAndStoresYes) {
     EXPECT_EQ(log, (Log{"print backgrounds"}));
 }
 
-TEST_F(AppFixture, PrintGoesAheadWhenTheAnswerIsNo) {
+TEST_F(CommandDispatcherTest, PrintGoesAheadWhenTheAnswerIsNo) {
     dialog.answers = {2};
     EXPECT_TRUE(Navigate(Link("$PRINT$")));
     ASSERT_EQ(log.size(), 2u);
@@ -371,7 +373,7 @@ TEST_F(AppFixture, PrintGoesAheadWhenTheAnswerIsNo) {
     EXPECT_FALSE(PrintBackgroundEnabled(settings));
 }
 
-TEST_F(AppFixture, PrintWithoutPrintingCopiesThePageAndOpensTheCopy) {
+TEST_F(CommandDispatcherTest, PrintWithoutPrintingCopiesThePageAndOpensTheCopy) {
     SetPrintBackground(settings, true);
     browser.canPrint = false;
     WriteFile(appDir + "current/TMP.htm", "<html>page</html>\r\n");
@@ -381,7 +383,7 @@ TEST_F(AppFixture, PrintWithoutPrintingCopiesThePageAndOpensTheCopy) {
     EXPECT_EQ(ReadFile(appDir + "current/PRINT.htm"), "<html>page</html>\r\n");
 }
 
-TEST_F(AppFixture, PrintFailuresAreSwallowed) {
+TEST_F(CommandDispatcherTest, PrintFailuresAreSwallowed) {
     SetPrintBackground(settings, true);
     browser.failPrint = true;
     EXPECT_TRUE(Navigate(Link("$PRINT$")));

@@ -70,32 +70,32 @@ TEST(CreditsSystem, BuiltVersionIsTheProjectVersion) {
 class CreditsFormTest : public ::testing::Test {
   protected:
     void Type(const std::string& keys) {
-        for (char k : keys) form_.FormKeyPress(k);
+        for (char k : keys) form_.OnKeyPress(k);
     }
     CreditsForm form_{{"2.1.3.40", "(C) test"}, {"Linux", "6.1.0-13-amd64", ""}};
 };
 
 TEST_F(CreditsFormTest, ActivationFillsTheLinesAndTheCaption) {
-    form_.FormActivate();
+    form_.OnActivate();
     EXPECT_EQ(form_.Caption(), " Credits ");
-    EXPECT_EQ(form_.Label2(), "Version:2.13 Build 40");
-    EXPECT_EQ(form_.Label4(), "Linux System 6.1 Build: 0-13-amd64");
-    EXPECT_EQ(form_.Label5(), "Distribution installed: None");
-    EXPECT_TRUE(form_.Image1Centred());
-    EXPECT_FALSE(form_.Image2Visible());
+    EXPECT_EQ(form_.VersionText(), "Version:2.13 Build 40");
+    EXPECT_EQ(form_.SystemText(), "Linux System 6.1 Build: 0-13-amd64");
+    EXPECT_EQ(form_.DistributionText(), "Distribution installed: None");
+    EXPECT_TRUE(form_.LogoCentred());
+    EXPECT_FALSE(form_.DogVisible());
 }
 
 TEST_F(CreditsFormTest, HiddenWordShowsTheDogUntilTheNextActivation) {
-    form_.FormActivate();
+    form_.OnActivate();
     Type("tobby");
     EXPECT_EQ(form_.Caption(), " Our dog Tobby ");
-    EXPECT_TRUE(form_.Image2Visible());
-    EXPECT_FALSE(form_.Image1Centred());
+    EXPECT_TRUE(form_.DogVisible());
+    EXPECT_FALSE(form_.LogoCentred());
 
-    form_.FormActivate();
+    form_.OnActivate();
     EXPECT_EQ(form_.Caption(), " Credits ");
-    EXPECT_FALSE(form_.Image2Visible());
-    EXPECT_TRUE(form_.Image1Centred());
+    EXPECT_FALSE(form_.DogVisible());
+    EXPECT_TRUE(form_.LogoCentred());
 }
 
 TEST_F(CreditsFormTest, WrongCharacterStartsOverAndCapitalsDoNothing) {
@@ -109,16 +109,16 @@ TEST_F(CreditsFormTest, WrongCharacterStartsOverAndCapitalsDoNothing) {
     };
     for (const Case& c : cases) {
         CreditsForm form{{"1.0.0", ""}, {}};
-        form.FormActivate();
-        for (const char* k = c.typed; *k; ++k) form.FormKeyPress(*k);
-        EXPECT_EQ(form.Image2Visible(), c.found) << c.typed;
+        form.OnActivate();
+        for (const char* k = c.typed; *k; ++k) form.OnKeyPress(*k);
+        EXPECT_EQ(form.DogVisible(), c.found) << c.typed;
     }
 }
 
 TEST_F(CreditsFormTest, TypedPartSurvivesClosingAndReopening) {
-    form_.FormActivate();
+    form_.OnActivate();
     Type("tob");
-    form_.FormActivate();  // closed and opened again
+    form_.OnActivate();  // closed and opened again
     Type("by");
     EXPECT_EQ(form_.Caption(), " Our dog Tobby ");
 }

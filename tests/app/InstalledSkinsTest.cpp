@@ -1,11 +1,11 @@
 // Start-up of a fresh per-user program folder from the installed skin packages.
 #include <cstdio>
 
-#include "AppFakes.h"
 #include "core/app/Defaults.h"
 #include "core/app/Startup.h"
 #include "core/archive/Archive.h"
 #include "core/platform/AppDir.h"
+#include "support/AppFakes.h"
 
 namespace agendix::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "AppFakes.h"
+#include "support/AppFakes.h"
 
 namespace agendix::testing {
 namespace {

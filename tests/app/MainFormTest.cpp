@@ -2,23 +2,25 @@
 // messages, the alert request and the running copy coming forward.
 #include <algorithm>
 
-#include "AppFakes.h"
 #include "core/agenda/DayStore.h"
 #include "core/app/Defaults.h"
+#include "support/AppFixture.h"
 
 namespace agendix::testing {
 namespace {
 
-TEST_F(AppFixture, CreationDocksToTheTopAndClearsLastPage) {
+class MainFormTest : public AppFixture {};
+
+TEST_F(MainFormTest, CreationDocksToTheTopAndClearsLastPage) {
     PageSize size;
     Pages().ShowDayPage(7, 3, 2002, size);
-    form->creazione();
+    form->OnCreate();
     EXPECT_EQ(window.log, (Log{"dock top"}));
     EXPECT_EQ(Pages().LastPage(), LastPageState{});
     EXPECT_EQ(form->DayDir(), appDir + "day/");
 }
 
-TEST_F(AppFixture, ActivationSetsTheFrameShowsTheStartPageAndAddsTheTrayIcon) {
+TEST_F(MainFormTest, ActivationSetsTheFrameShowsTheStartPageAndAddsTheTrayIcon) {
     form->Activated(Activation::FirstShow);
     EXPECT_EQ(window.frame.skinPath, appDir + "current/");
     EXPECT_FALSE(window.frame.captionBlink);
@@ -32,7 +34,7 @@ TEST_F(AppFixture, ActivationSetsTheFrameShowsTheStartPageAndAddsTheTrayIcon) {
     EXPECT_EQ(window.log.back(), "tray on");
 }
 
-TEST_F(AppFixture, ActivationRepeatsOnlyOnReturnFromAnotherWindowOfTheProgram) {
+TEST_F(MainFormTest, ActivationRepeatsOnlyOnReturnFromAnotherWindowOfTheProgram) {
     form->Activated(Activation::FirstShow);
     window.log.clear();
     form->Activated(Activation::FromOtherProgram);
@@ -71,7 +73,7 @@ const ReturnCase kReturns[] = {
     {"month page, unknown command", "$C_MONTH,3,2002,x", "$NO_SUCH_COMMAND$", {}, 0, false},
 };
 
-TEST_F(AppFixture, ClosingAWindowReturnsToThePageTheUserWasOn) {
+TEST_F(MainFormTest, ClosingAWindowReturnsToThePageTheUserWasOn) {
     form->Activated(Activation::FirstShow);
     log.clear();
     editors.onClose = [&] { form->Activated(Activation::FromOwnWindow); };
@@ -98,19 +100,19 @@ TEST_F(AppFixture, ClosingAWindowReturnsToThePageTheUserWasOn) {
     }
 }
 
-TEST_F(AppFixture, ClosingTheCreditsLeavesThePage) {
+TEST_F(MainFormTest, ClosingTheCreditsLeavesThePage) {
     form->Activated(Activation::FirstShow);
     editors.onClose = [&] { form->Activated(Activation::FromOwnWindow); };
     Navigate(Link("$C_YEAR,2002,x"));
     log.clear();
-    form->move1Help();
+    form->OnHelpButton();
     EXPECT_EQ(log, (Log{"ShowCredits"}));
     EXPECT_EQ(Pages().LastPage().kind, PageKind::Year);
 }
 
 // "Apri" opens the program on its start page; the tray click and a later copy's start bring
 // the window back on the page it showed.
-TEST_F(AppFixture, OpenShowsTheStartPageTrayAndSecondStartKeepThePage) {
+TEST_F(MainFormTest, OpenShowsTheStartPageTrayAndSecondStartKeepThePage) {
     form->Activated(Activation::FirstShow);
     Navigate(Link("$C_DAY,07-03-2002,x"));
     log.clear();
@@ -121,7 +123,7 @@ TEST_F(AppFixture, OpenShowsTheStartPageTrayAndSecondStartKeepThePage) {
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(Pages().LastPage().kind, PageKind::Day);
     window.log.clear();
-    form->Open1Click();
+    form->OnTrayOpen();
     EXPECT_EQ(window.log.front(), "restore");
     EXPECT_EQ(log, (Log{"week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
                         "load current/TMP.htm"}));
@@ -134,7 +136,7 @@ struct CommandLineCase {
     bool debug;
 };
 
-TEST_F(AppFixture, CommandLineCountsOnlyAsTheOneArgument) {
+TEST_F(MainFormTest, CommandLineCountsOnlyAsTheOneArgument) {
     const CommandLineCase cases[] = {
         {{}, false, false},
         {{"/minimize"}, true, false},
@@ -157,7 +159,7 @@ TEST_F(AppFixture, CommandLineCountsOnlyAsTheOneArgument) {
     }
 }
 
-TEST_F(AppFixture, MinimizeSwitchHidesAgainOnEveryReturnFromAnotherWindow) {
+TEST_F(MainFormTest, MinimizeSwitchHidesAgainOnEveryReturnFromAnotherWindow) {
     UseArguments({"/minimize"});
     form->Activated(Activation::FirstShow);
     form->TrayMessage(TrayMouse::LeftUp);  // back from the tray
@@ -166,7 +168,7 @@ TEST_F(AppFixture, MinimizeSwitchHidesAgainOnEveryReturnFromAnotherWindow) {
     EXPECT_FALSE(window.shown);
 }
 
-TEST_F(AppFixture, DebugMessagesOnlyInDebugMode) {
+TEST_F(MainFormTest, DebugMessagesOnlyInDebugMode) {
     form->Activated(Activation::FirstShow);
     log.clear();
     form->ShowDebugMessage("Event Id: 0307-03-2003");
@@ -178,7 +180,7 @@ TEST_F(AppFixture, DebugMessagesOnlyInDebugMode) {
     EXPECT_EQ(log, (Log{"box info DeBug Message:\nEvent Id: 0307-03-2003"}));
 }
 
-TEST_F(AppFixture, TrayLeftClickHidesAndBringsBack) {
+TEST_F(MainFormTest, TrayLeftClickHidesAndBringsBack) {
     form->TrayMessage(TrayMouse::LeftUp);
     EXPECT_EQ(window.log, (Log{"minimize to tray"}));
     form->TrayMessage(TrayMouse::LeftUp);
@@ -187,28 +189,28 @@ TEST_F(AppFixture, TrayLeftClickHidesAndBringsBack) {
     EXPECT_EQ(window.log.size(), 3u);
 }
 
-TEST_F(AppFixture, FrameButtonsAndMenu) {
-    form->move1Minimize();
-    form->move1Help();
-    form->Open1Click();
-    form->Chiudi1Click();
-    form->FormClose();
-    form->FormDestroy();
+TEST_F(MainFormTest, FrameButtonsAndMenu) {
+    form->OnMinimizeButton();
+    form->OnHelpButton();
+    form->OnTrayOpen();
+    form->OnTrayClose();
+    form->OnClose();
+    form->OnDestroy();
     EXPECT_EQ(window.log,
               (Log{"hide taskbar", "restore", "front", "dock", "quit", "quit", "tray off"}));
     EXPECT_EQ(log, (Log{"ShowCredits", "week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
                         "load current/TMP.htm"}));
 }
 
-TEST_F(AppFixture, ClickOnTheStatusClockShowsToday) {
-    form->move1formclick(false);
+TEST_F(MainFormTest, ClickOnTheStatusClockShowsToday) {
+    form->OnWindowClick(false);
     EXPECT_TRUE(log.empty());
-    form->move1formclick(true);
+    form->OnWindowClick(true);
     EXPECT_EQ(log,
               (Log{"day 2 1 2004 T:bd-day.htm T:day_event.htm T:day.htm", "load current/TMP.htm"}));
 }
 
-TEST_F(AppFixture, InstanceMessageRestoresAMinimizedWindowAndBringsItForward) {
+TEST_F(MainFormTest, InstanceMessageRestoresAMinimizedWindowAndBringsItForward) {
     form->InstanceMessage();
     EXPECT_EQ(window.log, (Log{"front"}));
     window.log.clear();
@@ -217,7 +219,7 @@ TEST_F(AppFixture, InstanceMessageRestoresAMinimizedWindowAndBringsItForward) {
     EXPECT_EQ(window.log, (Log{"minimize to tray", "restore", "front"}));
 }
 
-TEST_F(AppFixture, AlertRequestShowsTheDayAndOpensTheEventFromTheAlert) {
+TEST_F(MainFormTest, AlertRequestShowsTheDayAndOpensTheEventFromTheAlert) {
     generators.sizes["day"] = {400, 300};
     form->AlertRequest(7, 3, 2003, "0307-03-2003");
     const std::string day = "day 7 3 2003 T:bd-day.htm T:day_event.htm T:day.htm";
@@ -226,7 +228,7 @@ TEST_F(AppFixture, AlertRequestShowsTheDayAndOpensTheEventFromTheAlert) {
     EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{420, 348}));
 }
 
-TEST_F(AppFixture, BrokenStartPageIsReportedOnceNotOnEveryReactivation) {
+TEST_F(MainFormTest, BrokenStartPageIsReportedOnceNotOnEveryReactivation) {
     generators.failing = "week";
     int shown = 0;
     // Closing the message dialog activates the main window again, as the real dialog does.
@@ -239,15 +241,15 @@ TEST_F(AppFixture, BrokenStartPageIsReportedOnceNotOnEveryReactivation) {
     EXPECT_EQ(window.log.back(), "tray on");
     // Once the page can be made again, a new failure is reported again.
     generators.failing.clear();
-    form->Open1Click();
+    form->OnTrayOpen();
     generators.failing = "week";
-    form->Open1Click();
+    form->OnTrayOpen();
     EXPECT_EQ(shown, 2);
 }
 
 // A skin whose templates break before any page was shown would break every start: bundled skins
 // take its place in turn until one shows its page, and one message says so.
-TEST_F(AppFixture, StartPageBrokenByTheSkinGivesWayToABundledSkin) {
+TEST_F(MainFormTest, StartPageBrokenByTheSkinGivesWayToABundledSkin) {
     generators.failing = "week";
     std::vector<std::string> standIns = {"Rotto", "Daylight"};
     int asked = 0;
@@ -278,14 +280,14 @@ TEST_F(AppFixture, StartPageBrokenByTheSkinGivesWayToABundledSkin) {
     // Once a page was shown, a later breakage is only reported.
     generators.failing = "week";
     log.clear();
-    form->Open1Click();
+    form->OnTrayOpen();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(log.back(),
               "ask Impossibile creare la pagina: il modello dello skin è errato.\n"
               "week.htm, riga 3: manca la cifra della colonna||");
 }
 
-TEST_F(AppFixture, StartPageBrokenWithoutStandInIsReportedAsItIs) {
+TEST_F(MainFormTest, StartPageBrokenWithoutStandInIsReportedAsItIs) {
     generators.failing = "week";
     UseFallBack([](std::string&) { return false; });
     form->Activated(Activation::FirstShow);
@@ -296,7 +298,7 @@ TEST_F(AppFixture, StartPageBrokenWithoutStandInIsReportedAsItIs) {
 }
 
 // Deleting all events of a day works through the day store itself.
-TEST_F(AppFixture, DeleteAllEventsRemovesTheDayArchive) {
+TEST_F(MainFormTest, DeleteAllEventsRemovesTheDayArchive) {
     DayStore days(appDir);
     EventRecord record;
     record.Id.assign("0107-03-2002");

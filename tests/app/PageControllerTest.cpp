@@ -6,16 +6,18 @@
 
 #include <algorithm>
 
-#include "AppFakes.h"
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
 #include "core/app/Defaults.h"
 #include "core/archive/Archive.h"
+#include "support/AppFixture.h"
 
 namespace agendix::testing {
 namespace {
 
-TEST_F(AppFixture, RenderWritesTheLinesWithCrLfAndLoadsThePageFile) {
+class PageControllerTest : public AppFixture {};
+
+TEST_F(PageControllerTest, RenderWritesTheLinesWithCrLfAndLoadsThePageFile) {
     generators.pages["month"] = {"<html>", "  <p>marzo</p>", "</html>"};
     PageSize size;
     Pages().ShowMonthPage(3, 2002, size);
@@ -24,7 +26,7 @@ TEST_F(AppFixture, RenderWritesTheLinesWithCrLfAndLoadsThePageFile) {
     EXPECT_EQ(Pages().PagePath(), appDir + "current/TMP.htm");
 }
 
-TEST_F(AppFixture, ShorterPageLeavesNoTailInThePageFile) {
+TEST_F(PageControllerTest, ShorterPageLeavesNoTailInThePageFile) {
     generators.pages["month"] = {std::string(500, 'm')};
     generators.pages["year"] = {"y"};
     PageSize size;
@@ -33,14 +35,14 @@ TEST_F(AppFixture, ShorterPageLeavesNoTailInThePageFile) {
     EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"), "y\r\n");
 }
 
-TEST_F(AppFixture, RenderClearsTheOutputListFirst) {
+TEST_F(PageControllerTest, RenderClearsTheOutputListFirst) {
     templates.output = {"left over"};
     PageSize size;
     Pages().ShowYearPage(2002, size);
     EXPECT_EQ(templates.output, (LineList{"<year>"}));
 }
 
-TEST_F(AppFixture, RenderReportsTheGeneratorsSizeFromZero) {
+TEST_F(PageControllerTest, RenderReportsTheGeneratorsSizeFromZero) {
     generators.sizes["day"] = {0, 250};
     PageSize size{999, 999};
     Pages().ShowDayPage(7, 3, 2002, size);
@@ -48,7 +50,7 @@ TEST_F(AppFixture, RenderReportsTheGeneratorsSizeFromZero) {
     EXPECT_EQ(size.Height, 250);
 }
 
-TEST_F(AppFixture, EachRenderWritesOnlyItsOwnLastPageFields) {
+TEST_F(PageControllerTest, EachRenderWritesOnlyItsOwnLastPageFields) {
     PageSize size;
     Pages().ShowDayPage(7, 3, 2002, size);
     EXPECT_EQ(Pages().LastPage(), (LastPageState{PageKind::Day, 7, 3, 2002, 0}));
@@ -62,7 +64,7 @@ TEST_F(AppFixture, EachRenderWritesOnlyItsOwnLastPageFields) {
     EXPECT_EQ(Pages().LastPage(), (LastPageState{PageKind::Address, 7, 5, 2005, 9}));
 }
 
-TEST_F(AppFixture, ShowLastAfterMonthFollowingDayShowsTheMonth) {
+TEST_F(PageControllerTest, ShowLastAfterMonthFollowingDayShowsTheMonth) {
     PageSize size;
     Pages().ShowDayPage(7, 3, 2002, size);
     Pages().ShowMonthPage(4, 2002, size);
@@ -71,7 +73,7 @@ TEST_F(AppFixture, ShowLastAfterMonthFollowingDayShowsTheMonth) {
     EXPECT_EQ(log, (Log{"month 4 2002 T:month.htm", "load current/TMP.htm"}));
 }
 
-TEST_F(AppFixture, ShowLastRepeatsEveryKindOfView) {
+TEST_F(PageControllerTest, ShowLastRepeatsEveryKindOfView) {
     struct Step {
         std::function<void(PageSize&)> show;
         std::string again;
@@ -95,7 +97,7 @@ TEST_F(AppFixture, ShowLastRepeatsEveryKindOfView) {
     }
 }
 
-TEST_F(AppFixture, ShowLastDoesNotResize) {
+TEST_F(PageControllerTest, ShowLastDoesNotResize) {
     generators.sizes["year"] = {500, 400};
     PageSize size;
     Pages().ShowYearPage(2002, size);
@@ -104,7 +106,7 @@ TEST_F(AppFixture, ShowLastDoesNotResize) {
     EXPECT_TRUE(window.sizes.empty());
 }
 
-TEST_F(AppFixture, StartPageWithoutSkinFileIsThisWeekAndSetsLastPage) {
+TEST_F(PageControllerTest, StartPageWithoutSkinFileIsThisWeekAndSetsLastPage) {
     Pages().ShowStartPage();
     EXPECT_EQ(log, (Log{"week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
                         "load current/TMP.htm"}));
@@ -115,7 +117,7 @@ TEST_F(AppFixture, StartPageWithoutSkinFileIsThisWeekAndSetsLastPage) {
     EXPECT_EQ(log.front(), "week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm");
 }
 
-TEST_F(AppFixture, StartPageOfTheSkinIsLoadedAsItIs) {
+TEST_F(PageControllerTest, StartPageOfTheSkinIsLoadedAsItIs) {
     WriteFile(appDir + "current/_start.htm", "<html>benvenuto</html>");
     Pages().ShowStartPage();
     EXPECT_EQ(log, (Log{"load current/_start.htm"}));
@@ -131,7 +133,7 @@ struct WeekCase {
     std::string expected;
 };
 
-TEST_F(AppFixture, ThisWeekPairsJanuaryDaysWithThePreviousYearsLastWeek) {
+TEST_F(PageControllerTest, ThisWeekPairsJanuaryDaysWithThePreviousYearsLastWeek) {
     const WeekCase cases[] = {
         {2004, 1, 2, "week 52 2003"},  // before the first Monday of 2004
         {2004, 1, 4, "week 52 2003"},   {2004, 1, 5, "week 1 2004"},  // the first Monday
@@ -148,7 +150,7 @@ TEST_F(AppFixture, ThisWeekPairsJanuaryDaysWithThePreviousYearsLastWeek) {
     }
 }
 
-TEST_F(AppFixture, ViewsOfTodayFitTheWindow) {
+TEST_F(PageControllerTest, ViewsOfTodayFitTheWindow) {
     generators.sizes["month"] = {300, 200};
     generators.sizes["day"] = {250, 0};
     Pages().ShowThisMonth();
@@ -160,7 +162,7 @@ TEST_F(AppFixture, ViewsOfTodayFitTheWindow) {
     EXPECT_EQ(Pages().WindowClientSize(), (ClientSize{270, 248}));
 }
 
-TEST_F(AppFixture, ViewsOfTodayDoNothingInACopyThatHandsOver) {
+TEST_F(PageControllerTest, ViewsOfTodayDoNothingInACopyThatHandsOver) {
     Pages().SetShowMainForm(false);
     Pages().ShowThisMonth();
     Pages().ShowThisWeek();
@@ -170,7 +172,7 @@ TEST_F(AppFixture, ViewsOfTodayDoNothingInACopyThatHandsOver) {
 
 // ---- Fitting ----
 
-TEST_F(AppFixture, FitOfTheSameSizeChangesNothingButTheDocking) {
+TEST_F(PageControllerTest, FitOfTheSameSizeChangesNothingButTheDocking) {
     Pages().FitWidth(400);
     Pages().FitHeight(300);
     window.log.clear();
@@ -181,7 +183,7 @@ TEST_F(AppFixture, FitOfTheSameSizeChangesNothingButTheDocking) {
     EXPECT_TRUE(browser.bounds_.empty());
 }
 
-TEST_F(AppFixture, FitOfHeightOnlyKeepsTheWidth) {
+TEST_F(PageControllerTest, FitOfHeightOnlyKeepsTheWidth) {
     Pages().FitWidth(0);
     Pages().FitHeight(300);
     EXPECT_EQ(Pages().BrowserBounds(), (Bounds{6, 20, 300, 308}));
@@ -189,7 +191,7 @@ TEST_F(AppFixture, FitOfHeightOnlyKeepsTheWidth) {
     EXPECT_EQ(window.log, (Log{"dock", "size 326x348"}));
 }
 
-TEST_F(AppFixture, FitOfWidthOnlyKeepsTheBrowsersTop) {
+TEST_F(PageControllerTest, FitOfWidthOnlyKeepsTheBrowsersTop) {
     Pages().FitWidth(500);
     Pages().FitHeight(0);
     EXPECT_EQ(Pages().BrowserBounds(), (Bounds{6, 24, 508, 150}));
@@ -207,7 +209,7 @@ struct FitCase {
     ClientSize window;
 };
 
-TEST_F(AppFixture, FitKeepsTheWindowInsideTheWorkArea) {
+TEST_F(PageControllerTest, FitKeepsTheWindowInsideTheWorkArea) {
     const FitCase cases[] = {
         {"fits", {1280, 1024}, {400, 300}, {6, 20, 408, 308}, {420, 348}},
         {"exactly the work area", {1280, 1024}, {1260, 976}, {6, 20, 1268, 984}, {1280, 1024}},
@@ -239,7 +241,7 @@ TEST_F(AppFixture, FitKeepsTheWindowInsideTheWorkArea) {
     }
 }
 
-TEST_F(AppFixture, ViewOfTodayAskingForAHugeWindowGetsTheWorkArea) {
+TEST_F(PageControllerTest, ViewOfTodayAskingForAHugeWindowGetsTheWorkArea) {
     window.workArea = {1024, 768};
     generators.sizes["week"] = {99999, 300};
     Pages().ShowThisWeek();
@@ -433,7 +435,7 @@ TEST_F(UnreadableFiles, ADayOfThisWeekThatCannotBeReadGivesOneMessageAndAPageWit
     // Readable again: the day shows, with no message.
     WriteFile(dayFile, sound);
     log.clear();
-    form->Open1Click();
+    form->OnTrayOpen();
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"),
               "<p>Dentista\r\n</p>\r\n<a href=\"$C_WEEK,1,2004,x\">next</a>\r\n");
@@ -465,7 +467,7 @@ TEST_F(UnreadableFiles, AnAddressBookThatCannotBeReadLeavesTheOtherViews) {
 
 // A full disk: the page cannot be written, the browser keeps the page it shows, and a message
 // says so. The run happens in a child process whose file size limit stands for the full disk.
-TEST_F(AppFixture, APageThatCannotBeWrittenIsReportedAndNotLoaded) {
+TEST_F(PageControllerTest, APageThatCannotBeWrittenIsReportedAndNotLoaded) {
     generators.pages["month"] = {std::string(20000, 'm')};
     Navigate(Link("$C_YEAR,2002"));
     const std::string yearPage = ReadFile(appDir + "current/TMP.htm");
@@ -499,7 +501,7 @@ TEST_F(AppFixture, APageThatCannotBeWrittenIsReportedAndNotLoaded) {
     EXPECT_FALSE(std::filesystem::exists(appDir + "current/TMP.htm.new"));
 }
 
-TEST_F(AppFixture, APageThatCannotBeWrittenAtStartIsReportedOnceNotOnEveryReactivation) {
+TEST_F(PageControllerTest, APageThatCannotBeWrittenAtStartIsReportedOnceNotOnEveryReactivation) {
     std::filesystem::create_directories(appDir + "current/TMP.htm.new");  // no room for the page
     int shown = 0;
     dialog.onShow = [&] {

@@ -3,11 +3,11 @@
 #include <regex>
 #include <set>
 
-#include "AppFakes.h"
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
 #include "core/app/Defaults.h"
 #include "core/app/Startup.h"
+#include "support/AppFixture.h"
 
 namespace agendix::testing {
 namespace {
@@ -93,7 +93,7 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     SetPrintBackground(settings, true);
     FakeBrowser browser(log, appDir);
     FakeWindow window;
-    FakeDialog dialog(log);
+    RecordingDialog dialog(log, kSecondButton);
     FakeEditors editors(log);
     FakeShell shell(log);
     MainForm form(MainFormParts{appDir,
@@ -110,7 +110,7 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
                                 settings,
                                 clock,
                                 regional});
-    form.creazione();
+    form.OnCreate();
     form.Activated(Activation::FirstShow);
     const std::string firstPage = ReadFile(appDir + "current/TMP.htm");
     EXPECT_NE(firstPage.find("Riunione"), std::string::npos) << "this week shows the event";
@@ -124,7 +124,7 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
     std::set<std::string> calls;
     for (const std::string& view : views) {
         bool cancel = false;
-        form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, view), cancel, Initiator::User);
+        form.FollowLink(AsDelivered(appDir, view), cancel, Initiator::User);
         EXPECT_TRUE(cancel) << view;
         const std::string page = ReadFile(appDir + "current/TMP.htm");
         const std::vector<std::string> links = Links(page);
@@ -134,9 +134,9 @@ TEST_P(SkinLinks, EveryLinkOfEveryViewIsACommandThatWorks) {
             log.clear();
             // Re-render the view first: a link may have shown another one.
             bool viewCancel = false;
-            form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, view), viewCancel, Initiator::User);
+            form.FollowLink(AsDelivered(appDir, view), viewCancel, Initiator::User);
             bool linkCancel = false;
-            form.WebBrowser1BeforeNavigate2(AsDelivered(appDir, link), linkCancel, Initiator::User);
+            form.FollowLink(AsDelivered(appDir, link), linkCancel, Initiator::User);
             EXPECT_TRUE(linkCancel) << view << ": " << link;
             for (const std::string& entry : log) {
                 EXPECT_FALSE(IsErrorMessage(entry)) << view << ": " << link << " -> " << entry;

@@ -1,6 +1,6 @@
 // Start-up before any window: the order of the steps, their messages and how the program ends.
-#include "AppFakes.h"
 #include "core/app/Startup.h"
+#include "support/AppFakes.h"
 
 #include <algorithm>
 

@@ -150,7 +150,7 @@ TEST_F(AddressBookWindowsTest, NewContactIsTypedRefusedWithoutSurnameThenStored)
         window.givenNameEdit_->SetValue("Mario");
         WhenShown<MessageDialog>([&](MessageDialog& message) {
             refused = true;
-            Click(message.BitBtn1);
+            Click(message.firstButton);
         });
         Click(window.okButton_);  // no surname yet
         EXPECT_TRUE(window.IsModal());
@@ -336,22 +336,22 @@ TEST_F(AddressBookWindowsTest, TheDarkSkinHasADarkFrameWithLightTexts) {
 TEST_F(AddressBookWindowsTest, SkinManagerListsMarksAndMakesASkinCurrent) {
     WhenShown<SkinManagerDialog>([&](SkinManagerDialog& window) {
         EXPECT_EQ(window.GetClientSize(), wxSize(588, 307));
-        ASSERT_EQ(window.ListView1->GetItemCount(), 2);
-        EXPECT_EQ(window.ListView1->GetColumnCount(), 7);
+        ASSERT_EQ(window.skinList->GetItemCount(), 2);
+        EXPECT_EQ(window.skinList->GetColumnCount(), 7);
         // The active skin's row is bold, the other is not.
         int bold = 0, other = -1;
         for (long k = 0; k < 2; ++k) {
-            if (window.ListView1->GetItemFont(k).GetWeight() == wxFONTWEIGHT_BOLD)
+            if (window.skinList->GetItemFont(k).GetWeight() == wxFONTWEIGHT_BOLD)
                 ++bold;
             else
                 other = static_cast<int>(k);
         }
         EXPECT_EQ(bold, 1);
         ASSERT_GE(other, 0);
-        window.ListView1->SetItemState(other, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        window.skinList->SetItemState(other, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         Pump(100);
         Shot(&window, "options");
-        Click(window.Set_default);
+        Click(window.setDefaultButton);
     });
     const int32_t before = setup_->ActiveSkinInfo().SkinId;
     EXPECT_EQ(addressWindows_->ShowSkinManager(), -1);
@@ -384,7 +384,7 @@ void PressRealKey(int key, int modifiers = wxMOD_NONE) {
 TEST_F(AddressBookWindowsTest, SkinManagerByKeyboardSpaceSelectsEnterMakesCurrent) {
     const int32_t before = setup_->ActiveSkinInfo().SkinId;
     WhenShown<SkinManagerDialog>([&](SkinManagerDialog& window) {
-        wxListCtrl* list = window.ListView1;
+        wxListCtrl* list = window.skinList;
         ASSERT_EQ(list->GetItemCount(), 2);
         int active = -1;
         for (long k = 0; k < 2; ++k)
@@ -405,7 +405,7 @@ TEST_F(AddressBookWindowsTest, SkinManagerByKeyboardSpaceSelectsEnterMakesCurren
             return row;
         }();
         const wxImage marked = testing::GrabScreen(focusedRow);
-        window.add_skin->SetFocus();
+        window.addButton->SetFocus();
         Pump(300);
         const wxImage unmarked = testing::GrabScreen(focusedRow);
         EXPECT_FALSE(SameImage(marked, unmarked)) << "the focused row looks the same without focus";

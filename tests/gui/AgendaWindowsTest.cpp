@@ -22,6 +22,7 @@
 #include "gui/agenda/AgendaWindows.h"
 #include "gui/agenda/EventEditorWindow.h"
 #include "gui/agenda/NoteEditorWindow.h"
+#include "support/RecordingDialog.h"
 
 namespace agendix {
 namespace {
@@ -34,14 +35,7 @@ class SilentReporter : public StartupReporter {
     void ShowError(const std::string&) override {}
 };
 
-class RecordingDialog : public MessageDialogView {
-  public:
-    int MexDialog(const std::string& text, const std::string&, const std::string&) override {
-        shown.push_back(text);
-        return kMexFirstButton;
-    }
-    std::vector<std::string> shown;
-};
+using testing::RecordingDialog;
 
 void Click(wxButton* button) {
     ASSERT_TRUE(button->IsEnabled());
@@ -145,22 +139,22 @@ TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
         shown = true;
         EXPECT_EQ(w.GetTitle(), " Event Editor ");
         EXPECT_EQ(w.GetSize(), wxSize(402, 257));
-        EXPECT_EQ(Value(w.data_inizio), "07/03/2003");
-        EXPECT_EQ(Value(w.ora_inizio), "09:00");
-        EXPECT_EQ(Value(w.data_termine), "07/03/2003");
-        EXPECT_FALSE(w.BitBtn1->IsEnabled());  // nothing to delete yet
-        EXPECT_FALSE(w.BitBtn3->IsEnabled());  // no short description yet
-        EXPECT_FALSE(w.BitBtn4->IsShown());
-        EXPECT_TRUE(w.CheckBox2->GetValue());
-        EXPECT_EQ(Value(w.durata->Field()), "0");
+        EXPECT_EQ(Value(w.startDateEdit), "07/03/2003");
+        EXPECT_EQ(Value(w.startTimeEdit), "09:00");
+        EXPECT_EQ(Value(w.endDateEdit), "07/03/2003");
+        EXPECT_FALSE(w.deleteButton->IsEnabled());  // nothing to delete yet
+        EXPECT_FALSE(w.okButton->IsEnabled());      // no short description yet
+        EXPECT_FALSE(w.printButton->IsShown());
+        EXPECT_TRUE(w.notifyCheck->GetValue());
+        EXPECT_EQ(Value(w.durationSpin->Field()), "0");
 
-        w.Edit1->SetValue("Dentista");
-        w.Memo1->SetValue("Portare la tessera\nsanitaria");
-        w.durata->Field()->SetValue("90");         // typed
-        EXPECT_EQ(Value(w.ora_termine), "10:30");  // the end follows the duration
-        EXPECT_EQ(w.Label6->GetLabel(), "1 Ora  e 30 Minuti ");
+        w.titleEdit->SetValue("Dentista");
+        w.descriptionEdit->SetValue("Portare la tessera\nsanitaria");
+        w.durationSpin->Field()->SetValue("90");   // typed
+        EXPECT_EQ(Value(w.endTimeEdit), "10:30");  // the end follows the duration
+        EXPECT_EQ(w.durationLabel->GetLabel(), "1 Ora  e 30 Minuti ");
         Screenshot(&w, "event-editor");
-        Click(w.BitBtn3);
+        Click(w.okButton);
     };
     EXPECT_EQ(windows_->NewEventForDate(day_ + 9.0 / 24), 1);
     EXPECT_TRUE(shown);
@@ -178,27 +172,27 @@ TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
 TEST_F(AgendaWindowsTest, LeavingTheEndTimeSetsTheDuration) {
     windows_->EventWindowShown = [](EventEditorWindow& w) {
         // The virtual display has no window manager to move the focus: the field is told.
-        wxFocusEvent enter(wxEVT_SET_FOCUS, w.ora_termine->GetId());
-        w.ora_termine->ProcessWindowEvent(enter);
-        w.ora_termine->SetValue("1130");
-        wxFocusEvent leave(wxEVT_KILL_FOCUS, w.ora_termine->GetId());
-        w.ora_termine->ProcessWindowEvent(leave);
-        testing::PumpUntil([&] { return Value(w.ora_termine) == "11:30"; }, 2000);
-        EXPECT_EQ(Value(w.ora_termine), "11:30");
-        EXPECT_EQ(Value(w.durata->Field()), "150");
-        Click(w.BitBtn2);
+        wxFocusEvent enter(wxEVT_SET_FOCUS, w.endTimeEdit->GetId());
+        w.endTimeEdit->ProcessWindowEvent(enter);
+        w.endTimeEdit->SetValue("1130");
+        wxFocusEvent leave(wxEVT_KILL_FOCUS, w.endTimeEdit->GetId());
+        w.endTimeEdit->ProcessWindowEvent(leave);
+        testing::PumpUntil([&] { return Value(w.endTimeEdit) == "11:30"; }, 2000);
+        EXPECT_EQ(Value(w.endTimeEdit), "11:30");
+        EXPECT_EQ(Value(w.durationSpin->Field()), "150");
+        Click(w.cancelButton);
     };
     EXPECT_EQ(windows_->NewEventForDate(day_ + 9.0 / 24), 2);
 }
 
 TEST_F(AgendaWindowsTest, CancelAndEscapeStoreNothing) {
     windows_->EventWindowShown = [](EventEditorWindow& w) {
-        w.Edit1->SetValue("Non salvare");
-        Click(w.BitBtn2);
+        w.titleEdit->SetValue("Non salvare");
+        Click(w.cancelButton);
     };
     EXPECT_EQ(windows_->NewEventForDate(day_), 2);
     windows_->EventWindowShown = [](EventEditorWindow& w) {
-        w.Edit1->SetValue("Non salvare");
+        w.titleEdit->SetValue("Non salvare");
         w.Close();
     };
     EXPECT_EQ(windows_->NewEventForDate(day_), 2);
@@ -207,16 +201,16 @@ TEST_F(AgendaWindowsTest, CancelAndEscapeStoreNothing) {
 
 TEST_F(AgendaWindowsTest, OpenedEventCanBeDeleted) {
     windows_->EventWindowShown = [](EventEditorWindow& w) {
-        w.Edit1->SetValue("Palestra");
-        Click(w.BitBtn3);
+        w.titleEdit->SetValue("Palestra");
+        Click(w.okButton);
     };
     ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
     windows_->EventWindowShown = [](EventEditorWindow& w) {
-        EXPECT_EQ(Value(w.Edit1), "Palestra");
-        EXPECT_EQ(Value(w.ora_inizio), "18:00");
-        EXPECT_TRUE(w.CheckBox1->GetValue());  // opened from an alert: done
-        EXPECT_FALSE(w.CheckBox2->IsEnabled());
-        Click(w.BitBtn1);
+        EXPECT_EQ(Value(w.titleEdit), "Palestra");
+        EXPECT_EQ(Value(w.startTimeEdit), "18:00");
+        EXPECT_TRUE(w.doneCheck->GetValue());  // opened from an alert: done
+        EXPECT_FALSE(w.notifyCheck->IsEnabled());
+        Click(w.deleteButton);
     };
     EXPECT_EQ(windows_->EditEvent("01" + key_, true), -1);
     EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
@@ -227,10 +221,10 @@ TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
     windows_->NoteWindowShown = [&](NoteEditorWindow& w) {
         shown = true;
         EXPECT_EQ(w.GetTitle(), " Memo Editor ");
-        EXPECT_EQ(Value(w.Memo1), "");
-        w.Memo1->SetValue("Riunione ore 9\nportare i documenti");
+        EXPECT_EQ(Value(w.textEdit), "");
+        w.textEdit->SetValue("Riunione ore 9\nportare i documenti");
         Screenshot(&w, "memo-editor");
-        Click(w.BitBtn2);
+        Click(w.okButton);
     };
     EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
     EXPECT_TRUE(shown);
@@ -238,9 +232,9 @@ TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
               "Riunione ore 9\r\nportare i documenti\r\n");
 
     windows_->NoteWindowShown = [](NoteEditorWindow& w) {
-        EXPECT_EQ(Value(w.Memo1), "Riunione ore 9\nportare i documenti");
-        w.Memo1->SetValue("cambiato");
-        Click(w.BitBtn1);  // Annulla
+        EXPECT_EQ(Value(w.textEdit), "Riunione ore 9\nportare i documenti");
+        w.textEdit->SetValue("cambiato");
+        Click(w.cancelButton);  // Annulla
     };
     EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
     EXPECT_TRUE(windows_->DeleteDayNotes("xx" + key_));
@@ -251,8 +245,8 @@ TEST_F(AgendaWindowsTest, DeletingTheEventsOfADamagedDaySaysSoAndKeepsTheFile) {
     const std::string path = appDir_ + "day/" + key_ + ".day";
     { std::ofstream(path, std::ios::binary) << "nessun archivio"; }
     EXPECT_EQ(windows_->DeleteDayEvents("xx" + key_), 0);
-    ASSERT_EQ(dialog_.shown.size(), 1u);
-    EXPECT_NE(dialog_.shown[0].find(key_), std::string::npos);
+    ASSERT_EQ(dialog_.texts.size(), 1u);
+    EXPECT_NE(dialog_.texts[0].find(key_), std::string::npos);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "nessun archivio");
 }
@@ -260,8 +254,8 @@ TEST_F(AgendaWindowsTest, DeletingTheEventsOfADamagedDaySaysSoAndKeepsTheFile) {
 TEST_F(AgendaWindowsTest, NotesOfAnOlderEncodingAreShownAndKept) {
     WriteDayNotes(appDir_ + "day/" + key_ + ".day", "Caff\xE8 con Anna\r\n");  // Latin-1
     windows_->NoteWindowShown = [](NoteEditorWindow& w) {
-        EXPECT_EQ(Value(w.Memo1), "Caff\xC3\xA8 con Anna");
-        Click(w.BitBtn2);
+        EXPECT_EQ(Value(w.textEdit), "Caff\xC3\xA8 con Anna");
+        Click(w.okButton);
     };
     EXPECT_TRUE(windows_->EditDayNotes("xx" + key_));
     EXPECT_EQ(ReadDayNotes(appDir_ + "day/" + key_ + ".day"), "Caff\xC3\xA8 con Anna\r\n");
@@ -276,42 +270,42 @@ TEST_F(AgendaWindowsTest, TypingAndPastingPastTheLimitsKeepWhatIsThere) {
         shown = true;
         User user;
         user.TakeKeyboard(&w);
-        user.Click(w.Edit1);
+        user.Click(w.titleEdit);
         user.Type(full.c_str());
-        EXPECT_EQ(Value(w.Edit1), full);
+        EXPECT_EQ(Value(w.titleEdit), full);
         user.Key(WXK_HOME);
         user.Type("XYZ");
-        EXPECT_EQ(Value(w.Edit1), full);
-        EXPECT_EQ(w.Edit1->GetInsertionPoint(), 0);
+        EXPECT_EQ(Value(w.titleEdit), full);
+        EXPECT_EQ(w.titleEdit->GetInsertionPoint(), 0);
 
         // A paste with room for four bytes: "XY" and the two bytes of "è", not half the euro.
-        w.Edit1->ChangeValue(full.substr(0, 36));
-        w.Edit1->SetInsertionPointEnd();
+        w.titleEdit->ChangeValue(full.substr(0, 36));
+        w.titleEdit->SetInsertionPointEnd();
         ASSERT_TRUE(wxTheClipboard->Open());
         wxTheClipboard->SetData(
             new wxTextDataObject(wxString::FromUTF8("XY\xC3\xA8\xE2\x82\xACZ")));
         wxTheClipboard->Close();
         user.Key('V', wxMOD_CONTROL);
-        testing::PumpUntil([&] { return Value(w.Edit1).size() > 36; }, 2000);
-        EXPECT_EQ(Value(w.Edit1), full.substr(0, 36) + "XY\xC3\xA8");
+        testing::PumpUntil([&] { return Value(w.titleEdit).size() > 36; }, 2000);
+        EXPECT_EQ(Value(w.titleEdit), full.substr(0, 36) + "XY\xC3\xA8");
         // Pasted again in the middle: nothing fits, nothing goes.
-        w.Edit1->SetInsertionPoint(3);
+        w.titleEdit->SetInsertionPoint(3);
         user.Key('V', wxMOD_CONTROL);
         Pump(300);
-        EXPECT_EQ(Value(w.Edit1), full.substr(0, 36) + "XY\xC3\xA8");
+        EXPECT_EQ(Value(w.titleEdit), full.substr(0, 36) + "XY\xC3\xA8");
 
         // The description: 995 bytes and the line end of its last line; a new line takes two.
-        user.Click(w.Memo1);
-        w.Memo1->ChangeValue(std::string(995, 'd'));
-        w.Memo1->SetInsertionPointEnd();
+        user.Click(w.descriptionEdit);
+        w.descriptionEdit->ChangeValue(std::string(995, 'd'));
+        w.descriptionEdit->SetInsertionPointEnd();
         user.Key(WXK_RETURN);
         user.Key(WXK_RETURN);
         user.Type("ab");
-        EXPECT_EQ(Value(w.Memo1), std::string(995, 'd') + "\na");
+        EXPECT_EQ(Value(w.descriptionEdit), std::string(995, 'd') + "\na");
         user.Key(WXK_HOME, wxMOD_CONTROL);
         user.Type("X");
-        EXPECT_EQ(Value(w.Memo1), std::string(995, 'd') + "\na");
-        Click(w.BitBtn3);
+        EXPECT_EQ(Value(w.descriptionEdit), std::string(995, 'd') + "\na");
+        Click(w.okButton);
     };
     ASSERT_EQ(windows_->NewEventForDate(day_ + 9.0 / 24), 1);
     EXPECT_TRUE(shown);
@@ -329,22 +323,22 @@ TEST_F(AgendaWindowsTest, OkStoresWhatTheDialogShows) {
     windows_->EventWindowShown = [&](EventEditorWindow& w) {
         User user;
         user.TakeKeyboard(&w);
-        user.Click(w.Edit1);
+        user.Click(w.titleEdit);
         user.Type("Riunione");
-        user.Click(w.ora_termine);
+        user.Click(w.endTimeEdit);
         user.Key('A', wxMOD_CONTROL);
         user.Type("16:45");
-        user.Click(w.ora_inizio);  // leaves the end: the duration follows
-        EXPECT_EQ(Value(w.durata->Field()), "1005");
+        user.Click(w.startTimeEdit);  // leaves the end: the duration follows
+        EXPECT_EQ(Value(w.durationSpin->Field()), "1005");
         user.Key('A', wxMOD_CONTROL);
         user.Type("1415");
-        user.Click(w.BitBtn3);
+        user.Click(w.okButton);
         ++clicks;
         ASSERT_TRUE(w.IsShown());  // still open, showing the moved end
-        EXPECT_EQ(Value(w.ora_inizio), "14:15");
-        EXPECT_EQ(Value(w.ora_termine), "07:00");
-        EXPECT_EQ(Value(w.data_termine), "08/03/2003");
-        user.Click(w.BitBtn3);
+        EXPECT_EQ(Value(w.startTimeEdit), "14:15");
+        EXPECT_EQ(Value(w.endTimeEdit), "07:00");
+        EXPECT_EQ(Value(w.endDateEdit), "08/03/2003");
+        user.Click(w.okButton);
         ++clicks;
     };
     ASSERT_EQ(windows_->NewEventForDate(day_), 1);
@@ -362,7 +356,7 @@ TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
     windows_->EventWindowShown = [&](EventEditorWindow& w) {
         User user;
         user.TakeKeyboard(&w);
-        user.Click(w.Edit1);
+        user.Click(w.titleEdit);
         user.Type("Dentista");
         user.Key(WXK_RETURN);
         // A button activated by a key is drawn pressed for a moment before it acts.
@@ -380,15 +374,15 @@ TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
     windows_->EventWindowShown = [&](EventEditorWindow& w) {
         User user;
         Pump(300);
-        ASSERT_FALSE(w.CheckBox2->IsEnabled());
-        const int disabled = DarkestGrey(w.CheckBox2);
-        user.Click(w.CheckBox1);  // "Effettuato" off: "Avvisami" enabled
-        ASSERT_TRUE(w.CheckBox2->IsEnabled());
+        ASSERT_FALSE(w.notifyCheck->IsEnabled());
+        const int disabled = DarkestGrey(w.notifyCheck);
+        user.Click(w.doneCheck);  // "Effettuato" off: "Avvisami" enabled
+        ASSERT_TRUE(w.notifyCheck->IsEnabled());
         Pump(300);
-        const int enabled = DarkestGrey(w.CheckBox2);
+        const int enabled = DarkestGrey(w.notifyCheck);
         EXPECT_LT(enabled, 60);
         EXPECT_GT(disabled, enabled + 60);
-        Click(w.BitBtn2);
+        Click(w.cancelButton);
     };
     windows_->EditEvent("01" + key_, true);
 }

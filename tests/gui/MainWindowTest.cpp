@@ -58,26 +58,13 @@ namespace agendix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BuiltSkins;
+using testing::MakeTempFolder;
 using testing::Pump;
 using testing::PumpUntil;
 
 // Generous: a web view's first page starts a web process.
 constexpr int kPageTimeout = 30000;
-
-fs::path MakeTempFolder(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-// The skin packages of a program folder: those of $AGENDIX_HOME (set by the test runner), else
-// the build's own.
-fs::path BuiltSkins() {
-    if (const char* home = std::getenv("AGENDIX_HOME");
-        home && fs::is_directory(fs::path(home) / "skins"))
-        return fs::path(home) / "skins";
-    return fs::path(AGENDIX_BINARY_DIR) / "skins";
-}
 
 // The "xsize=" and "ysize=" keys of a skin's source template.
 wxSize TemplateSize(const std::string& name) {
@@ -123,7 +110,7 @@ class DialogAnswerer : public wxModalDialogHook {
     ~DialogAnswerer() override { Unregister(); }
 
     std::vector<std::string> texts;
-    int answer = kMexFirstButton;
+    int answer = kFirstButton;
     // Windows the test answers itself: left alone and not recorded.
     std::function<bool(wxDialog*)> leaveAlone;
 
@@ -184,9 +171,7 @@ class ProgramTest : public ::testing::Test {
     MainForm& Form() { return *program_->Form(); }
 
     // Clicks a link with the given target in the page shown, as the user would.
-    void ClickLink(const std::string& href) {
-        testing::UserClicksLink(Window().WebBrowser1(), href);
-    }
+    void ClickLink(const std::string& href) { testing::UserClicksLink(Window().Browser(), href); }
 
     // Clicks a link and waits until the browser finished loading the page it leads to.
     void FollowLink(const std::string& href) {
@@ -198,7 +183,7 @@ class ProgramTest : public ::testing::Test {
 
     std::string PageTitle() {
         wxString title;
-        Window().WebBrowser1()->RunScript("document.title", &title);
+        Window().Browser()->RunScript("document.title", &title);
         return title.utf8_string();
     }
 
@@ -231,7 +216,7 @@ class ProgramTest : public ::testing::Test {
 
     // Clicks, with the mouse, the first link of the page shown that matches the CSS selector.
     void ClickPageLink(const std::string& selector) {
-        wxWebView* browser = Window().WebBrowser1();
+        wxWebView* browser = Window().Browser();
         wxString centre;
         ASSERT_TRUE(browser->RunScript(
             "(function(){var a=document.querySelector(\"" + selector +
@@ -274,7 +259,7 @@ TEST_F(ProgramTest, FreshFolderShowsThisWeekDockedToTheTopWithoutAMessage) {
     EXPECT_EQ(Window().LoadedUrl(), "file://" + (home_ / "current/TMP.htm").string());
 
     EXPECT_EQ(ClientSize(), WindowFor(TemplateSize("week.htm")));
-    const wxRect browser = Window().WebBrowser1()->GetRect();
+    const wxRect browser = Window().Browser()->GetRect();
     EXPECT_EQ(browser,
               wxRect(6, 20, TemplateSize("week.htm").x + 8, TemplateSize("week.htm").y + 8));
     const wxRect workArea = wxDisplay(&Window()).GetClientArea();
@@ -387,7 +372,7 @@ TEST_F(ProgramTest, TrayLeftClickHidesAndBringsBackOtherClicksDoNothing) {
     Window().TrayMessage(TrayMouse::LeftUp);
     EXPECT_TRUE(Window().OnScreen());
 
-    Window().Chiudi1Click();
+    Window().OnTrayClose();
     EXPECT_TRUE(quitRequested_);
 }
 
@@ -397,7 +382,7 @@ TEST_F(ProgramTest, MinimizeArgumentHidesTheWindowToTheTray) {
     Pump(500);
     EXPECT_FALSE(Window().IsShown());
     EXPECT_TRUE(Window().HasTrayIcon());
-    Window().Open1Click();
+    Window().OnTrayOpen();
     EXPECT_TRUE(Window().OnScreen());
 }
 
@@ -470,11 +455,11 @@ TEST_F(ProgramTest, FrameButtonsAnswerRealKeysFromThePage) {
         wxUIActionSimulator mouse;
         mouse.MouseMove(Window().GetScreenRect().GetPosition() + wxPoint(40, 60));
         Pump(100);
-        Window().WebBrowser1()->SetFocus();
+        Window().Browser()->SetFocus();
         ASSERT_TRUE(PumpUntil([&] {
             const wxWindow* focus = wxWindow::FindFocus();
-            return focus && (focus == Window().WebBrowser1() ||
-                             focus->GetParent() == Window().WebBrowser1());
+            return focus &&
+                   (focus == Window().Browser() || focus->GetParent() == Window().Browser());
         }));
     };
     auto press = [](int key, int modifiers) {
@@ -544,7 +529,7 @@ TEST_F(ProgramTest, SkinAskingForAHugeWindowGetsTheWorkArea) {
             Start();
             const wxRect workArea = wxDisplay(&Window()).GetClientArea();
             EXPECT_EQ(ClientSize(), workArea.GetSize());
-            EXPECT_EQ(Window().WebBrowser1()->GetRect().width, workArea.width - 12);
+            EXPECT_EQ(Window().Browser()->GetRect().width, workArea.width - 12);
             Pump(300);  // a paint of the whole window
             FollowLink("$C_MONTH,3,2002,");
             EXPECT_EQ(ClientSize(), WindowFor(TemplateSize("month.htm")));
@@ -813,9 +798,9 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
             return;
         }
         ++shownTicks;
-        if (shownTicks == 10) alerted.push_back(alert.ListBox1->GetString(1).utf8_string());
+        if (shownTicks == 10) alerted.push_back(alert.alertList->GetString(1).utf8_string());
         if (shownTicks % 50 == 10) {
-            mouse.MouseMove(alert.BitBtn1->GetScreenRect().GetPosition() + wxPoint(20, 12));
+            mouse.MouseMove(alert.okButton->GetScreenRect().GetPosition() + wxPoint(20, 12));
             mouse.MouseClick();
         }
         if (shownTicks > 1000) {
@@ -827,10 +812,10 @@ TEST_F(ProgramTest, AnEventDueEveryMinuteAlertsOnceEachThroughLockedDaysAndMidni
     // The accepted event opens in the editor with "Effettuato" ticked; OK stores it done.
     int confirmed = 0;
     program_->Agenda()->EventWindowShown = [&](EventEditorWindow& editor) {
-        EXPECT_TRUE(editor.CheckBox1->GetValue());
-        wxCommandEvent ok(wxEVT_BUTTON, editor.BitBtn3->GetId());
-        ok.SetEventObject(editor.BitBtn3);
-        editor.BitBtn3->ProcessWindowEvent(ok);
+        EXPECT_TRUE(editor.doneCheck->GetValue());
+        wxCommandEvent ok(wxEVT_BUTTON, editor.okButton->GetId());
+        ok.SetEventObject(editor.okButton);
+        editor.okButton->ProcessWindowEvent(ok);
         ++confirmed;
     };
 
@@ -934,8 +919,8 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
                   std::string(key) + ".day: in uso da un altro programma.");
     EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Week);
     wxString text, links;
-    Window().WebBrowser1()->RunScript("document.body.innerText", &text);
-    Window().WebBrowser1()->RunScript("String(document.links.length)", &links);
+    Window().Browser()->RunScript("document.body.innerText", &text);
+    Window().Browser()->RunScript("String(document.links.length)", &links);
     EXPECT_NE(text.utf8_string().find(kUnreadableDayText), std::string::npos) << text;
     EXPECT_GT(std::stoi(links.utf8_string()), 5) << links;
     EXPECT_EQ(bytes(dayFile), dayBytes);
@@ -952,7 +937,7 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
     EXPECT_EQ(dialogs.texts[0],
               "La rubrica non si può leggere:\nrubrica/rubrica.agd: file danneggiato.\n"
               "Il file non è stato modificato.");
-    Window().WebBrowser1()->RunScript("document.body.innerText", &text);
+    Window().Browser()->RunScript("document.body.innerText", &text);
     EXPECT_NE(text.utf8_string().find("Dentista"), std::string::npos) << text;
 }
 
@@ -994,8 +979,8 @@ TEST_F(ProgramTest, AnnullaInTheEventEditorReturnsToTheDayPage) {
         if (!editor || !editor->IsModal() || !editor->IsShownOnScreen()) return;
         ++ticks;
         if (ticks == 10) {
-            EXPECT_EQ(editor->Edit1->GetValue().utf8_string(), "Dentista");
-            mouse.MouseMove(editor->BitBtn2->GetScreenRect().GetPosition() + wxPoint(20, 12));
+            EXPECT_EQ(editor->titleEdit->GetValue().utf8_string(), "Dentista");
+            mouse.MouseMove(editor->cancelButton->GetScreenRect().GetPosition() + wxPoint(20, 12));
             Pump(50);
             mouse.MouseClick();
         }
@@ -1058,12 +1043,12 @@ TEST_F(ProgramTest, APagesTooltipGoesWhenAModalWindowOpens) {
         Start();
     }
     // A link with a title over the whole page, and the pointer resting on it.
-    Window().WebBrowser1()->RunScriptAsync(
+    Window().Browser()->RunScriptAsync(
         "var a=document.createElement('a');a.title='Suggerimento';a.href='#';"
         "a.style='position:fixed;left:0;top:0;right:0;bottom:0;display:block;z-index:9999';"
         "document.body.appendChild(a);");
     Pump(300);
-    const wxRect page = Window().WebBrowser1()->GetScreenRect();
+    const wxRect page = Window().Browser()->GetScreenRect();
     wxUIActionSimulator mouse;
     mouse.MouseMove(page.GetLeft() + page.GetWidth() / 2 - 5, page.GetTop() + page.GetHeight() / 2);
     Pump(100);
@@ -1080,12 +1065,12 @@ TEST_F(ProgramTest, APagesTooltipGoesWhenAModalWindowOpens) {
             if (!dialog || !dialog->IsModal()) continue;
             if (++ticks == 40) {  // two seconds after it opened
                 stillShown = TooltipShown();
-                dialog->EndModal(kMexFirstButton);
+                dialog->EndModal(kFirstButton);
             }
         }
     });
     watch.Start(50);
-    EXPECT_EQ(MexDialog("Sei sicuro?", "Sì", "No"), kMexFirstButton);
+    EXPECT_EQ(Ask("Sei sicuro?", "Sì", "No"), kFirstButton);
     watch.Stop();
     EXPECT_FALSE(stillShown);
 }

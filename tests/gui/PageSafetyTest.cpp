@@ -30,24 +30,13 @@ namespace agendix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BuiltSkins;
+using testing::MakeTempFolder;
 using testing::Pump;
 using testing::PumpUntil;
 using testing::UserClicksLink;
 
 constexpr int kPageTimeout = 30000;
-
-fs::path MakeTempFolder(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-fs::path BuiltSkins() {
-    if (const char* home = std::getenv("AGENDIX_HOME");
-        home && fs::is_directory(fs::path(home) / "skins"))
-        return fs::path(home) / "skins";
-    return fs::path(AGENDIX_BINARY_DIR) / "skins";
-}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path);
@@ -163,7 +152,7 @@ class PageSafetyTest : public ::testing::Test {
 
     MainWindow& Window() { return *program_->Window(); }
     MainForm& Form() { return *program_->Form(); }
-    wxWebView* Browser() { return Window().WebBrowser1(); }
+    wxWebView* Browser() { return Window().Browser(); }
 
     std::string PageText() {
         wxString text;

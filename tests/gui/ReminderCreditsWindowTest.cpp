@@ -24,6 +24,7 @@
 #include "gui/agenda/EventEditorWindow.h"
 #include "gui/agenda/ReminderWindow.h"
 #include "gui/app/CreditsWindow.h"
+#include "support/RecordingDialog.h"
 
 namespace agendix {
 namespace {
@@ -33,13 +34,7 @@ using testing::GrabScreen;
 using testing::Pump;
 using testing::PumpUntil;
 
-class MessageDialogViewStub final : public MessageDialogView {
-  public:
-    int MexDialog(const std::string& text, const std::string&, const std::string&) override {
-        ADD_FAILURE() << text;
-        return kMexFirstButton;
-    }
-};
+using testing::RecordingDialog;
 
 void SaveShot(wxWindow* window, const std::string& name) {
     const char* folder = std::getenv("AGENDIX_SCREENSHOT_DIR");
@@ -229,7 +224,7 @@ TEST(ReminderWindowOnScreen, AlertTakesKeysOnlyAfterItsGuardTime) {
 TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
     DueEvent due;
     SetDefaultRegional(&due.regional);
-    MessageDialogViewStub dialog;
+    RecordingDialog dialog;  // no message expected
     // The main window, as in the program: it owns the editor and the alert.
     wxFrame main(nullptr, wxID_ANY, "main", wxPoint(150, 100), wxSize(500, 300));
     main.Show();
@@ -247,14 +242,14 @@ TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
         User user;
         alertWhileEditing = alert.AlertUp();
         user.TakeKeyboard(&w);
-        user.Click(w.Edit1);
+        user.Click(w.titleEdit);
         user.Type("Riunione");
         reminders.CheckNow();  // due now, with the editor open
         alertWhileEditing = alertWhileEditing || alert.AlertUp();
         user.Type(" di reparto");
         Pump(300);
         alertWhileEditing = alertWhileEditing || alert.AlertUp();
-        user.Click(w.BitBtn3);
+        user.Click(w.okButton);
     };
     EXPECT_EQ(agenda.NewEventForDate(EncodeDate(2026, 12, 13)), 1);
     EXPECT_FALSE(alertWhileEditing);
@@ -268,6 +263,7 @@ TEST(ReminderWindowOnScreen, EventEditorKeepsTheKeysWhileAnAlertFallsDue) {
     reminders.CheckNow();
     EXPECT_TRUE(alert.AlertUp());
     alert.Withdraw();
+    EXPECT_EQ(dialog.texts, std::vector<std::string>{});
     SetDefaultRegional(nullptr);
 }
 
@@ -305,8 +301,8 @@ TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterThe
     ASSERT_TRUE(window->IsShown());
     Pump(300);  // painted
     std::vector<std::string> listed;
-    for (unsigned k = 0; k < window->ListBox1->GetCount(); ++k)
-        listed.push_back(window->ListBox1->GetString(k).utf8_string());
+    for (unsigned k = 0; k < window->alertList->GetCount(); ++k)
+        listed.push_back(window->alertList->GetString(k).utf8_string());
     EXPECT_EQ(listed, (std::vector<std::string>{"sabato 12 dicembre 2026, ore 10:00",
                                                 "Preavviso: 15 minuti", "Riunione di reparto",
                                                 std::string(57, '_'), "Sala 3, secondo piano",
@@ -314,7 +310,7 @@ TEST(ReminderWindowOnScreen, DueEventIsShownAndAcceptedOnesAreHandedOverAfterThe
     EXPECT_FALSE(reminders.Timer().IsRunning());
     SaveShot(window, "alert.png");
     User user;
-    user.Click(window->BitBtn1);
+    user.Click(window->okButton);
     EXPECT_FALSE(window->IsShown());
     EXPECT_TRUE(opened.empty());  // posted: not yet
     RunPosted();
@@ -380,16 +376,16 @@ TEST(CreditsWindowOnScreen, ShowsVersionAndSystemAndTheHiddenWordChangesTheCapti
     std::string version, system, caption;
     bool dogShown = false;
     WhenShown<CreditsDialog> first([&](CreditsDialog* window) {
-        version = window->Label2->GetLabel().utf8_string();
-        system = window->Label4->GetLabel().utf8_string();
+        version = window->versionLabel->GetLabel().utf8_string();
+        system = window->systemLabel->GetLabel().utf8_string();
         SaveShot(window, "credits.png");
-        for (char c : std::string("TOBBYtobby")) TypeKey(window->Memo1, c);
+        for (char c : std::string("TOBBYtobby")) TypeKey(window->creditsText, c);
         Pump(200);
-        caption = window->Frame().caption();
-        dogShown = window->Image2->IsShown();
+        caption = window->Frame().Caption();
+        dogShown = window->dogImage->IsShown();
         SaveShot(window, "credits-tobby.png");
-        wxHyperlinkEvent click(window->Label3, window->Label3->GetId(), kSupportSite);
-        window->Label3->GetEventHandler()->ProcessEvent(click);
+        wxHyperlinkEvent click(window->supportLink, window->supportLink->GetId(), kSupportSite);
+        window->supportLink->GetEventHandler()->ProcessEvent(click);
         window->EndModal(wxID_CANCEL);
     });
     credits.ShowCredits();
@@ -401,8 +397,8 @@ TEST(CreditsWindowOnScreen, ShowsVersionAndSystemAndTheHiddenWordChangesTheCapti
 
     // Opened again: the logo and the caption are back.
     WhenShown<CreditsDialog> second([&](CreditsDialog* window) {
-        caption = window->Frame().caption();
-        dogShown = window->Image2->IsShown();
+        caption = window->Frame().Caption();
+        dogShown = window->dogImage->IsShown();
         window->EndModal(wxID_CANCEL);
     });
     credits.ShowCredits();

@@ -118,7 +118,7 @@ class SkinnedWindowTest : public ::testing::Test {
             window->Painter().SetLoadErrorHandler(
                 [errors](const std::string& text) { errors->push_back(text); });
         window->SetFrameButtons(buttons);
-        window->SetSkinpath(skinFolder);
+        window->SetSkinFolder(skinFolder);
         window->Move(100, 120);
         window->Show();
         EXPECT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
@@ -217,7 +217,7 @@ TEST_F(SkinnedWindowTest, MissingOrDamagedBitmapGivesOneMessageAndKeepsTheOthers
     // A damaged bitmap later in a new skin path: one more message, the earlier images stay.
     TestSkin damaged;
     damaged.Damage(SkinBitmap::Center);
-    window->SetSkinpath(damaged.Folder());
+    window->SetSkinFolder(damaged.Folder());
     Pump(50);
     EXPECT_EQ(errors.size(), 2u);
     const wxImage shown = window->Painter().RenderFrame().ConvertToImage();
@@ -238,9 +238,9 @@ TEST_F(SkinnedWindowTest, BlinkingCaptionAlternatesItsColour) {
 TEST_F(SkinnedWindowTest, LiveClockRunsOnlyForAClockText) {
     TestSkin skin;
     SkinnedFrameWindow* window = Open(skin.Folder(), 0);
-    window->SetStatustext("&S");
+    window->Frame().SetStatusText("&S");
     EXPECT_TRUE(window->Painter().TimerEnabled(FrameTimer::Clock));
-    window->SetStatustext("&");
+    window->Frame().SetStatusText("&");
     EXPECT_FALSE(window->Painter().TimerEnabled(FrameTimer::Clock));
 }
 
@@ -262,7 +262,7 @@ class MoverWindow : public SkinnedFrameWindow {
             event.Skip();
         });
     }
-    MoverBinding move1{this};
+    MoverBinding mover{this};
 
   private:
     bool* closed_;
@@ -273,7 +273,7 @@ TEST_F(SkinnedWindowTest, MoverDragsDocksAndClosesARealWindow) {
     bool closed = false;
     auto* window = new MoverWindow(&closed);
     windows_.push_back(window);
-    window->SetSkinpath(skin.Folder());
+    window->SetSkinFolder(skin.Folder());
     window->SetFrameButtons(fbClose);
     window->Move(300, 300);
     window->Show();
@@ -285,7 +285,7 @@ TEST_F(SkinnedWindowTest, MoverDragsDocksAndClosesARealWindow) {
     SendMouse(window, wxEVT_LEFT_DOWN, 100, 100, true);
     SendMouse(window, wxEVT_MOTION, 100, 100 - (300 - area.GetTop() - 12), true);
     EXPECT_EQ(window->GetPosition().y, area.GetTop());
-    EXPECT_EQ(window->move1.DockedEdges, deTop);
+    EXPECT_EQ(window->mover.DockedEdges, deTop);
     SendMouse(window, wxEVT_LEFT_UP, 100, 100, false);
     EXPECT_FALSE(window->HasCapture());
     EXPECT_FALSE(closed);
@@ -328,10 +328,10 @@ TEST_F(SkinnedWindowTest, FrameButtonsAnswerRealKeys) {
     windows_.push_back(window);
     auto* field = new wxTextCtrl(window, wxID_ANY, "", wxPoint(40, 60), wxSize(200, 26));
     int helped = 0, minimised = 0;
-    window->move1.Helphint = "Credits";
-    window->move1.OnHelp = [&] { ++helped; };
-    window->move1.OnMinimize = [&] { ++minimised; };
-    window->SetSkinpath(skin.Folder());
+    window->mover.HelpHint = "Credits";
+    window->mover.OnHelp = [&] { ++helped; };
+    window->mover.OnMinimize = [&] { ++minimised; };
+    window->SetSkinFolder(skin.Folder());
     window->SetFrameButtons(fbMinimize | fbClose | fbHelp);
     window->Move(300, 300);
     window->Show();
@@ -382,7 +382,7 @@ TEST_F(SkinnedWindowTest, FrameButtonsAnswerRealKeys) {
     auto* other = new MoverWindow(&closedByKey);
     windows_.push_back(other);
     auto* otherField = new wxTextCtrl(other, wxID_ANY, "", wxPoint(40, 60), wxSize(200, 26));
-    other->SetSkinpath(skin.Folder());
+    other->SetSkinFolder(skin.Folder());
     other->SetFrameButtons(fbClose);
     other->Move(300, 300);
     other->Show();
@@ -405,16 +405,17 @@ void AnswerDialog(const std::function<void(MessageDialog&)>& answer,
             auto* dialog = dynamic_cast<MessageDialog*>(window);
             if (dialog && dialog->IsModal()) {
                 if (labels)
-                    *labels = {dialog->BitBtn1->GetLabel().utf8_string(),
-                               dialog->BitBtn2->GetLabel().utf8_string()};
-                if (secondShown) *secondShown = dialog->BitBtn2->IsShown();
+                    *labels = {dialog->firstButton->GetLabel().utf8_string(),
+                               dialog->secondButton->GetLabel().utf8_string()};
+                if (secondShown) *secondShown = dialog->secondButton->IsShown();
                 // A short message keeps the classic size; the first button is at the right.
                 if (shortMessage) {
                     EXPECT_EQ(dialog->GetClientSize(), wxSize(373, 142));
-                    EXPECT_EQ(dialog->BitBtn1->GetRect().GetRight() + 1, 355);
+                    EXPECT_EQ(dialog->firstButton->GetRect().GetRight() + 1, 355);
                 }
-                EXPECT_LT(dialog->BitBtn2->GetRect().GetRight(), dialog->BitBtn1->GetPosition().x);
-                EXPECT_TRUE(dialog->Frame().blink());
+                EXPECT_LT(dialog->secondButton->GetRect().GetRight(),
+                          dialog->firstButton->GetPosition().x);
+                EXPECT_TRUE(dialog->Frame().Blink());
                 answer(*dialog);
                 return;
             }
@@ -437,47 +438,47 @@ void PressKey(wxWindow* window, int key) {
     window->GetEventHandler()->ProcessEvent(event);
 }
 
-class MexDialogTest : public ::testing::Test {
+class MessageDialogTest : public ::testing::Test {
   protected:
     void SetUp() override { SetMessageDialogProgramFolder(skin.AppDir()); }
     TestSkin skin;
 };
 
-TEST_F(MexDialogTest, YesAndNoGiveOneAndTwo) {
+TEST_F(MessageDialogTest, YesAndNoGiveOneAndTwo) {
     std::vector<std::string> labels;
     bool secondShown = false;
-    AnswerDialog([](MessageDialog& d) { Click(d.BitBtn1); }, &labels, &secondShown);
-    EXPECT_EQ(MexDialog("Sei sicuro di voler cancellare le note?", "Sì", "No"), 1);
+    AnswerDialog([](MessageDialog& d) { Click(d.firstButton); }, &labels, &secondShown);
+    EXPECT_EQ(Ask("Sei sicuro di voler cancellare le note?", "Sì", "No"), 1);
     EXPECT_EQ(labels, (std::vector<std::string>{"Sì", "No"}));
     EXPECT_TRUE(secondShown);
 
-    AnswerDialog([](MessageDialog& d) { Click(d.BitBtn2); });
-    EXPECT_EQ(MexDialog("Sei sicuro?", "SÌ", "NO"), 2);
+    AnswerDialog([](MessageDialog& d) { Click(d.secondButton); });
+    EXPECT_EQ(Ask("Sei sicuro?", "SÌ", "NO"), 2);
     AnswerDialog([](MessageDialog& d) { PressKey(&d, WXK_ESCAPE); });
-    EXPECT_EQ(MexDialog("Sei sicuro?", "Sì", "No"), 2);
+    EXPECT_EQ(Ask("Sei sicuro?", "Sì", "No"), 2);
     AnswerDialog([](MessageDialog& d) { PressKey(&d, WXK_RETURN); });
-    EXPECT_EQ(MexDialog("Sei sicuro?", "Sì", "No"), 1);
+    EXPECT_EQ(Ask("Sei sicuro?", "Sì", "No"), 1);
 }
 
-TEST_F(MexDialogTest, WarningWithoutCaptionsHasOneOkButton) {
+TEST_F(MessageDialogTest, WarningWithoutCaptionsHasOneOkButton) {
     std::vector<std::string> labels;
     bool secondShown = true;
     AnswerDialog([](MessageDialog& d) { PressKey(&d, WXK_ESCAPE); }, &labels, &secondShown);
-    EXPECT_EQ(MexDialog("Il comando eseguito è errato o supportato\r solo da una versione "
-                        "successiva di Agendix"),
+    EXPECT_EQ(Ask("Il comando eseguito è errato o supportato\r solo da una versione "
+                  "successiva di Agendix"),
               2);
     EXPECT_EQ(labels[0], "Ok");
     EXPECT_FALSE(secondShown);
 
     AnswerDialog([](MessageDialog& d) { d.Close(); });
-    EXPECT_EQ(MexDialog("Testo"), 2);
-    AnswerDialog([](MessageDialog& d) { Click(d.BitBtn1); }, &labels, &secondShown);
-    EXPECT_EQ(MexDialog("Testo", "", "chiudi"), 1);
+    EXPECT_EQ(Ask("Testo"), 2);
+    AnswerDialog([](MessageDialog& d) { Click(d.firstButton); }, &labels, &secondShown);
+    EXPECT_EQ(Ask("Testo", "", "chiudi"), 1);
     EXPECT_EQ(labels[0], "Chiudi");
     EXPECT_FALSE(secondShown);
 }
 
-TEST_F(MexDialogTest, MessageLinesAreDrawnInTheBody) {
+TEST_F(MessageDialogTest, MessageLinesAreDrawnInTheBody) {
     const MessageDialogForm form("Prima riga\rSeconda riga", "", "");
     MessageDialog dialog(nullptr, form, skin.Folder());
     const wxImage shown = dialog.Painter().RenderFrame().ConvertToImage();
@@ -504,7 +505,7 @@ std::string Words(const std::string& text) {
     return words;
 }
 
-TEST_F(MexDialogTest, LongMessagesAreShownWholeInsideTheFrame) {
+TEST_F(MessageDialogTest, LongMessagesAreShownWholeInsideTheFrame) {
     const std::string messages[] = {
         kDayFullMessage,
         kSkinNotValidText,
@@ -531,7 +532,7 @@ TEST_F(MexDialogTest, LongMessagesAreShownWholeInsideTheFrame) {
             const int left = skin.Image(SkinBitmap::Left).GetWidth();
             const int right = client.GetWidth() - skin.Image(SkinBitmap::Right).GetWidth();
             const int top = skin.Image(SkinBitmap::Top).GetHeight();
-            const int bottom = d.BitBtn1->GetPosition().y;
+            const int bottom = d.firstButton->GetPosition().y;
             const wxSize corner = skin.Image(SkinBitmap::TopLeft).GetSize();  // the icon's place
             int text = 0, outside = 0;
             for (int y = 0; y < shown.GetHeight(); ++y)
@@ -547,16 +548,16 @@ TEST_F(MexDialogTest, LongMessagesAreShownWholeInsideTheFrame) {
             EXPECT_EQ(outside, 0) << message;
             EXPECT_LE(client.GetWidth(), MessageDialogForm::kMaxClientSize.Width);
             // The buttons show their glyph and whole caption, inside the dialog, side by side.
-            for (wxButton* button : {d.BitBtn1, d.BitBtn2}) {
+            for (wxButton* button : {d.firstButton, d.secondButton}) {
                 EXPECT_GE(button->GetSize().GetWidth(), button->GetBestSize().GetWidth());
                 EXPECT_GE(button->GetSize().GetHeight(), button->GetBestSize().GetHeight());
                 EXPECT_TRUE(wxRect(client).Contains(button->GetRect()));
             }
-            EXPECT_LT(d.BitBtn2->GetRect().GetRight(), d.BitBtn1->GetPosition().x);
-            Click(d.BitBtn1);
+            EXPECT_LT(d.secondButton->GetRect().GetRight(), d.firstButton->GetPosition().x);
+            Click(d.firstButton);
         };
         AnswerDialog(check, nullptr, nullptr, false);
-        EXPECT_EQ(MexDialog(message, "Ok", "Annulla"), 1);
+        EXPECT_EQ(Ask(message, "Ok", "Annulla"), 1);
         EXPECT_TRUE(checked);
     }
 }

@@ -1,5 +1,10 @@
 #include "WxTestSupport.h"
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -22,6 +27,19 @@ wxImage GrabScreen(const wxRect& area) {
     }
     XCloseDisplay(display);
     return image;
+}
+
+std::filesystem::path MakeTempFolder(const std::string& stem) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::filesystem::path BuiltSkins() {
+    if (const char* home = std::getenv("AGENDIX_HOME");
+        home && std::filesystem::is_directory(std::filesystem::path(home) / "skins"))
+        return std::filesystem::path(home) / "skins";
+    return std::filesystem::path(AGENDIX_BINARY_DIR) / "skins";
 }
 
 }  // namespace agendix::testing

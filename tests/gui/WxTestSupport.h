@@ -1,7 +1,10 @@
 #pragma once
-// Helpers of the GUI tests: pumping the event loop, and reading pixels off the screen.
+// Helpers of the GUI tests: pumping the event loop, reading pixels off the screen, and the folders
+// a program under test runs on.
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -35,5 +38,12 @@ wxImage GrabScreen(const wxRect& area);
 inline wxImage GrabClientArea(wxWindow* window) {
     return GrabScreen(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
 }
+
+// A new empty folder in the system's temporary folder, named stem and six random characters.
+std::filesystem::path MakeTempFolder(const std::string& stem);
+
+// The skin packages of a program folder: those of $AGENDIX_HOME (set by the test runner), else
+// the build's own.
+std::filesystem::path BuiltSkins();
 
 }  // namespace agendix::testing

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppFakes.h"
 #include "core/app/Url.h"
 #include "core/platform/Settings.h"
 #include "core/platform/Shell.h"
+#include "support/AppFakes.h"
 
 namespace agendix::testing {
 namespace {

@@ -55,7 +55,8 @@ TEST(MessageDialogForm, CaptionsNormalised) {
         {"1 giorno", "", {"1 giorno", ""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NormaliseMexCaptions(c.first, c.second), c.shown) << c.first << " / " << c.second;
+        EXPECT_EQ(NormaliseDialogCaptions(c.first, c.second), c.shown)
+            << c.first << " / " << c.second;
 }
 
 TEST(MessageDialogForm, SecondButtonShowsOnlyWithASecondCaption) {

@@ -114,7 +114,7 @@ TEST(MessageText, LinesCentredAsOneBlock) {
     EXPECT_EQ(MessageLinePositions(metrics, {100}), (std::vector<Point>{{132, 43}}));
 }
 
-TEST(Skinpath, SeparatorAppendedOnlyWhenMissing) {
+TEST(SkinFolder, SeparatorAppendedOnlyWhenMissing) {
     struct Case {
         const char* given;
         const char* stored;
@@ -125,7 +125,7 @@ TEST(Skinpath, SeparatorAppendedOnlyWhenMissing) {
         {"", ""},
         {"folder:", "folder:/"},  // a colon is an ordinary character of a folder name here
     };
-    for (const Case& c : cases) EXPECT_EQ(NormaliseSkinpath(c.given), c.stored) << c.given;
+    for (const Case& c : cases) EXPECT_EQ(NormaliseSkinFolder(c.given), c.stored) << c.given;
 }
 
 class StatusText : public ::testing::Test {
@@ -143,7 +143,7 @@ TEST_F(StatusText, LiveClockShowsLongDateAndTime) {
 
 TEST_F(StatusText, OtherTextsAndTheClockSwitch) {
     struct Case {
-        const char* statustext;
+        const char* statusText;
         const char* shown;
         bool live;
     } cases[] = {
@@ -159,8 +159,8 @@ TEST_F(StatusText, OtherTextsAndTheClockSwitch) {
         {"&Tx", "", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StatusBarText(c.statustext, now, italian), c.shown) << c.statustext;
-        EXPECT_EQ(IsLiveStatusText(c.statustext), c.live) << c.statustext;
+        EXPECT_EQ(StatusBarText(c.statusText, now, italian), c.shown) << c.statusText;
+        EXPECT_EQ(IsLiveStatusText(c.statusText), c.live) << c.statusText;
     }
 }
 

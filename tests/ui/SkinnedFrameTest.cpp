@@ -183,17 +183,17 @@ TEST_F(SkinnedFrameTest, SkinFolderWithoutTopLeftLoadsNothingAndSaysNothing) {
     std::vector<std::string> files = AllSkinFiles();
     files.erase(files.begin());
     SkinFolder folder(files);
-    frame.SetSkinpath(folder.Path());
+    frame.SetSkinFolder(folder.Path());
     EXPECT_TRUE(view.loaded.empty());
     EXPECT_TRUE(view.errors.empty());
-    EXPECT_EQ(frame.skinpath(), folder.Path() + "/");
+    EXPECT_EQ(frame.SkinFolder(), folder.Path() + "/");
     EXPECT_TRUE(frame.NeedsFrame());
     EXPECT_EQ(view.paintRequests, 1);
 }
 
 TEST_F(SkinnedFrameTest, CompleteSkinLoadsTheTenBitmapsInOrder) {
     SkinFolder folder(AllSkinFiles());
-    frame.SetSkinpath(folder.Path() + "/");
+    frame.SetSkinFolder(folder.Path() + "/");
     ASSERT_EQ(view.loaded.size(), 10u);
     for (int i = 0; i < kSkinBitmapCount; ++i)
         EXPECT_EQ(view.loaded[i], folder.Path() + "/" + kSkinBitmapFiles[i]);
@@ -203,13 +203,13 @@ TEST_F(SkinnedFrameTest, CompleteSkinLoadsTheTenBitmapsInOrder) {
 TEST_F(SkinnedFrameTest, UnreadableBitmapStopsLoadingWithOneMessagePerPathChange) {
     SkinFolder folder(AllSkinFiles());
     view.unreadable = {"buttons.bmp"};
-    frame.SetSkinpath(folder.Path());
+    frame.SetSkinFolder(folder.Path());
     EXPECT_EQ(view.loaded.size(), 9u);
     EXPECT_EQ(view.errors, std::vector<std::string>{"Problema nel caricare la grafica!"});
 
     view.loaded.clear();
     view.unreadable = {"left.bmp"};
-    frame.SetSkinpath(folder.Path());
+    frame.SetSkinFolder(folder.Path());
     EXPECT_EQ(view.loaded.size(), 3u);  // tl, top, tr; the rest keep their images
     EXPECT_EQ(view.errors.size(), 2u);
 }
@@ -225,25 +225,25 @@ TEST_F(SkinnedFrameTest, BadSkinIsReportedOnceAcrossWindowsAndActivations) {
     other.SetLoadReports(reports);
     view.unreadable = otherView.unreadable = {"buttons.bmp"};
 
-    for (int activation = 0; activation < 5; ++activation) frame.SetSkinpath(folder.Path());
-    other.SetSkinpath(folder.Path());
+    for (int activation = 0; activation < 5; ++activation) frame.SetSkinFolder(folder.Path());
+    other.SetSkinFolder(folder.Path());
     EXPECT_EQ(view.errors, std::vector<std::string>{"Problema nel caricare la grafica!"});
     EXPECT_TRUE(otherView.errors.empty());
     EXPECT_EQ(view.loaded.size(), 5u * 9u);  // each time the nine that load are loaded again
 
     // Another skin made current writes its files anew.
     std::filesystem::remove(folder.Path() + "/buttons.bmp");
-    other.SetSkinpath(folder.Path());
-    frame.SetSkinpath(folder.Path());
+    other.SetSkinFolder(folder.Path());
+    frame.SetSkinFolder(folder.Path());
     EXPECT_EQ(otherView.errors.size(), 1u);
     EXPECT_EQ(view.errors.size(), 1u);
 }
 
 TEST_F(SkinnedFrameTest, EmptySkinPathIsIgnored) {
-    frame.SetSkinpath("/somewhere");
+    frame.SetSkinFolder("/somewhere");
     view.paintRequests = 0;
-    frame.SetSkinpath("");
-    EXPECT_EQ(frame.skinpath(), "/somewhere/");
+    frame.SetSkinFolder("");
+    EXPECT_EQ(frame.SkinFolder(), "/somewhere/");
     EXPECT_EQ(view.paintRequests, 0);
 }
 
@@ -253,7 +253,7 @@ TEST_F(SkinnedFrameTest, StatusTextSwitchesTheClock) {
         bool clock;
     } cases[] = {{"&S", true}, {"&", false}, {"Pronto", false}, {"&T%x", true}, {"", false}};
     for (const Case& c : cases) {
-        frame.SetStatustext(c.text);
+        frame.SetStatusText(c.text);
         EXPECT_EQ(view.timers[FrameTimer::Clock], c.clock) << c.text;
     }
 }
@@ -342,7 +342,7 @@ TEST_F(SkinnedFrameTest, MessageLinesAreCentredAsABlock) {
 }
 
 TEST_F(SkinnedFrameTest, StatusBarShowsTheLiveClock) {
-    frame.SetStatustext("&S");
+    frame.SetStatusText("&S");
     FullPaint();
     const TextDrawn* status = FindText("lunedì 3 giugno 2002, ore 14.05");
     ASSERT_NE(status, nullptr);
@@ -351,7 +351,7 @@ TEST_F(SkinnedFrameTest, StatusBarShowsTheLiveClock) {
 }
 
 TEST_F(SkinnedFrameTest, ClockRedrawsOnlyOnANewMinuteAndOnlyOnScreen) {
-    frame.SetStatustext("&S");
+    frame.SetStatusText("&S");
     FullPaint();
     view.presented.clear();
     frame.OnClockTimer();  // same minute
@@ -369,7 +369,7 @@ TEST_F(SkinnedFrameTest, ClockRedrawsOnlyOnANewMinuteAndOnlyOnScreen) {
 }
 
 TEST_F(SkinnedFrameTest, NewStatusFontShowsAtOnceOnlyAfterANewMinute) {
-    frame.SetStatustext("&S");
+    frame.SetStatusText("&S");
     FullPaint();
     view.presented.clear();
     frame.StatusFontChanged();
@@ -406,12 +406,12 @@ TEST_F(SkinnedFrameTest, TheSkinsColoursComeWithItsFolder) {
     colours.Message = {16, 24, 32};
     SetSkinFrameColours(dark.Path(), colours);
 
-    frame.SetSkinpath(dark.Path());
+    frame.SetSkinFolder(dark.Path());
     EXPECT_EQ(frame.CaptioncolorA(), colours.CaptionActive);
     EXPECT_EQ(frame.CaptioncolorD(), colours.CaptionInactive);
     EXPECT_EQ(frame.CaptioncolorB(), colours.CaptionBlink);
     EXPECT_EQ(frame.StatusColour(), colours.Status);
-    frame.SetStatustext("Pronto");
+    frame.SetStatusText("Pronto");
     frame.MessageText = "Testo";
     FullPaint();
     ASSERT_NE(FindText("Pronto"), nullptr);
@@ -421,7 +421,7 @@ TEST_F(SkinnedFrameTest, TheSkinsColoursComeWithItsFolder) {
 
     // A folder no skin was activated in: the frame's own colours.
     SkinFolder other(AllSkinFiles());
-    frame.SetSkinpath(other.Path());
+    frame.SetSkinFolder(other.Path());
     EXPECT_EQ(frame.CaptioncolorA(), kDefaultCaptioncolorA);
     EXPECT_EQ(frame.StatusColour(), (Rgb{0, 0, 0}));
     SetSkinFrameColours(dark.Path(), FrameColours{});

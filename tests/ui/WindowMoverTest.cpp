@@ -109,7 +109,7 @@ class WindowMoverTest : public ::testing::Test {
   protected:
     WindowMoverTest() : mover(owner) {
         owner.frame = &painted.Frame();
-        mover.Ridimensionabile = false;
+        mover.Resizable = false;
         mover.OnMinimize = [this] { events.push_back("OnMinimize"); };
         mover.OnHelp = [this] { events.push_back("OnHelp"); };
         mover.OnFormClick = [this](MouseButton button, ShiftState shift, int x, int y) {
@@ -172,7 +172,7 @@ TEST_F(WindowMoverTest, DragMovesAndDocksMagnetically) {
 }
 
 TEST_F(WindowMoverTest, WithoutCalamitaNothingDocks) {
-    mover.Calamita = false;
+    mover.Magnetic = false;
     DragTo(kBody, 3, 3);
     EXPECT_EQ(owner.bounds.Left, 3);
     EXPECT_EQ(owner.bounds.Top, 3);
@@ -212,7 +212,7 @@ TEST_F(WindowMoverTest, MaximisedWindowIsNotDragged) {
 }
 
 TEST_F(WindowMoverTest, ResizeFromTheCornerInStepsOfTwentyNeverBelowOneHundred) {
-    mover.Ridimensionabile = true;
+    mover.Resizable = true;
     owner.bounds = {100, 100, 300, 300};  // 200 x 200
     mover.MouseDown(MouseButton::mbLeft, ssLeft, 190, 195);
     ASSERT_TRUE(mover.Resizing());
@@ -296,7 +296,7 @@ TEST_F(WindowMoverTest, OwnerWithoutFrameHasNoButtons) {
 }
 
 TEST_F(WindowMoverTest, HintsFollowThePointerAndChangeOnlyWhenNeeded) {
-    mover.Helphint = "Credits";
+    mover.HelpHint = "Credits";
     const struct {
         Point at;
         const char* hint;
@@ -384,7 +384,7 @@ TEST_F(WindowMoverTest, OnlyTheButtonsTheFrameShowsAnswerTheirKeys) {
 }
 
 TEST_F(WindowMoverTest, AltSpaceOffersTheShownButtonsInTheirOrderOnTheFrame) {
-    mover.Helphint = "Credits";
+    mover.HelpHint = "Credits";
     owner.menuChoice = fbMinimize;
     EXPECT_TRUE(mover.KeyDown(MoverKey::Space, ssAlt));
     EXPECT_EQ(owner.menu, (std::vector<FrameMenuItem>{{fbHelp, "Credits", "F1"},
@@ -405,7 +405,7 @@ TEST_F(WindowMoverTest, AltSpaceOffersTheShownButtonsInTheirOrderOnTheFrame) {
     EXPECT_TRUE(events.empty());
 
     // Without a help hint of its own the entry says what the button is.
-    mover.Helphint.clear();
+    mover.HelpHint.clear();
     PaintedFrame helpAndClose(fbHelp | fbClose);
     owner.frame = &helpAndClose.Frame();
     owner.menuChoice = fbClose;

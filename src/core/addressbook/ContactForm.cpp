@@ -219,7 +219,7 @@ void ContactForm::NormaliseBirthDate() {
 bool ContactForm::OnOk() {
     store_.ListLoaded = false;
     if (!fields.surname.empty()) return true;
-    dialog_.MexDialog(kEmptySurnameMessage);
+    dialog_.Ask(kEmptySurnameMessage);
     return false;
 }
 

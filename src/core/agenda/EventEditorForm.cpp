@@ -94,55 +94,55 @@ bool EventEditorForm::ReadMinutes(const std::string& date, const std::string& ti
 
 // --- handlers ---------------------------------------------------------------------------------
 
-void EventEditorForm::durataChange() {
+void EventEditorForm::OnDurationChange() {
     // Any field that cannot be read stops the coupling where it is, without a word.
     const char sep = TimeSeparator();
-    for (std::string* time : {&fields_.ora_inizio, &fields_.ora_termine})
+    for (std::string* time : {&fields_.startTime, &fields_.endTime})
         if (!time->empty() && (time->back() == '.' || time->back() == sep)) time->pop_back();
-    fields_.ora_inizio = NormaliseTime(fields_.ora_inizio, MidnightText(sep), sep);
-    fields_.ora_termine = NormaliseTime(fields_.ora_termine, MidnightText(sep), sep);
-    fields_.data_termine = NormaliseEndDate(fields_.data_termine);
-    if (fields_.durata < 0) fields_.durata = 0;
+    fields_.startTime = NormaliseTime(fields_.startTime, MidnightText(sep), sep);
+    fields_.endTime = NormaliseTime(fields_.endTime, MidnightText(sep), sep);
+    fields_.endDate = NormaliseEndDate(fields_.endDate);
+    if (fields_.durationMinutes < 0) fields_.durationMinutes = 0;
 
     long long start = 0;
-    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start)) return;
-    const DateTime end = MinutesToDateTime(start + fields_.durata);
+    if (!ReadMinutes(fields_.startDate, fields_.startTime, start)) return;
+    const DateTime end = MinutesToDateTime(start + fields_.durationMinutes);
     const DateParts endDay = DecodeDate(end);
     if (endDay.year < 1 || endDay.year > 9999) return;
-    fields_.ora_termine = TimeTextOf(end, sep);
-    fields_.data_termine = NormaliseEndDate(ShortDateText(end, DateSeparator()));
+    fields_.endTime = TimeTextOf(end, sep);
+    fields_.endDate = NormaliseEndDate(ShortDateText(end, DateSeparator()));
 
-    fields_.Label6 = DurationText(fields_.durata);
-    fields_.Label10 = DurationText(fields_.SpinEdit1);
+    fields_.durationText = DurationText(fields_.durationMinutes);
+    fields_.advanceText = DurationText(fields_.advanceMinutes);
 }
 
-void EventEditorForm::ora_termineExit() {
+void EventEditorForm::OnEndTimeExit() {
     const char sep = TimeSeparator();
-    fields_.ora_inizio = NormaliseTime(fields_.ora_inizio, MidnightText(sep), sep);
-    fields_.ora_termine = NormaliseTime(fields_.ora_termine, MidnightText(sep), sep);
-    fields_.data_termine = NormaliseEndDate(fields_.data_termine);
+    fields_.startTime = NormaliseTime(fields_.startTime, MidnightText(sep), sep);
+    fields_.endTime = NormaliseTime(fields_.endTime, MidnightText(sep), sep);
+    fields_.endDate = NormaliseEndDate(fields_.endDate);
 
     long long start = 0, end = 0;
-    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
-        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end))
+    if (!ReadMinutes(fields_.startDate, fields_.startTime, start) ||
+        !ReadMinutes(fields_.endDate, fields_.endTime, end))
         return;
     // An end before the start becomes a duration of 0, and so an end equal to the start.
-    fields_.durata = ClampToInt(end - start);
-    durataChange();
+    fields_.durationMinutes = ClampToInt(end - start);
+    OnDurationChange();
 }
 
-void EventEditorForm::CheckBox1Click() {
+void EventEditorForm::OnDoneClick() {
     // A done event needs no alert.
-    fields_.notifyEnabled = !fields_.CheckBox1;
+    fields_.notifyEnabled = !fields_.done;
 }
 
-void EventEditorForm::Edit1Change() {
-    fields_.Edit1 = Utf8Cut(fields_.Edit1, kTitleBytes);
-    fields_.okEnabled = !IsAllBlank(fields_.Edit1);
+void EventEditorForm::OnTitleChange() {
+    fields_.title = Utf8Cut(fields_.title, kTitleBytes);
+    fields_.okEnabled = !IsAllBlank(fields_.title);
 }
 
-void EventEditorForm::Memo1Change() {
-    fields_.Memo1 = LimitNoteText(fields_.Memo1, kDescriptionBytes);
+void EventEditorForm::OnDescriptionChange() {
+    fields_.description = LimitNoteText(fields_.description, kDescriptionBytes);
 }
 
 void EventEditorForm::TypeText(EventField field, const std::string& text) {
@@ -151,21 +151,21 @@ void EventEditorForm::TypeText(EventField field, const std::string& text) {
         case EventField::StartDate:
             break;  // the event stays in the day it was created for
         case EventField::StartTime:
-            fields_.ora_inizio = text;
+            fields_.startTime = text;
             break;
         case EventField::EndTime:
-            fields_.ora_termine = text;
+            fields_.endTime = text;
             break;
         case EventField::EndDate:
-            fields_.data_termine = text;
+            fields_.endDate = text;
             break;
         case EventField::Title:
-            fields_.Edit1 = text;
-            Edit1Change();
+            fields_.title = text;
+            OnTitleChange();
             break;
         case EventField::Description:
-            fields_.Memo1 = text;
-            Memo1Change();
+            fields_.description = text;
+            OnDescriptionChange();
             break;
     }
 }
@@ -180,11 +180,11 @@ void EventEditorForm::LeaveField(EventField field) {
     switch (field) {
         case EventField::StartDate:
         case EventField::StartTime:
-            durataChange();
+            OnDurationChange();
             break;
         case EventField::EndTime:
         case EventField::EndDate:
-            ora_termineExit();
+            OnEndTimeExit();
             break;
         case EventField::Title:
         case EventField::Description:
@@ -193,42 +193,41 @@ void EventEditorForm::LeaveField(EventField field) {
 }
 
 void EventEditorForm::SetDuration(int minutes) {
-    fields_.durata = minutes;
-    durataChange();
+    fields_.durationMinutes = minutes;
+    OnDurationChange();
 }
 
 void EventEditorForm::SetAdvance(int minutes) {
-    fields_.SpinEdit1 = std::clamp(minutes, 0, kMaxAdvance);
-    durataChange();
+    fields_.advanceMinutes = std::clamp(minutes, 0, kMaxAdvance);
+    OnDurationChange();
 }
 
 void EventEditorForm::SetDone(bool done) {
-    fields_.CheckBox1 = done;
-    CheckBox1Click();
+    fields_.done = done;
+    OnDoneClick();
 }
 
 void EventEditorForm::SetNotify(bool notify) {
-    if (fields_.notifyEnabled) fields_.CheckBox2 = notify;
+    if (fields_.notifyEnabled) fields_.notify = notify;
 }
 
-void EventEditorForm::L_effettuatoClick() {
-    SetDone(!fields_.CheckBox1);
+void EventEditorForm::ToggleDone() {
+    SetDone(!fields_.done);
 }
 
-void EventEditorForm::Label11Click() {
-    SetNotify(!fields_.CheckBox2);
+void EventEditorForm::ToggleNotify() {
+    SetNotify(!fields_.notify);
 }
 
 bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
     const char sep = TimeSeparator();
     const std::string midnight = MidnightText(sep);
-    return ReadMinutes(fields_.data_inizio, NormaliseTime(fields_.ora_inizio, midnight, sep),
-                       start) &&
-           ReadMinutes(NormaliseEndDate(fields_.data_termine),
-                       NormaliseTime(fields_.ora_termine, midnight, sep), end);
+    return ReadMinutes(fields_.startDate, NormaliseTime(fields_.startTime, midnight, sep), start) &&
+           ReadMinutes(NormaliseEndDate(fields_.endDate),
+                       NormaliseTime(fields_.endTime, midnight, sep), end);
 }
 
-bool EventEditorForm::BitBtn3Click() {
+bool EventEditorForm::OnOk() {
     // What the dialog shows now, each field read on its own as its leave handler would tidy it.
     long long shownStart = 0, shownEnd = 0;
     const bool shownReadable = okPressed_ ? pressedReadable_ : ShownTimes(shownStart, shownEnd);
@@ -241,19 +240,19 @@ bool EventEditorForm::BitBtn3Click() {
     if (editing_) LeaveField(focused_);
     // An end that cannot be read (an emptied end date) is the start plus the duration again.
     long long start = 0, end = 0;
-    if (!ReadMinutes(fields_.data_termine, fields_.ora_termine, end)) durataChange();
+    if (!ReadMinutes(fields_.endDate, fields_.endTime, end)) OnDurationChange();
     // Finishing the field moved the start or the end (the end follows the start and the
     // duration): the dialog stays open showing the result, so that only what was seen is stored.
-    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
-        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end) || !shownReadable ||
+    if (!ReadMinutes(fields_.startDate, fields_.startTime, start) ||
+        !ReadMinutes(fields_.endDate, fields_.endTime, end) || !shownReadable ||
         start != shownStart || end != shownEnd)
         return false;
-    if (IsAllBlank(fields_.Edit1)) {
-        dialog_.MexDialog(kNoTitleMessage, "Ok");
+    if (IsAllBlank(fields_.title)) {
+        dialog_.Ask(kNoTitleMessage, "Ok");
         return false;
     }
     EventRecord probe;
-    return Form_to_record(probe);
+    return FieldsToRecord(probe);
 }
 
 void EventEditorForm::OkPressed() {
@@ -263,60 +262,61 @@ void EventEditorForm::OkPressed() {
 
 // --- record and fields ------------------------------------------------------------------------
 
-bool EventEditorForm::Form_to_record(EventRecord& record) const {
+bool EventEditorForm::FieldsToRecord(EventRecord& record) const {
     long long start = 0, end = 0;
-    if (!ReadMinutes(fields_.data_inizio, fields_.ora_inizio, start) ||
-        !ReadMinutes(fields_.data_termine, fields_.ora_termine, end))
+    if (!ReadMinutes(fields_.startDate, fields_.startTime, start) ||
+        !ReadMinutes(fields_.endDate, fields_.endTime, end))
         return false;
     record = EventRecord{};
     record.Start = MinutesToDateTime(start);
     record.End = MinutesToDateTime(end);
-    record.Done = fields_.CheckBox1 ? 1 : 0;
-    record.Notify = fields_.CheckBox2 ? 1 : 0;
-    record.Advance = static_cast<uint16_t>(std::clamp(fields_.SpinEdit1, 0, kMaxAdvance));
-    record.Title.assign(fields_.Edit1);
-    record.Description.assign(NoteToStoredText(fields_.Memo1));
+    record.Done = fields_.done ? 1 : 0;
+    record.Notify = fields_.notify ? 1 : 0;
+    record.Advance = static_cast<uint16_t>(std::clamp(fields_.advanceMinutes, 0, kMaxAdvance));
+    record.Title.assign(fields_.title);
+    record.Description.assign(NoteToStoredText(fields_.description));
     return true;
 }
 
-void EventEditorForm::Record_to_form(const EventRecord& stored) {
+void EventEditorForm::RecordToFields(const EventRecord& stored) {
     // A damaged record still opens, so that it can be mended or deleted.
     EventRecord record = stored;
     record.Start = SaneDateTime(record.Start, 0);
     record.End = SaneDateTime(record.End, record.Start);
-    fields_.data_inizio = ShortDateText(record.Start, DateSeparator());
-    fields_.data_termine = ShortDateText(record.End, DateSeparator());
-    fields_.ora_termine = TimeTextOf(record.End, TimeSeparator());
-    fields_.ora_inizio = TimeTextOf(record.Start, TimeSeparator());
+    fields_.startDate = ShortDateText(record.Start, DateSeparator());
+    fields_.endDate = ShortDateText(record.End, DateSeparator());
+    fields_.endTime = TimeTextOf(record.End, TimeSeparator());
+    fields_.startTime = TimeTextOf(record.Start, TimeSeparator());
     // Rounded to the nearest minute, a tie to the even one.
     const double minutes = std::nearbyint((record.End - record.Start) * kMinutesPerDay);
-    fields_.durata = std::isfinite(minutes)
-                         ? static_cast<int>(std::clamp(minutes, double(INT_MIN), double(INT_MAX)))
-                         : 0;
+    fields_.durationMinutes =
+        std::isfinite(minutes)
+            ? static_cast<int>(std::clamp(minutes, double(INT_MIN), double(INT_MAX)))
+            : 0;
     SetDone(record.Done != 0);
-    fields_.CheckBox2 = record.Notify != 0;
-    fields_.SpinEdit1 = std::min<int>(record.Advance, kMaxAdvance);
-    fields_.Edit1 = record.Title.str();
-    Edit1Change();
-    fields_.Memo1 = DescriptionToMemo(record.Description.view());
-    Memo1Change();
-    durataChange();
+    fields_.notify = record.Notify != 0;
+    fields_.advanceMinutes = std::min<int>(record.Advance, kMaxAdvance);
+    fields_.title = record.Title.str();
+    OnTitleChange();
+    fields_.description = DescriptionToMemo(record.Description.view());
+    OnDescriptionChange();
+    OnDurationChange();
 }
 
 void EventEditorForm::ClearForNew(DateTime date) {
-    fields_.data_inizio = ShortDateText(date, DateSeparator());
-    fields_.data_termine = fields_.data_inizio;
-    fields_.ora_inizio = TimeTextOf(date, TimeSeparator());
-    fields_.ora_termine = fields_.ora_inizio;
+    fields_.startDate = ShortDateText(date, DateSeparator());
+    fields_.endDate = fields_.startDate;
+    fields_.startTime = TimeTextOf(date, TimeSeparator());
+    fields_.endTime = fields_.startTime;
     fields_.deleteEnabled = false;
-    fields_.SpinEdit1 = 0;
+    fields_.advanceMinutes = 0;
     SetDone(false);
-    fields_.CheckBox2 = true;
-    fields_.durata = 0;
-    fields_.Edit1.clear();
-    Edit1Change();
-    fields_.Memo1.clear();
-    durataChange();
+    fields_.notify = true;
+    fields_.durationMinutes = 0;
+    fields_.title.clear();
+    OnTitleChange();
+    fields_.description.clear();
+    OnDurationChange();
     editing_ = false;
     okPressed_ = false;
 }
@@ -325,8 +325,7 @@ void EventEditorForm::ClearForNew(DateTime date) {
 
 void EventEditorForm::ShowDayError(const std::string& dayKey, const std::string& reason,
                                    bool storing) {
-    dialog_.MexDialog(storing ? DayWriteErrorText(dayKey, reason)
-                              : DayReadErrorText(dayKey, reason));
+    dialog_.Ask(storing ? DayWriteErrorText(dayKey, reason) : DayReadErrorText(dayKey, reason));
 }
 
 int EventEditorForm::FindLoadedEvent(const std::string& idStart, bool wholeId) const {
@@ -345,7 +344,7 @@ int EventEditorForm::NewEventForDate(DateTime date) {
     // A day that cannot be read, or has no room left, is said before anything is typed.
     try {
         if (days_.NewEventNumber(date) == 0) {
-            dialog_.MexDialog(kDayFullMessage);
+            dialog_.Ask(kDayFullMessage);
             return 0;
         }
     } catch (const ArchiveError& error) {
@@ -361,17 +360,17 @@ int EventEditorForm::NewEventForDate(DateTime date) {
         if (result != kModalOk) return 0;
 
         EventRecord record;
-        if (!Form_to_record(record)) return 0;
+        if (!FieldsToRecord(record)) return 0;
         try {
             const int number = days_.NewEventNumber(date);
             if (number == 0) {
-                dialog_.MexDialog(kDayFullMessage);
+                dialog_.Ask(kDayFullMessage);
                 return 0;
             }
             record.Id.assign(MakeEventId(number, date));
             days_.DayEvents.push_back(record);
             if (days_.SaveDayEvents(key) == kDayFull) {
-                dialog_.MexDialog(kDayFullMessage);
+                dialog_.Ask(kDayFullMessage);
                 return 0;
             }
         } catch (const ArchiveError& error) {
@@ -402,7 +401,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     EventRecord shown = days_.DayEvents[index];
     DateTime day = 0;
     if (ReadShortDate(key, day, '-')) shown.Start = SaneDateTime(shown.Start, day);
-    Record_to_form(shown);
+    RecordToFields(shown);
     fields_.deleteEnabled = true;
     if (fromAlert) SetDone(true);
     editing_ = false;
@@ -412,7 +411,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
         const int result = view_.ShowModal(*this);
         if (result != kModalOk && result != kModalAbort) return -1;
         EventRecord record;
-        if (result == kModalOk && !Form_to_record(record)) return -1;
+        if (result == kModalOk && !FieldsToRecord(record)) return -1;
         try {
             // The day is read again so that the change applies to what is stored now.
             days_.LoadDay(key, false, false);
@@ -423,7 +422,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
                 if (days_.DayEvents.empty() && days_.StoredEventCount <= 1) {
                     days_.DeleteDayEvents(ref);
                 } else if (days_.SaveDayEvents(key) == kDayFull) {
-                    dialog_.MexDialog(kDayFullMessage);
+                    dialog_.Ask(kDayFullMessage);
                     return -1;
                 }
             } else {
@@ -434,7 +433,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
                     days_.DayEvents.push_back(record);
                 }
                 if (days_.SaveDayEvents(key) == kDayFull) {
-                    dialog_.MexDialog(kDayFullMessage);
+                    dialog_.Ask(kDayFullMessage);
                     return -1;
                 }
             }

@@ -27,21 +27,21 @@ enum : int { kModalNone = 0, kModalOk = 1, kModalCancel = 2, kModalAbort = 3 };
 
 // What the dialog shows. Times are hh:mm and dates dd/mm/yyyy in the regional separators.
 struct EventEditorFields {
-    std::string data_inizio;     // start date, read-only
-    std::string ora_inizio;      // start time
-    std::string ora_termine;     // end time
-    std::string data_termine;    // end date
-    int durata = 0;              // duration in minutes, End - Start
-    int SpinEdit1 = 0;           // advance notice in minutes (Advance)
-    bool CheckBox1 = false;      // "Effettuato" (Done)
-    bool CheckBox2 = true;       // "Avvisami" (Notify)
-    std::string Edit1;           // short description (Title), at most 40 bytes
-    std::string Memo1;           // long description, lines separated by "\n"
-    std::string Label6;          // the duration in words
-    std::string Label10;         // the advance notice in words
-    bool okEnabled = false;      // BitBtn3 "OK"
-    bool deleteEnabled = false;  // BitBtn1 "Elimina"
-    bool notifyEnabled = true;   // CheckBox2 and its caption
+    std::string startDate;  // read-only
+    std::string startTime;
+    std::string endTime;
+    std::string endDate;
+    int durationMinutes = 0;     // End - Start
+    int advanceMinutes = 0;      // advance notice (Advance)
+    bool done = false;           // "Effettuato"
+    bool notify = true;          // "Avvisami"
+    std::string title;           // short description (Title), at most 40 bytes
+    std::string description;     // long description, lines separated by "\n"
+    std::string durationText;    // the duration in words
+    std::string advanceText;     // the advance notice in words
+    bool okEnabled = false;      // "OK"
+    bool deleteEnabled = false;  // "Elimina"
+    bool notifyEnabled = true;   // the notify box and its caption
 };
 
 // The fields that take typed text.
@@ -52,7 +52,7 @@ class EventEditorForm;
 class EventEditorView {
   public:
     virtual ~EventEditorView() = default;
-    // Shows the dialog modally over form.Fields(); returns kModalOk (only after BitBtn3Click
+    // Shows the dialog modally over form.Fields(); returns kModalOk (only after OnOk
     // said so), kModalCancel, kModalAbort ("Elimina") or kModalNone.
     virtual int ShowModal(EventEditorForm& form) = 0;
 };
@@ -85,8 +85,8 @@ class EventEditorForm {
 
     // The record the fields describe: false (record untouched) when a date or time field cannot
     // be read.
-    bool Form_to_record(EventRecord& record) const;
-    void Record_to_form(const EventRecord& stored);
+    bool FieldsToRecord(EventRecord& record) const;
+    void RecordToFields(const EventRecord& stored);
 
     const EventEditorFields& Fields() const { return fields_; }
 
@@ -94,27 +94,27 @@ class EventEditorForm {
     void TypeText(EventField field, const std::string& text);
     void EnterField(EventField field);
     void LeaveField(EventField field);
-    void SetDuration(int minutes);  // durata changed
-    void SetAdvance(int minutes);   // SpinEdit1 changed
-    void SetDone(bool done);        // CheckBox1 clicked
-    void SetNotify(bool notify);    // CheckBox2 clicked
-    void L_effettuatoClick();       // the caption "Effettuato": toggles CheckBox1
-    void Label11Click();            // the caption "Avvisami": toggles CheckBox2 when enabled
+    void SetDuration(int minutes);
+    void SetAdvance(int minutes);
+    void SetDone(bool done);
+    void SetNotify(bool notify);  // ignored while the notify box is disabled
+    void ToggleDone();            // the caption "Effettuato" clicked
+    void ToggleNotify();          // the caption "Avvisami" clicked
     // OK pressed: finishes the field being edited, repairs an end that cannot be read, and checks
     // the short description. True: close with OK. False: the dialog stays open, also when
     // finishing the field moved the start or the end from what the dialog showed (it shows the
     // result, and the next OK stores it).
-    bool BitBtn3Click();
+    bool OnOk();
     // The OK button went down under the mouse: what the dialog shows now is what the user
     // confirms, before the focus leaves the field being typed.
     void OkPressed();
 
     // The handlers of the dialog.
-    void durataChange();
-    void ora_termineExit();
-    void CheckBox1Click();
-    void Edit1Change();
-    void Memo1Change();
+    void OnDurationChange();
+    void OnEndTimeExit();
+    void OnDoneClick();
+    void OnTitleChange();
+    void OnDescriptionChange();
 
   private:
     char DateSeparator() const { return regional_.DateSeparator(); }

@@ -17,20 +17,20 @@ bool NoteEditorForm::EditDayNotes(const EventRef& ref) {
     if (!IsDayKey(key)) return false;
     const std::string path = DayArchivePath(dayDir_, key);
     try {
-        Memo1 = StoredTextToNote(ReadDayNotes(path));
+        Text = StoredTextToNote(ReadDayNotes(path));
     } catch (const ArchiveError& error) {
         // An empty memo over notes that could not be read would replace them on OK.
-        dialog_.MexDialog(DayReadErrorText(key, error.what()));
+        dialog_.Ask(DayReadErrorText(key, error.what()));
         return false;
     }
     for (;;) {
         if (view_.ShowModal(*this) != kModalOk) return true;
         try {
-            WriteDayNotes(path, NoteToStoredText(Memo1));
+            WriteDayNotes(path, NoteToStoredText(Text));
             return true;
         } catch (const ArchiveError& error) {
             // The text stays in the dialog, shown again.
-            dialog_.MexDialog(DayWriteErrorText(key, error.what()));
+            dialog_.Ask(DayWriteErrorText(key, error.what()));
         }
     }
 }
@@ -41,7 +41,7 @@ bool NoteEditorForm::DeleteDayNotes(const EventRef& ref) {
     try {
         return RemoveDayNotes(DayArchivePath(dayDir_, key));
     } catch (const ArchiveError& error) {
-        dialog_.MexDialog(DayWriteErrorText(key, error.what()));
+        dialog_.Ask(DayWriteErrorText(key, error.what()));
         return false;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The note editor's form: the free notes of one day, written or changed in a modal dialog, and
-// their deletion. The window shows Memo1, reports what the user types and how it closed.
+// their deletion. The window shows Text, lets the user change it and reports how it closed.
 //
 //   NoteEditorForm notes(appDir, window, dialog);
 //   if (notes.EditDayNotes("xx07-03-2003")) pages.ShowLastPage(size);
@@ -18,7 +18,7 @@ class NoteEditorForm;
 class NoteEditorView {
   public:
     virtual ~NoteEditorView() = default;
-    // Shows the dialog modally over form.Memo1; returns kModalOk to store, anything else to leave.
+    // Shows the dialog modally over form.Text; returns kModalOk to store, anything else to leave.
     virtual int ShowModal(NoteEditorForm& form) = 0;
 };
 
@@ -40,7 +40,7 @@ class NoteEditorForm {
     bool DeleteDayNotes(const EventRef& ref);
 
     // The text in the dialog, lines separated by "\n".
-    std::string Memo1;
+    std::string Text;
 
   private:
     std::string dayDir_;

@@ -84,7 +84,7 @@ ReminderForm::ReminderForm(DayStore& days, ReminderView& view, const Clock& cloc
                            const RegionalSettings& regional)
     : days_(days), view_(view), clock_(clock), regional_(regional) {}
 
-void ReminderForm::FormCreate() {
+void ReminderForm::Start() {
     RefreshAlerts();
     SetTimer(true, kFirstCheckMilliseconds);
 }
@@ -193,7 +193,7 @@ ReminderForm::DueState ReminderForm::LoadDueEvent(const std::string& due, EventR
     return DueState::Due;
 }
 
-void ReminderForm::Timer1Timer() {
+void ReminderForm::OnTimer() {
     if (AlertShown() || view_.AlertVisible()) return;
     if (!view_.MainIsActiveForm()) return;
     // The two days follow the calendar: after midnight, tomorrow's events are today's and the

@@ -4,8 +4,8 @@
 // main window opens the accepted event.
 //
 //   ReminderForm form(days, view);
-//   form.FormCreate();        // loads today and tomorrow, starts the 60 s timer
-//   ... on every timer tick:  form.Timer1Timer();
+//   form.Start();        // loads today and tomorrow, starts the 60 s timer
+//   ... on every timer tick:  form.OnTimer();
 //   ... when the alert shown is answered: form.AlertAnswered(accepted);
 //   ... after the event editor stored or deleted an event: form.RefreshAlerts();
 #include <string>
@@ -82,7 +82,7 @@ class ReminderForm {
                  const RegionalSettings& regional = DefaultRegional());
 
     // Loads the pending events and starts the timer (first check after 60 seconds).
-    void FormCreate();
+    void Start();
 
     // Rebuilds PendingEvents from the days that are today and tomorrow now. Events of earlier
     // days that are still due stay. A day archive that cannot be read now (in use by another
@@ -94,7 +94,7 @@ class ReminderForm {
     std::string FindDueEvent() const;
 
     // One timer tick.
-    void Timer1Timer();
+    void OnTimer();
 
     // The shown alert was answered: accepted (OK) hands its event to the main window; otherwise
     // (Annulla, or withdrawn because another window of the program opened) it comes back at a

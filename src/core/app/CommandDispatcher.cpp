@@ -187,8 +187,8 @@ DayNumbers CheckedDay(const DayNumbers& d) {
 // Prints the page shown.
 void PrintPage(CommandDispatcherParts& parts) {
     if (!PrintBackgroundEnabled(parts.settings) &&
-        parts.dialog.MexDialog(
-            std::string(kAskPrintBackground1) + kLineBreak + kAskPrintBackground2, kYes, kNo) == 1)
+        parts.dialog.Ask(std::string(kAskPrintBackground1) + kLineBreak + kAskPrintBackground2,
+                         kYes, kNo) == 1)
         SetPrintBackground(parts.settings, true);
     // Printing goes ahead whatever the answer; a failure to print is not reported.
     try {
@@ -218,7 +218,7 @@ struct Link {
 
     PageController& pages() { return parts.pages; }
     Editors& editors() { return parts.editors; }
-    bool Ask(const char* question) { return parts.dialog.MexDialog(question, kYes, kNo) == 1; }
+    bool Ask(const char* question) { return parts.dialog.Ask(question, kYes, kNo) == 1; }
 };
 
 // Who may send a command: commands that open a window, change data or reach outside the program
@@ -394,8 +394,8 @@ void CommandDispatcher::FollowLink(const std::string& deliveredUrl, bool& cancel
 
     if (!cancel && UrlFileName(link.rest).starts_with("$")) {
         if (initiator == Initiator::User)
-            parts_.dialog.MexDialog(std::string(kUnknownCommand1) + kLineBreak + kUnknownCommand2,
-                                    "", "");
+            parts_.dialog.Ask(std::string(kUnknownCommand1) + kLineBreak + kUnknownCommand2, "",
+                              "");
         cancel = true;
     }
 

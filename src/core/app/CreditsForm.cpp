@@ -128,22 +128,22 @@ std::string DistributionLine(const SystemInfo& system) {
 CreditsForm::CreditsForm(ProgramVersionInfo version, SystemInfo system)
     : version_(std::move(version)), system_(std::move(system)) {}
 
-void CreditsForm::FormActivate() {
-    label2_ = VersionLine(version_.FileVersion);
-    label4_ = SystemLine(system_);
-    label5_ = DistributionLine(system_);
-    image1Centred_ = true;
-    image2Visible_ = false;
+void CreditsForm::OnActivate() {
+    versionText_ = VersionLine(version_.FileVersion);
+    systemText_ = SystemLine(system_);
+    distributionText_ = DistributionLine(system_);
+    logoCentred_ = true;
+    dogVisible_ = false;
     caption_ = kCreditsCaption;
 }
 
-void CreditsForm::FormKeyPress(char key) {
+void CreditsForm::OnKeyPress(char key) {
     buffer_ += key;
     const std::string_view word = kHiddenWord;
     if (word.find(buffer_) == std::string_view::npos) buffer_.clear();
     if (buffer_ == word) {
-        image1Centred_ = false;
-        image2Visible_ = true;
+        logoCentred_ = false;
+        dogVisible_ = true;
         caption_ = kHiddenCaption;
         buffer_.clear();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The credits window's form: the version and system lines it shows on every activation, and the
-// hidden word that swaps its picture and caption. The window (gui) mirrors Caption, Image1Centred,
-// Image2Visible and the labels after each handler.
+// hidden word that swaps its picture and caption. The window (gui) mirrors Caption, LogoCentred,
+// DogVisible and the labels after each handler.
 #include <string>
 #include <string_view>
 
@@ -52,29 +52,29 @@ class CreditsForm {
 
     // Every time the window becomes active: labels filled, logo centred, second picture hidden,
     // caption " Credits ".
-    void FormActivate();
+    void OnActivate();
     // Every character typed while the window is active, whichever control has the focus.
-    void FormKeyPress(char key);
+    void OnKeyPress(char key);
 
     const std::string& Caption() const { return caption_; }
-    bool Image1Centred() const { return image1Centred_; }
-    bool Image2Visible() const { return image2Visible_; }
+    bool LogoCentred() const { return logoCentred_; }
+    bool DogVisible() const { return dogVisible_; }
     const std::string& CopyrightLine() const { return version_.LegalCopyright; }
-    const std::string& Label2() const { return label2_; }
-    const std::string& Label4() const { return label4_; }
-    const std::string& Label5() const { return label5_; }
+    const std::string& VersionText() const { return versionText_; }
+    const std::string& SystemText() const { return systemText_; }
+    const std::string& DistributionText() const { return distributionText_; }
 
   private:
     ProgramVersionInfo version_;
     SystemInfo system_;
     std::string caption_ = kCreditsCaption;
-    bool image1Centred_ = true;
-    bool image2Visible_ = false;
-    std::string label2_, label4_, label5_;
+    bool logoCentred_ = true;
+    bool dogVisible_ = false;
+    std::string versionText_, systemText_, distributionText_;
     std::string buffer_;  // the hidden word typed so far; kept across openings
 };
 
-// The credits text of Memo1, lines separated by "\n".
+// The credits text, lines separated by "\n".
 extern const char* const kCreditsText;
 
 }  // namespace agendix

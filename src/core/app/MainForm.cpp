@@ -23,7 +23,7 @@ MainForm::MainForm(MainFormParts parts)
                                        parts_.browser, parts_.clock, parts_.regional}) {}
 
 void MainForm::ShowError(const std::string& text) {
-    parts_.dialog.MexDialog(text, "", "");
+    parts_.dialog.Ask(text, "", "");
 }
 
 void MainForm::ReportPageProblems(bool activation) {
@@ -51,7 +51,7 @@ void MainForm::Guarded(Action&& action) {
     ReportPageProblems(false);
 }
 
-void MainForm::creazione() {
+void MainForm::OnCreate() {
     parts_.window.DockToTop();
     pages_.ClearLastPage();
     // Date texts are always dd, separator, mm, separator, yyyy (ShortDateText), whatever the
@@ -73,7 +73,7 @@ void MainForm::ConfigureFrame() {
     parts_.window.ConfigureFrame(frame);
 }
 
-void MainForm::attivazione() {
+void MainForm::OnActivate() {
     Activate(true);
 }
 
@@ -131,8 +131,7 @@ void MainForm::ShowStartPage() {
     }
 }
 
-void MainForm::WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel,
-                                          Initiator initiator) {
+void MainForm::FollowLink(const std::string& url, bool& cancel, Initiator initiator) {
     bool handled = false;
     Guarded([&] {
         commands_.FollowLink(url, cancel, initiator);
@@ -174,19 +173,19 @@ void MainForm::TrayMessage(TrayMouse mouse) {
     }
 }
 
-void MainForm::move1Minimize() {
+void MainForm::OnMinimizeButton() {
     parts_.window.HideTaskbarEntry();
 }
 
-void MainForm::move1Help() {
+void MainForm::OnHelpButton() {
     parts_.editors.ShowCredits();
 }
 
-void MainForm::move1formclick(bool insideStatusRect) {
+void MainForm::OnWindowClick(bool insideStatusRect) {
     if (insideStatusRect) Guarded([&] { pages_.ShowToday(); });
 }
 
-void MainForm::Open1Click() {
+void MainForm::OnTrayOpen() {
     parts_.window.Restore();
     parts_.window.BringToFront();
     // "Apri" opens the program as a start does, on its start page.
@@ -194,15 +193,15 @@ void MainForm::Open1Click() {
     ReportPageProblems(false);
 }
 
-void MainForm::Chiudi1Click() {
+void MainForm::OnTrayClose() {
     parts_.window.Quit();
 }
 
-void MainForm::FormClose() {
+void MainForm::OnClose() {
     parts_.window.Quit();
 }
 
-void MainForm::FormDestroy() {
+void MainForm::OnDestroy() {
     parts_.window.SetTrayIcon(false);
 }
 

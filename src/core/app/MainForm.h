@@ -53,16 +53,16 @@ class MainForm {
     explicit MainForm(MainFormParts parts);
 
     // Creation: docks to the top, clears LastPage, sets the day folder.
-    void creazione();
-    // The first show runs attivazione; a return from another window of the program runs it
+    void OnCreate();
+    // The first show runs OnActivate; a return from another window of the program runs it
     // without the start page, so the page the user was on stays.
     void Activated(Activation how);
     // Activation: frame set-up, command line, start page, tray icon.
-    void attivazione();
+    void OnActivate();
 
     // Navigation of the browser; cancel set for commands. A link that cannot be read, a template
     // that breaks a rule or a damaged file is shown in the message dialog; the program goes on.
-    void WebBrowser1BeforeNavigate2(const std::string& url, bool& cancel, Initiator initiator);
+    void FollowLink(const std::string& url, bool& cancel, Initiator initiator);
 
     // The reminder window's request: show the day of the alerted event and open the event.
     void AlertRequest(int day, int month, int year, const EventRef& eventRef);
@@ -74,16 +74,16 @@ class MainForm {
     bool DebugMode() const { return debugMode_; }
 
     void TrayMessage(TrayMouse mouse);
-    void move1Minimize();
-    void move1Help();
+    void OnMinimizeButton();
+    void OnHelpButton();
     // A click on the window; insideStatusRect: on the status bar's date and time.
-    void move1formclick(bool insideStatusRect);
+    void OnWindowClick(bool insideStatusRect);
     // "Apri": the window comes back on the start page. The tray click and a later copy's start
     // bring it back on the page it showed.
-    void Open1Click();
-    void Chiudi1Click();
-    void FormClose();
-    void FormDestroy();
+    void OnTrayOpen();
+    void OnTrayClose();
+    void OnClose();
+    void OnDestroy();
 
     PageController& Pages() { return pages_; }
     CommandDispatcher& Commands() { return commands_; }

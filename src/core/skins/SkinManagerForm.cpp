@@ -135,7 +135,7 @@ void SkinManagerForm::FillSkinList() {
     Sort();
 }
 
-int SkinManagerForm::ListView1Compare(const SkinRow& a, const SkinRow& b) const {
+int SkinManagerForm::CompareRows(const SkinRow& a, const SkinRow& b) const {
     int result = 0;
     if (SortColumn <= 0) {
         result = CompareText(a.Caption, b.Caption);
@@ -154,9 +154,8 @@ void SkinManagerForm::Sort() {
     std::string selectedFile;
     if (Selected >= 0 && Selected < static_cast<int>(Rows.size()))
         selectedFile = Rows[Selected].SubItems[kSubFileName];
-    std::stable_sort(Rows.begin(), Rows.end(), [this](const SkinRow& a, const SkinRow& b) {
-        return ListView1Compare(a, b) < 0;
-    });
+    std::stable_sort(Rows.begin(), Rows.end(),
+                     [this](const SkinRow& a, const SkinRow& b) { return CompareRows(a, b) < 0; });
     // The selection follows its row.
     Selected = -1;
     for (std::size_t k = 0; k < Rows.size() && !selectedFile.empty(); ++k)
@@ -164,7 +163,7 @@ void SkinManagerForm::Sort() {
     Changed();
 }
 
-void SkinManagerForm::ListView1ColumnClick(int column) {
+void SkinManagerForm::OnColumnClick(int column) {
     if (column < 0 || column >= static_cast<int>(kSkinColumns.size())) return;
     if (column == SortColumn) Ascending = !Ascending;
     SortColumn = column;
@@ -175,18 +174,18 @@ bool SkinManagerForm::IsActiveRow(const SkinRow& row) const {
     return activeSkinId_ && row.SubItems[kSubSkinId] == std::to_string(activeSkinId_());
 }
 
-bool SkinManagerForm::OpenDialog1CanClose(const std::string& path) {
+bool SkinManagerForm::AcceptSkinFile(const std::string& path) {
     if (PassesSkinPackageTest(path)) return true;
-    dialog_.MexDialog(kSkinNotValidText);
+    dialog_.Ask(kSkinNotValidText);
     return false;
 }
 
-void SkinManagerForm::add_skinClick() {
+void SkinManagerForm::OnAddSkin() {
     std::string path;
     bool chosen = false;
     // The dialog stays open (is shown again) until a sound package is chosen or it is cancelled.
     while (view_ && view_->ChooseSkinFile(path)) {
-        if (OpenDialog1CanClose(path)) {
+        if (AcceptSkinFile(path)) {
             chosen = true;
             break;
         }
@@ -201,7 +200,7 @@ void SkinManagerForm::add_skinClick() {
 void SkinManagerForm::InstallSkin(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
     if (!PassesSkinPackageTest(path) || !IsInstallableSkinName(name)) {
-        dialog_.MexDialog(kCannotInstallSkinText);
+        dialog_.Ask(kCannotInstallSkinText);
         FillSkinList();
         return;
     }
@@ -209,9 +208,9 @@ void SkinManagerForm::InstallSkin(const std::string& path) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (fs::exists(fs::symlink_status(folder + name, ec)) &&
-        dialog_.MexDialog(kSkinExistsText, "Yes", "No") != kMexFirstButton)
+        dialog_.Ask(kSkinExistsText, "Yes", "No") != kFirstButton)
         return;
-    if (!CopyIntoFolder(path, folder, name)) dialog_.MexDialog(kCannotInstallSkinText);
+    if (!CopyIntoFolder(path, folder, name)) dialog_.Ask(kCannotInstallSkinText);
     FillSkinList();
 }
 
@@ -220,13 +219,13 @@ void SkinManagerForm::DropFiles(const std::vector<std::string>& paths) {
     InstallSkin(paths.front());
 }
 
-void SkinManagerForm::BitBtn1Click() {
+void SkinManagerForm::OnRemoveSkin() {
     if (Rows.size() <= 1) {
-        dialog_.MexDialog(kLastSkinText);
+        dialog_.Ask(kLastSkinText);
         return;
     }
     if (Selected < 0 || Selected >= static_cast<int>(Rows.size())) return;
-    if (dialog_.MexDialog(kRemoveSkinText, "Ok", "Annulla") != kMexFirstButton) return;
+    if (dialog_.Ask(kRemoveSkinText, "Ok", "Annulla") != kFirstButton) return;
 
     const std::string fileName = Rows[Selected].SubItems[kSubFileName];
     if (IsActiveRow(Rows[Selected])) {
@@ -243,7 +242,7 @@ void SkinManagerForm::BitBtn1Click() {
         }
         if (fallback >= 0) {
             Selected = fallback;
-            Set_defaultClick();
+            OnSetDefault();
         }
     }
     std::error_code ec;
@@ -257,11 +256,11 @@ bool SkinManagerForm::MakeCurrent(const std::string& fileName) {
     return true;
 }
 
-void SkinManagerForm::Set_defaultClick() {
+void SkinManagerForm::OnSetDefault() {
     if (Selected < 0 || Selected >= static_cast<int>(Rows.size())) return;
     const SkinRow& row = Rows[Selected];
     if (ReadShownVersion(row.SubItems[kSubMinVersion]) > ProgramVersion) {
-        dialog_.MexDialog(kSkinNeedsNewerText);
+        dialog_.Ask(kSkinNeedsNewerText);
         return;
     }
     if (!MakeCurrent(row.SubItems[kSubFileName])) return;

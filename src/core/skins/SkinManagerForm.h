@@ -94,23 +94,23 @@ class SkinManagerForm {
 
     // Starts a showing: the result goes back to 0.
     void BeginShowing() { Result = 0; }
-    void attivazione() { FillSkinList(); }
+    void OnActivate() { FillSkinList(); }
 
     void FillSkinList();
-    void ListView1ColumnClick(int column);
+    void OnColumnClick(int column);
     void Sort();
     // Negative, 0 or positive as row a sorts before, with or after row b.
-    int ListView1Compare(const SkinRow& a, const SkinRow& b) const;
+    int CompareRows(const SkinRow& a, const SkinRow& b) const;
     // The row of the active skin is drawn bold.
     bool IsActiveRow(const SkinRow& row) const;
 
-    void add_skinClick();
+    void OnAddSkin();
     // The file dialog's open button: false (after the message) when the file is no sound package.
-    bool OpenDialog1CanClose(const std::string& path);
+    bool AcceptSkinFile(const std::string& path);
     // Installs one file as "Add new skin" does after its dialog; a dropped package comes here too.
     void InstallSkin(const std::string& path);
-    void BitBtn1Click();
-    void Set_defaultClick();
+    void OnRemoveSkin();
+    void OnSetDefault();
     // Files dropped on the window: exactly one is installed.
     void DropFiles(const std::vector<std::string>& paths);
 

@@ -103,7 +103,7 @@ std::string NormaliseButtonCaption(const std::string& caption) {
     return text;
 }
 
-MessageDialogCaptions NormaliseMexCaptions(const std::string& first, const std::string& second) {
+MessageDialogCaptions NormaliseDialogCaptions(const std::string& first, const std::string& second) {
     MessageDialogCaptions captions{first, second};
     if (captions.First.empty() && !captions.Second.empty()) {
         captions.First = captions.Second;
@@ -117,7 +117,7 @@ MessageDialogCaptions NormaliseMexCaptions(const std::string& first, const std::
 
 MessageDialogForm::MessageDialogForm(const std::string& text, const std::string& first,
                                      const std::string& second)
-    : messageText_(text), captions_(NormaliseMexCaptions(first, second)) {}
+    : messageText_(text), captions_(NormaliseDialogCaptions(first, second)) {}
 
 MessageDialogLayout MessageDialogForm::Layout(const MessageDialogMeasures& m) const {
     const auto limit = [](int own, int screen, int least) {

@@ -10,8 +10,8 @@
 
 namespace agendix {
 
-inline constexpr int kMexFirstButton = 1;   // first button, or Enter
-inline constexpr int kMexSecondButton = 2;  // second button, Escape, or the dialog closed
+inline constexpr int kFirstButton = 1;   // first button, or Enter
+inline constexpr int kSecondButton = 2;  // second button, Escape, or the dialog closed
 
 // What callers use to ask the user. A window-less caller (tests, the core) holds a reference to
 // this and gets the skinned dialog from the program.
@@ -19,9 +19,9 @@ class MessageDialogView {
   public:
     virtual ~MessageDialogView() = default;
     // Shows text (line breaks separate lines) with one or two buttons, modally; an empty caption
-    // means none is given ("Ok" when both are empty). Returns kMexFirstButton or kMexSecondButton.
-    virtual int MexDialog(const std::string& text, const std::string& first = {},
-                          const std::string& second = {}) = 0;
+    // means none is given ("Ok" when both are empty). Returns kFirstButton or kSecondButton.
+    virtual int Ask(const std::string& text, const std::string& first = {},
+                    const std::string& second = {}) = 0;
 };
 
 // Lower case, then the first letter (after a leading "&" accelerator mark) raised; only the
@@ -34,7 +34,7 @@ struct MessageDialogCaptions {
     friend bool operator==(const MessageDialogCaptions&, const MessageDialogCaptions&) = default;
 };
 // A lone second caption becomes the first; no caption at all gives "Ok"; both are normalised.
-MessageDialogCaptions NormaliseMexCaptions(const std::string& first, const std::string& second);
+MessageDialogCaptions NormaliseDialogCaptions(const std::string& first, const std::string& second);
 
 // What the window measured for one dialog: the message font, the buttons as the toolkit draws
 // them (glyph and caption), the skin's frame and the room the screen leaves.
@@ -65,15 +65,15 @@ struct MessageDialogLayout {
 std::vector<std::string> WrapMessageText(const std::string& text, int maxWidth,
                                          const std::function<int(std::string_view)>& textWidth);
 
-// The dialog's form: its layout and what one MexDialog call shows.
+// The dialog's form: its layout and what one Ask call shows.
 class MessageDialogForm {
   public:
     static constexpr const char* kCaption = " Warning ";
     static constexpr const char* kDefaultSecondCaption = "Annulla";
     // The smallest dialog, and where its buttons sit: a message of a few short lines keeps it.
     static constexpr Size kClientSize{373, 142};
-    static constexpr Rect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};   // BitBtn1
-    static constexpr Rect kSecondButtonRect{184, 96, 184 + 75, 96 + 25};  // BitBtn2
+    static constexpr Rect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};
+    static constexpr Rect kSecondButtonRect{184, 96, 184 + 75, 96 + 25};
     // The widest and tallest it grows to fit a message (less when the screen is smaller).
     static constexpr Size kMaxClientSize{560, 420};
 
@@ -90,8 +90,8 @@ class MessageDialogForm {
     MessageDialogLayout Layout(const MessageDialogMeasures& measures) const;
 
     // The dialog's modal result for a way of closing it.
-    static int FirstButtonResult() { return kMexFirstButton; }
-    static int SecondButtonResult() { return kMexSecondButton; }
+    static int FirstButtonResult() { return kFirstButton; }
+    static int SecondButtonResult() { return kSecondButton; }
 
   private:
     std::string messageText_;

@@ -77,8 +77,8 @@ void SkinnedFrame::SetCaption(const std::string& caption) {
     view_.RequestPaint();
 }
 
-void SkinnedFrame::SetStatustext(const std::string& text) {
-    statustext_ = text;
+void SkinnedFrame::SetStatusText(const std::string& text) {
+    statusText_ = text;
     view_.SetTimerEnabled(FrameTimer::Clock, IsLiveStatusText(text));
     view_.RequestPaint();
 }
@@ -87,10 +87,10 @@ void SkinnedFrame::StatusFontChanged() {
     DrawStatusBar(true, true);
 }
 
-void SkinnedFrame::SetSkinpath(const std::string& path) {
+void SkinnedFrame::SetSkinFolder(const std::string& path) {
     if (path.empty()) return;
-    skinpath_ = NormaliseSkinpath(path);
-    const FrameColours colours = SkinFrameColours(skinpath_);
+    skinFolder_ = NormaliseSkinFolder(path);
+    const FrameColours colours = SkinFrameColours(skinFolder_);
     captioncolorA_ = colours.CaptionActive;
     captioncolorD_ = colours.CaptionInactive;
     captioncolorB_ = colours.CaptionBlink;
@@ -114,15 +114,15 @@ void SkinnedFrame::SetAnimated(bool on) {
 }
 
 void SkinnedFrame::LoadSkinBitmaps() {
-    if (skinpath_.empty()) return;
+    if (skinFolder_.empty()) return;
     std::error_code ec;
-    if (!std::filesystem::exists(skinpath_ + kSkinBitmapFiles[0], ec)) return;
+    if (!std::filesystem::exists(skinFolder_ + kSkinBitmapFiles[0], ec)) return;
     for (int i = 0; i < kSkinBitmapCount; ++i) {
         const SkinBitmap which = static_cast<SkinBitmap>(i);
-        if (!view_.LoadSkinBitmap(which, skinpath_ + kSkinBitmapFiles[i])) {
+        if (!view_.LoadSkinBitmap(which, skinFolder_ + kSkinBitmapFiles[i])) {
             // Every activation sets the path again, and closing the message activates: a skin
             // that fails the same way is reported once, its missing parts drawn plain.
-            if (reports_->FirstReport(skinpath_, which)) view_.ShowLoadError(kSkinLoadErrorText);
+            if (reports_->FirstReport(skinFolder_, which)) view_.ShowLoadError(kSkinLoadErrorText);
             return;
         }
     }
@@ -247,7 +247,7 @@ void SkinnedFrame::DrawStatusBar(bool show, bool onlyOnNewMinute) {
     canvas.DrawBitmap(SkinBitmap::LowerLeft, 0, h - ll.Height);
     canvas.DrawBitmap(SkinBitmap::LowerRight, w - lr.Width, h - lr.Height);
 
-    const std::string text = StatusBarText(statustext_, now, regional());
+    const std::string text = StatusBarText(statusText_, now, regional());
     if (!text.empty()) {
         const Point at = StatusTextPosition(client, ll, canvas.TextExtent(FrameFont::Status, "O"));
         canvas.DrawText(FrameFont::Status, statusColour_, text, at.X, at.Y, {0, 0, w, h});

@@ -119,7 +119,7 @@ class SkinnedFrame {
     // bitmap load. Call once the view is ready.
     void Create();
 
-    const std::string& caption() const { return caption_; }
+    const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     Rgb CaptioncolorA() const { return captioncolorA_; }
     Rgb CaptioncolorD() const { return captioncolorD_; }
@@ -127,20 +127,20 @@ class SkinnedFrame {
     void SetCaptioncolorA(Rgb colour) { captioncolorA_ = colour; }
     void SetCaptioncolorD(Rgb colour) { captioncolorD_ = colour; }
     void SetCaptioncolorB(Rgb colour) { captioncolorB_ = colour; }
-    const std::string& statustext() const { return statustext_; }
-    void SetStatustext(const std::string& text);
+    const std::string& StatusText() const { return statusText_; }
+    void SetStatusText(const std::string& text);
     // The window changed the status font: redraw the status bar if the minute changed.
     void StatusFontChanged();
     Rgb StatusColour() const { return statusColour_; }
     void SetStatusColour(Rgb colour) { statusColour_ = colour; }
     Rgb MessageColour() const { return messageColour_; }
     void SetMessageColour(Rgb colour) { messageColour_ = colour; }
-    const std::string& skinpath() const { return skinpath_; }
+    const std::string& SkinFolder() const { return skinFolder_; }
     // Also takes the text colours the skin in that folder chose (SkinFrameColours).
-    void SetSkinpath(const std::string& path);
-    bool blink() const { return blink_; }
+    void SetSkinFolder(const std::string& path);
+    bool Blink() const { return blink_; }
     void SetBlink(bool on);
-    bool animated() const { return animated_; }
+    bool Animated() const { return animated_; }
     void SetAnimated(bool on);
 
     // Plain assignments; they show at the next full paint.
@@ -194,8 +194,8 @@ class SkinnedFrame {
     Rgb captioncolorB_ = kDefaultCaptioncolorB;
     Rgb statusColour_ = FrameColours{}.Status;
     Rgb messageColour_ = FrameColours{}.Message;
-    std::string statustext_;
-    std::string skinpath_;
+    std::string statusText_;
+    std::string skinFolder_;
     bool blink_ = false;
     bool animated_ = false;
     FrameButtonRects buttonRects_;

@@ -117,24 +117,24 @@ std::vector<Point> MessageLinePositions(const MessageMetrics& metrics,
     return positions;
 }
 
-std::string NormaliseSkinpath(const std::string& path) {
+std::string NormaliseSkinFolder(const std::string& path) {
     if (path.empty() || path.back() == '/') return path;
     return path + '/';
 }
 
-bool IsLiveStatusText(const std::string& statustext) {
-    return statustext.size() > 1 && statustext[0] == '&';
+bool IsLiveStatusText(const std::string& statusText) {
+    return statusText.size() > 1 && statusText[0] == '&';
 }
 
-std::string StatusBarText(const std::string& statustext, DateTime now,
+std::string StatusBarText(const std::string& statusText, DateTime now,
                           const RegionalSettings& regional) {
-    if (!IsLiveStatusText(statustext)) return statustext;
-    if (statustext[1] == 'S')
+    if (!IsLiveStatusText(statusText)) return statusText;
+    if (statusText[1] == 'S')
         return FormatDateTimeText("dddd d mmmm yyyy", now, regional) + ", ore " +
                FormatDateTimeText("hh.nn", now, regional);
     // "&T<format>x": the format runs from the third character to before the last one.
-    if (statustext[1] == 'T' && statustext.size() > 3)
-        return FormatDateTimeText(statustext.substr(2, statustext.size() - 3), now, regional);
+    if (statusText[1] == 'T' && statusText.size() > 3)
+        return FormatDateTimeText(statusText.substr(2, statusText.size() - 3), now, regional);
     return {};
 }
 

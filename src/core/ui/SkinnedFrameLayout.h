@@ -76,15 +76,15 @@ std::vector<Point> MessageLinePositions(const MessageMetrics& metrics,
                                         const std::vector<int>& lineWidths);
 
 // A skin folder as stored: "/" appended unless it already ends in one; empty stays empty.
-std::string NormaliseSkinpath(const std::string& path);
+std::string NormaliseSkinFolder(const std::string& path);
 
 // The status bar text for a status text: "&S" gives the live date and time, "&T<format>x" the
 // current time in <format>, any other text after "&" nothing; a text not beginning with "&" (or
 // the single character "&") is shown as it is.
-std::string StatusBarText(const std::string& statustext, DateTime now,
+std::string StatusBarText(const std::string& statusText, DateTime now,
                           const RegionalSettings& regional);
 // True when the status text is a live clock (longer than one character and beginning with "&").
-bool IsLiveStatusText(const std::string& statustext);
+bool IsLiveStatusText(const std::string& statusText);
 
 // Formats a date-time with the tokens d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss (m or mm
 // right after an hour token means minutes), "/" and ":" as the regional separators, and text in

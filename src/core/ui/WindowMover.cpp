@@ -13,8 +13,7 @@ void WindowMover::CopyButtonRects() {
 void WindowMover::MouseDown(MouseButton, ShiftState, int x, int y) {
     CopyButtonRects();
     const Rect bounds = owner_.Bounds();
-    if (Ridimensionabile && x >= bounds.Width() - kResizeGrip &&
-        y >= bounds.Height() - kResizeGrip) {
+    if (Resizable && x >= bounds.Width() - kResizeGrip && y >= bounds.Height() - kResizeGrip) {
         resizing_ = true;
         dragging_ = false;
         grabPoint_ = {x, y};
@@ -38,7 +37,7 @@ void WindowMover::UpdateHint(int x, int y) {
     else if (buttons_.Close.Contains(x, y))
         wanted = kCloseHint;
     else if (buttons_.Help.Contains(x, y))
-        wanted = Helphint;
+        wanted = HelpHint;
     else
         wanted = owner_.OwnHint();
     if (hintKnown_ && wanted == hint_) return;
@@ -55,7 +54,7 @@ void WindowMover::Drag(int x, int y) {
     int top = bounds.Top + y - grabPoint_.Y;
     int left = bounds.Left + x - grabPoint_.X;
     DockedEdges = 0;
-    if (Calamita) {
+    if (Magnetic) {
         // Distances to the edges, so that a work area away from the screen's origin (a panel on
         // top, a second monitor) docks only near its own edges.
         const Rect area = owner_.WorkArea();
@@ -157,7 +156,7 @@ FrameButtonSet WindowMover::ShownButtons() const {
 std::vector<FrameMenuItem> WindowMover::FrameMenu() const {
     const FrameButtonSet shown = ShownButtons();
     std::vector<FrameMenuItem> items;
-    if (shown & fbHelp) items.push_back({fbHelp, Helphint.empty() ? kHelpLabel : Helphint, "F1"});
+    if (shown & fbHelp) items.push_back({fbHelp, HelpHint.empty() ? kHelpLabel : HelpHint, "F1"});
     if (shown & fbMinimize) items.push_back({fbMinimize, kMinimizeHint, "Alt+F9"});
     if (shown & fbMaximize)
         items.push_back(

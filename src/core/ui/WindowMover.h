@@ -28,7 +28,7 @@ using ShiftState = unsigned;
 
 // Parts a window may declare movable; stored, consulted by nothing.
 enum MoverParts : unsigned { mappbar = 1, mform = 2, mstatbar = 4 };
-using Tmov = unsigned;
+using MoverPartSet = unsigned;
 
 enum DockEdge : unsigned { deLeft = 1, deTop = 2, deRight = 4, deBottom = 8 };
 using DockEdges = unsigned;
@@ -91,11 +91,11 @@ class WindowMover {
     explicit WindowMover(WindowMoverOwner& owner) : owner_(owner) {}
 
     // Published properties.
-    bool Calamita = true;
-    bool Ridimensionabile = true;
-    Tmov movable = 0;
-    std::string pathmask;
-    std::string Helphint;
+    bool Magnetic = true;
+    bool Resizable = true;
+    MoverPartSet MovableParts = 0;
+    std::string PathMask;
+    std::string HelpHint;
     std::function<void(MouseButton button, ShiftState shift, int x, int y)> OnFormClick;
     std::function<void()> OnMinimize;
     std::function<void()> OnHelp;

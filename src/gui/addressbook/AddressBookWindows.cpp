@@ -18,7 +18,7 @@ AddressBookWindows::AddressBookWindows(const std::string& appDir, AddressBook& a
               try {
                   skins.ActivateSkin(templates);
               } catch (const ArchiveError& error) {
-                  dialog.MexDialog(error.what());
+                  dialog.Ask(error.what());
               }
           },
           [&skins] { return skins.ActiveSkinInfo().SkinId; }) {}
@@ -29,7 +29,7 @@ int AddressBookWindows::NewContact() {
     try {
         return contactForm_.NewContact();
     } catch (const ArchiveError& error) {
-        dialog_.MexDialog(error.what());
+        dialog_.Ask(error.what());
         return -1;
     }
 }
@@ -38,7 +38,7 @@ int AddressBookWindows::EditContact(int number) {
     try {
         return contactForm_.EditContact(number);
     } catch (const ArchiveError& error) {
-        dialog_.MexDialog(error.what());
+        dialog_.Ask(error.what());
         return -1;
     }
 }

@@ -35,7 +35,7 @@ ContactDialog::ContactDialog(wxWindow* parent, ContactForm& form, const std::str
                     wxSize(ContactForm::kClientWidth, ContactForm::kClientHeight)),
       form_(form) {
     // Creation handler.
-    SetSkinpath(skinFolder);
+    SetSkinFolder(skinFolder);
     SetBlink(false);
     SetCaption(ContactForm::kCaption);
     SetFrameButtons(fbClose);

@@ -15,7 +15,7 @@ AgendaWindows::AgendaWindows(const std::string& appDir, DayStore& days, MessageD
       dialog_(dialog),
       parent_(parent),
       eventForm_(days, *this, dialog),
-      memoForm_(appDir, *this, dialog) {
+      noteForm_(appDir, *this, dialog) {
     eventForm_.RefreshAlerts = [this] {
         if (RefreshAlerts) RefreshAlerts();
     };
@@ -43,18 +43,18 @@ int AgendaWindows::DeleteDayEvents(const EventRef& ref) {
     try {
         days_.DeleteDayEvents(ref);
     } catch (const ArchiveError& error) {
-        dialog_.MexDialog(DayWriteErrorText(EventRefDayKey(ref), error.what()));
+        dialog_.Ask(DayWriteErrorText(EventRefDayKey(ref), error.what()));
     }
     if (RefreshAlerts) RefreshAlerts();
     return 0;
 }
 
 bool AgendaWindows::EditDayNotes(const EventRef& ref) {
-    return memoForm_.EditDayNotes(ref);
+    return noteForm_.EditDayNotes(ref);
 }
 
 bool AgendaWindows::DeleteDayNotes(const EventRef& ref) {
-    return memoForm_.DeleteDayNotes(ref);
+    return noteForm_.DeleteDayNotes(ref);
 }
 
 int AgendaWindows::ShowModal(EventEditorForm& form) {

@@ -57,7 +57,7 @@ class AgendaWindows final : private EventEditorView, private NoteEditorView {
     std::function<void(NoteEditorWindow&)> NoteWindowShown;
 
     EventEditorForm& EventForm() { return eventForm_; }
-    NoteEditorForm& MemoForm() { return memoForm_; }
+    NoteEditorForm& NoteForm() { return noteForm_; }
 
   private:
     int ShowModal(EventEditorForm& form) override;
@@ -69,7 +69,7 @@ class AgendaWindows final : private EventEditorView, private NoteEditorView {
     MessageDialogView& dialog_;
     wxWindow* parent_;
     EventEditorForm eventForm_;
-    NoteEditorForm memoForm_;
+    NoteEditorForm noteForm_;
 };
 
 }  // namespace agendix

@@ -27,8 +27,8 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
           parent, EventEditorForm::kCaption,
           wxSize(EventEditorForm::kClientSize.Width, EventEditorForm::kClientSize.Height)),
       form_(form) {
-    // Creazione
-    SetSkinpath(skinFolder);
+    // Creation handler.
+    SetSkinFolder(skinFolder);
     SetBlink(false);
     SetCaption(EventEditorForm::kCaption);
     SetFrameButtons(0);
@@ -39,74 +39,74 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
     SetForegroundColour(*wxBLACK);
 
     AddLabel("Data di inizio", 16, 24);
-    data_inizio = AddEdit(EventField::StartDate, 8, 40, 97, 21, wxTE_READONLY);
+    startDateEdit = AddEdit(EventField::StartDate, 8, 40, 97, 21, wxTE_READONLY);
     AddLabel("Ora di inizio", 112, 24);
-    ora_inizio = AddEdit(EventField::StartTime, 104, 40, 97, 21);
+    startTimeEdit = AddEdit(EventField::StartTime, 104, 40, 97, 21);
     AddLabel("Ora di termine", 208, 24);
-    ora_termine = AddEdit(EventField::EndTime, 208, 40, 97, 21);
+    endTimeEdit = AddEdit(EventField::EndTime, 208, 40, 97, 21);
     AddLabel("Data di termine", 304, 24);
-    data_termine = AddEdit(EventField::EndDate, 304, 40, 89, 21);
+    endDateEdit = AddEdit(EventField::EndDate, 304, 40, 89, 21);
 
     AddLabel("Durata (minuti)", 208, 64);
-    durata = std::make_unique<SpinEdit>(this, 208, 80, 97, 22, -99999999, 99999999, 1);
-    Label6 = AddLabel("", 208, 104);
+    durationSpin = std::make_unique<SpinEdit>(this, 208, 80, 97, 22, -99999999, 99999999, 1);
+    durationLabel = AddLabel("", 208, 104);
     AddLabel("Preavviso (minuti)", 304, 64);
-    SpinEdit1 =
+    advanceSpin =
         std::make_unique<SpinEdit>(this, 304, 80, 89, 22, 0, EventEditorForm::kMaxAdvance, 15);
-    SpinEdit1->Field()->SetMaxLength(4);
-    Label10 = AddLabel("", 304, 104);
+    advanceSpin->Field()->SetMaxLength(4);
+    advanceLabel = AddLabel("", 304, 104);
 
-    CheckBox1 = new wxCheckBox(this, wxID_ANY, "Effettuato", wxPoint(8, 66));
-    CheckBox2 = new wxCheckBox(this, wxID_ANY, "Avvisami", wxPoint(8, 84));
+    doneCheck = new wxCheckBox(this, wxID_ANY, "Effettuato", wxPoint(8, 66));
+    notifyCheck = new wxCheckBox(this, wxID_ANY, "Avvisami", wxPoint(8, 84));
 
     AddLabel("Breve descrizione dell'evento", 8, 104);
-    Edit1 = AddEdit(EventField::Title, 8, 120, 385, 21);
+    titleEdit = AddEdit(EventField::Title, 8, 120, 385, 21);
     AddLabel("Descrizione lunga", 8, 144);
-    Memo1 = AddEdit(EventField::Description, 8, 160, 385, 58, wxTE_MULTILINE | wxVSCROLL);
+    descriptionEdit = AddEdit(EventField::Description, 8, 160, 385, 58, wxTE_MULTILINE | wxVSCROLL);
     // Text past a field's size is refused as it is typed or pasted; what is there stays.
-    titleLimit_ = std::make_unique<ByteLimitedText>(Edit1, EventEditorForm::kTitleBytes);
-    memoLimit_ = std::make_unique<ByteLimitedText>(Memo1, EventEditorForm::kDescriptionBytes,
-                                                   StoredForm::Lines);
+    titleLimit_ = std::make_unique<ByteLimitedText>(titleEdit, EventEditorForm::kTitleBytes);
+    descriptionLimit_ = std::make_unique<ByteLimitedText>(
+        descriptionEdit, EventEditorForm::kDescriptionBytes, StoredForm::Lines);
 
-    BitBtn4 = new wxButton(this, wxID_ANY, "Stampa", wxPoint(40, 224), wxSize(75, 25));
-    BitBtn4->Hide();
-    BitBtn1 = new wxButton(this, wxID_ANY, "Elimina", wxPoint(136, 224), wxSize(75, 25));
-    BitBtn2 = new wxButton(this, wxID_ANY, "Annulla", wxPoint(232, 224), wxSize(75, 25));
-    BitBtn3 = new wxButton(this, wxID_ANY, "OK", wxPoint(320, 224), wxSize(75, 25));
+    printButton = new wxButton(this, wxID_ANY, "Stampa", wxPoint(40, 224), wxSize(75, 25));
+    printButton->Hide();
+    deleteButton = new wxButton(this, wxID_ANY, "Elimina", wxPoint(136, 224), wxSize(75, 25));
+    cancelButton = new wxButton(this, wxID_ANY, "Annulla", wxPoint(232, 224), wxSize(75, 25));
+    okButton = new wxButton(this, wxID_ANY, "OK", wxPoint(320, 224), wxSize(75, 25));
     // Enter in a field is OK.
-    BitBtn3->SetDefault();
+    okButton->SetDefault();
 
-    durata->OnChange = [this](int minutes) {
+    durationSpin->OnChange = [this](int minutes) {
         if (mirroring_) return;
         form_.SetDuration(minutes);
         Mirror();
     };
-    SpinEdit1->OnChange = [this](int minutes) {
+    advanceSpin->OnChange = [this](int minutes) {
         if (mirroring_) return;
         form_.SetAdvance(minutes);
         Mirror();
     };
-    CheckBox1->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+    doneCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
         form_.SetDone(event.IsChecked());
         Mirror();
     });
-    CheckBox2->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
+    notifyCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
         form_.SetNotify(event.IsChecked());
         Mirror();
     });
-    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalAbort); });
-    BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
-    BitBtn3->Bind(wxEVT_BUTTON, &EventEditorWindow::BitBtn3Click, this);
+    deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalAbort); });
+    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
+    okButton->Bind(wxEVT_BUTTON, &EventEditorWindow::OnOk, this);
     // Pressing OK moves the focus to it, which finishes the field being typed before the click:
     // the form is told first what the dialog showed.
-    BitBtn3->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-        if (BitBtn3->IsEnabled()) form_.OkPressed();
+    okButton->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        if (okButton->IsEnabled()) form_.OkPressed();
         event.Skip();
     });
     CancelOnEscapeAndClose(*this, kModalCancel);
-    // FormActivate: the dialog takes the focus.
+    // On showing, the short description has the focus.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (event.IsShown()) Edit1->SetFocus();
+        if (event.IsShown()) titleEdit->SetFocus();
         event.Skip();
     });
     Mirror();
@@ -144,29 +144,31 @@ wxTextCtrl* EventEditorWindow::AddEdit(EventField field, int x, int y, int width
 void EventEditorWindow::Mirror() {
     const EventEditorFields& f = form_.Fields();
     mirroring_ = true;
-    MirrorText(data_inizio, f.data_inizio);
-    MirrorText(ora_inizio, f.ora_inizio);
-    MirrorText(ora_termine, f.ora_termine);
-    MirrorText(data_termine, f.data_termine);
-    if (durata->Value() != f.durata) durata->SetValue(f.durata);
-    if (SpinEdit1->Value() != f.SpinEdit1) SpinEdit1->SetValue(f.SpinEdit1);
-    if (Label6->GetLabel() != ToWx(f.Label6)) Label6->SetLabel(ToWx(f.Label6));
-    if (Label10->GetLabel() != ToWx(f.Label10)) Label10->SetLabel(ToWx(f.Label10));
-    CheckBox1->SetValue(f.CheckBox1);
-    CheckBox2->SetValue(f.CheckBox2);
-    CheckBox2->Enable(f.notifyEnabled);
+    MirrorText(startDateEdit, f.startDate);
+    MirrorText(startTimeEdit, f.startTime);
+    MirrorText(endTimeEdit, f.endTime);
+    MirrorText(endDateEdit, f.endDate);
+    if (durationSpin->Value() != f.durationMinutes) durationSpin->SetValue(f.durationMinutes);
+    if (advanceSpin->Value() != f.advanceMinutes) advanceSpin->SetValue(f.advanceMinutes);
+    if (durationLabel->GetLabel() != ToWx(f.durationText))
+        durationLabel->SetLabel(ToWx(f.durationText));
+    if (advanceLabel->GetLabel() != ToWx(f.advanceText))
+        advanceLabel->SetLabel(ToWx(f.advanceText));
+    doneCheck->SetValue(f.done);
+    notifyCheck->SetValue(f.notify);
+    notifyCheck->Enable(f.notifyEnabled);
     // The dialog's black text would make it look enabled.
-    CheckBox2->SetForegroundColour(
+    notifyCheck->SetForegroundColour(
         f.notifyEnabled ? *wxBLACK : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-    MirrorText(Edit1, f.Edit1);
-    MirrorText(Memo1, f.Memo1);
-    BitBtn1->Enable(f.deleteEnabled);
-    BitBtn3->Enable(f.okEnabled);
+    MirrorText(titleEdit, f.title);
+    MirrorText(descriptionEdit, f.description);
+    deleteButton->Enable(f.deleteEnabled);
+    okButton->Enable(f.okEnabled);
     mirroring_ = false;
 }
 
-void EventEditorWindow::BitBtn3Click(wxCommandEvent&) {
-    const bool close = form_.BitBtn3Click();
+void EventEditorWindow::OnOk(wxCommandEvent&) {
+    const bool close = form_.OnOk();
     Mirror();
     if (close) Finish(kModalOk);
 }

@@ -25,33 +25,33 @@ class EventEditorWindow final : public SkinnedDialog {
     // Sets every control from the form's fields.
     void Mirror();
 
-    wxTextCtrl* data_inizio;
-    wxTextCtrl* ora_inizio;
-    wxTextCtrl* ora_termine;
-    wxTextCtrl* data_termine;
-    std::unique_ptr<SpinEdit> durata;
-    wxStaticText* Label6;  // the duration in words
-    std::unique_ptr<SpinEdit> SpinEdit1;
-    wxStaticText* Label10;  // the advance notice in words
-    wxCheckBox* CheckBox1;  // "Effettuato": its caption toggles it
-    wxCheckBox* CheckBox2;  // "Avvisami"
-    wxTextCtrl* Edit1;
-    wxTextCtrl* Memo1;
-    wxButton* BitBtn4;  // "Stampa", hidden
-    wxButton* BitBtn1;  // "Elimina": kModalAbort
-    wxButton* BitBtn2;  // "Annulla": kModalCancel
-    wxButton* BitBtn3;  // "OK": kModalOk once the form agrees
-    MoverBinding move1{this};
+    wxTextCtrl* startDateEdit;
+    wxTextCtrl* startTimeEdit;
+    wxTextCtrl* endTimeEdit;
+    wxTextCtrl* endDateEdit;
+    std::unique_ptr<SpinEdit> durationSpin;
+    wxStaticText* durationLabel;  // the duration in words
+    std::unique_ptr<SpinEdit> advanceSpin;
+    wxStaticText* advanceLabel;  // the advance notice in words
+    wxCheckBox* doneCheck;       // "Effettuato": its caption toggles it
+    wxCheckBox* notifyCheck;     // "Avvisami"
+    wxTextCtrl* titleEdit;
+    wxTextCtrl* descriptionEdit;
+    wxButton* printButton;   // "Stampa", hidden
+    wxButton* deleteButton;  // "Elimina": kModalAbort
+    wxButton* cancelButton;  // "Annulla": kModalCancel
+    wxButton* okButton;      // "OK": kModalOk once the form agrees
+    MoverBinding mover{this};
 
   private:
     wxTextCtrl* AddEdit(EventField field, int x, int y, int width, int height, long style = 0);
     wxStaticText* AddLabel(const char* text, int x, int y);
-    void BitBtn3Click(wxCommandEvent& event);
+    void OnOk(wxCommandEvent& event);
     void Finish(int result);
 
     EventEditorForm& form_;
     std::unique_ptr<ByteLimitedText> titleLimit_;
-    std::unique_ptr<ByteLimitedText> memoLimit_;
+    std::unique_ptr<ByteLimitedText> descriptionLimit_;
     wxFont labelFont_;
     bool mirroring_ = false;
 };

@@ -12,33 +12,33 @@ NoteEditorWindow::NoteEditorWindow(wxWindow* parent, NoteEditorForm& form,
     : SkinnedDialog(parent, NoteEditorForm::kCaption,
                     wxSize(NoteEditorForm::kClientSize.Width, NoteEditorForm::kClientSize.Height)),
       form_(form) {
-    // creazione
-    SetSkinpath(skinFolder);
+    // Creation handler.
+    SetSkinFolder(skinFolder);
     SetBlink(false);
     SetCaption(NoteEditorForm::kCaption);
     SetFrameButtons(0);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
     SetFont(wxFont(wxFontInfo(8)));
-    // Panel1ConstrainedResize
+    // The smallest size it can be shrunk to.
     SetMinSize(wxSize(NoteEditorForm::kMinimumSize.Width, NoteEditorForm::kMinimumSize.Height));
     SetPosition(wxPoint(NoteEditorForm::kPosition.X, NoteEditorForm::kPosition.Y));
 
-    Memo1 = new wxTextCtrl(this, wxID_ANY, ToWx(form_.Memo1), wxPoint(8, 24), wxSize(392, 185),
-                           wxTE_MULTILINE | wxVSCROLL);
-    BitBtn1 = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
-    BitBtn2 = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
-    BitBtn2->SetDefault();  // Enter in the memo still starts a new line
+    textEdit = new wxTextCtrl(this, wxID_ANY, ToWx(form_.Text), wxPoint(8, 24), wxSize(392, 185),
+                              wxTE_MULTILINE | wxVSCROLL);
+    cancelButton = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
+    okButton = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
+    okButton->SetDefault();  // Enter in the memo still starts a new line
 
-    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
-    BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        form_.Memo1 = FromWx(Memo1->GetValue());
+    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });
+    okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        form_.Text = FromWx(textEdit->GetValue());
         Finish(kModalOk);
     });
     CancelOnEscapeAndClose(*this, kModalCancel);
-    // FormActivate: the memo is the active control.
+    // On showing, the notes have the focus.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (event.IsShown()) Memo1->SetFocus();
+        if (event.IsShown()) textEdit->SetFocus();
         event.Skip();
     });
 }

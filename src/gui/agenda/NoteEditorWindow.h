@@ -13,14 +13,14 @@ namespace agendix {
 
 class NoteEditorWindow final : public SkinnedDialog {
   public:
-    // skinFolder is the program folder's "current/". Shows form.Memo1; on OK puts the memo's
+    // skinFolder is the program folder's "current/". Shows form.Text; on OK puts the memo's
     // text back into it. form must outlive the window.
     NoteEditorWindow(wxWindow* parent, NoteEditorForm& form, const std::string& skinFolder);
 
-    wxTextCtrl* Memo1;
-    wxButton* BitBtn1;  // "&Annulla": kModalCancel
-    wxButton* BitBtn2;  // "&OK": kModalOk
-    MoverBinding move1{this};
+    wxTextCtrl* textEdit;
+    wxButton* cancelButton;  // "&Annulla": kModalCancel
+    wxButton* okButton;      // "&OK": kModalOk
+    MoverBinding mover{this};
 
   private:
     void Finish(int result);

@@ -64,7 +64,7 @@ class ReminderWindow::ModalCount final : public wxModalDialogHook {
 ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
     : SkinnedDialog(parent, kAlertCaption, wxSize(kWidth, kHeight), wxSTAY_ON_TOP) {
     // Creation handler: the frame.
-    SetSkinpath(skinFolder);
+    SetSkinFolder(skinFolder);
     SetBlink(true);
     SetCaption(kAlertCaption);
     SetFrameButtons(0);
@@ -73,22 +73,23 @@ ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
     SetIcons(ProgramIcons());
     SetPosition(kScreenPosition);
 
-    ListBox1 = new wxListBox(this, wxID_ANY, wxPoint(8, 24), wxSize(344, 105));
+    alertList = new wxListBox(this, wxID_ANY, wxPoint(8, 24), wxSize(344, 105));
     // Display only: it takes neither the focus nor a selection (a disabled list would grey the
     // text out).
-    ListBox1->DisableFocusFromKeyboard();
-    ListBox1->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ListBox1->SetSelection(wxNOT_FOUND); });
+    alertList->DisableFocusFromKeyboard();
+    alertList->Bind(wxEVT_LISTBOX,
+                    [this](wxCommandEvent&) { alertList->SetSelection(wxNOT_FOUND); });
     wxFont font(wxFontInfo().FaceName("Arial"));
     font.SetPixelSize(wxSize(0, 15));
-    ListBox1->SetFont(font);
+    alertList->SetFont(font);
 
-    BitBtn1 = new wxButton(this, wxID_OK, "OK", wxPoint(64, 136), wxSize(75, 25));
-    BitBtn2 = new wxButton(this, wxID_CANCEL, "Annulla", wxPoint(208, 136), wxSize(75, 25));
-    BitBtn1->SetDefault();
+    okButton = new wxButton(this, wxID_OK, "OK", wxPoint(64, 136), wxSize(75, 25));
+    cancelButton = new wxButton(this, wxID_CANCEL, "Annulla", wxPoint(208, 136), wxSize(75, 25));
+    okButton->SetDefault();
     SetEscapeId(wxID_CANCEL);
 
-    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(true); });
-    BitBtn2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(false); });
+    okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(true); });
+    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(false); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Answer(false); });
     // Keys answer it only once it has been up, and had the keyboard, for a moment: typing meant
     // for another window as it appears must not press a button.
@@ -102,7 +103,7 @@ ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
             // (once the toolkit has put the focus back where it was).
             CallAfter([this] {
                 wxWindow* focus = FindFocus();
-                if (focus != BitBtn1 && focus != BitBtn2) BitBtn1->SetFocus();
+                if (focus != okButton && focus != cancelButton) okButton->SetFocus();
             });
         }
         event.Skip();
@@ -110,8 +111,8 @@ ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
 }
 
 void ReminderDialog::ShowAlert(const std::vector<std::string>& lines) {
-    ListBox1->Clear();
-    for (const std::string& line : lines) ListBox1->Append(ToWx(line));
+    alertList->Clear();
+    for (const std::string& line : lines) alertList->Append(ToWx(line));
     SetPosition(kScreenPosition);
     keyGuard_.Restart(SteadyMilliseconds());
     up_ = true;
@@ -139,9 +140,9 @@ ReminderWindow::ReminderWindow(const std::string& appDir, DayStore& days, wxWind
       modalCount_(std::make_unique<ModalCount>(window_)),
       form_(std::make_unique<ReminderForm>(days, static_cast<ReminderView&>(*this), clock,
                                            regional)) {
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { form_->Timer1Timer(); });
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { form_->OnTimer(); });
     window_->OnAnswer = [this](bool accepted) { form_->AlertAnswered(accepted); };
-    form_->FormCreate();
+    form_->Start();
 }
 
 ReminderWindow::~ReminderWindow() {

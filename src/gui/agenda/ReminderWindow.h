@@ -27,7 +27,7 @@ class ReminderDialog final : public SkinnedDialog {
     // skinFolder is the program folder's "current/".
     ReminderDialog(wxWindow* parent, const std::string& skinFolder);
 
-    // Fills ListBox1 with lines and shows the window on top of the others without taking the
+    // Fills alertList with lines and shows the window on top of the others without taking the
     // keyboard from the window the user is in; returns at once. OnAnswer is called when the user
     // answers.
     void ShowAlert(const std::vector<std::string>& lines);
@@ -40,10 +40,10 @@ class ReminderDialog final : public SkinnedDialog {
     // true: OK; false: Annulla or the window closed.
     std::function<void(bool)> OnAnswer;
 
-    wxListBox* ListBox1;
-    wxButton* BitBtn1;  // OK
-    wxButton* BitBtn2;  // Annulla
-    MoverBinding move1{this};
+    wxListBox* alertList;
+    wxButton* okButton;      // OK
+    wxButton* cancelButton;  // Annulla
+    MoverBinding mover{this};
 
   private:
     void Answer(bool accepted);
@@ -59,7 +59,7 @@ class ReminderWindow final : private ReminderView {
     // open, and one that opens withdraws the alert shown (it comes back at a later check).
     // openEvent is called with the accepted event once the check has returned, as a posted message
     // would be: it restores and raises the main window and calls MainForm::AlertRequest. The
-    // three must outlive this object. Runs FormCreate: the pending events are loaded now, the first
+    // three must outlive this object. Runs Start: the pending events are loaded now, the first
     // check comes after 60 seconds.
     ReminderWindow(const std::string& appDir, DayStore& days, wxWindow* mainWindow,
                    std::function<void(const AlertTarget&)> openEvent,
@@ -76,7 +76,7 @@ class ReminderWindow final : private ReminderView {
     // Replaces the test for "the main window is the application's active form" (tests).
     void SetMainIsActiveForm(std::function<bool()> test) { mainIsActive_ = std::move(test); }
     // Runs one check now, as a timer tick would (tests).
-    void CheckNow() { form_->Timer1Timer(); }
+    void CheckNow() { form_->OnTimer(); }
 
     ReminderForm& Form() { return *form_; }
     ReminderDialog& Window() { return *window_; }

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kWidth = 388;
 constexpr int kHeight = 307;
-const wxRect kImage1Box(14, 21, 353, 67);
-const wxPoint kImage2At(290, 17);
+const wxRect kLogoBox(14, 21, 353, 67);
+const wxPoint kDogAt(290, 17);
 
 // A transparent picture drawn by paint.
 template <typename Paint>
@@ -89,85 +89,87 @@ CreditsDialog::CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell,
                              const std::string& skinFolder)
     : SkinnedDialog(parent, kCreditsCaption, wxSize(kWidth, kHeight)), form_(form), shell_(shell) {
     // Creation handler.
-    SetSkinpath(skinFolder);
+    SetSkinFolder(skinFolder);
     SetBlink(false);
     SetFrameButtons(fbClose);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
     SetIcons(ProgramIcons());
-    move1.Calamita = true;
-    move1.Ridimensionabile = false;
+    mover.Magnetic = true;
+    mover.Resizable = false;
 
-    Image1 = new wxStaticBitmap(this, wxID_ANY, Logo(), kImage1Box.GetPosition());
-    Image2 = new wxStaticBitmap(this, wxID_ANY, Dog(), kImage2At, wxSize(75, 75));
-    Image2->Hide();
+    logoImage = new wxStaticBitmap(this, wxID_ANY, Logo(), kLogoBox.GetPosition());
+    dogImage = new wxStaticBitmap(this, wxID_ANY, Dog(), kDogAt, wxSize(75, 75));
+    dogImage->Hide();
 
     Bevel(this, wxRect(16, 96, 345, 25));
-    Label1 = new wxStaticText(this, wxID_ANY, ToWx(form.CopyrightLine()), wxPoint(24, 100),
-                              wxSize(200, 17), wxST_NO_AUTORESIZE);
-    Label2 = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(213, 100), wxSize(140, 17),
-                              wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    copyrightLabel = new wxStaticText(this, wxID_ANY, ToWx(form.CopyrightLine()), wxPoint(24, 100),
+                                      wxSize(200, 17), wxST_NO_AUTORESIZE);
+    versionLabel = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(213, 100), wxSize(140, 17),
+                                    wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
 
-    Memo1 = new wxTextCtrl(this, wxID_ANY, ToWx(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxVSCROLL);
-    Memo1->SetBackgroundColour(wxColour(234, 234, 234));
-    wxFont memoFont = Memo1->GetFont();
+    creditsText =
+        new wxTextCtrl(this, wxID_ANY, ToWx(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxVSCROLL);
+    creditsText->SetBackgroundColour(wxColour(234, 234, 234));
+    wxFont memoFont = creditsText->GetFont();
     memoFont.SetPixelSize(wxSize(0, 12));
-    Memo1->SetFont(memoFont);
-    Memo1->SetInsertionPoint(0);
-    Memo1->ShowPosition(0);
-    Memo1->DisableFocusFromKeyboard();
+    creditsText->SetFont(memoFont);
+    creditsText->SetInsertionPoint(0);
+    creditsText->ShowPosition(0);
+    creditsText->DisableFocusFromKeyboard();
 
     Bevel(this, wxRect(16, 216, 345, 49));
-    Label4 = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 224), wxSize(329, 17),
-                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    Label5 = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 242), wxSize(329, 17),
-                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    for (wxStaticText* label : {Label1, Label2, Label4, Label5}) {
+    systemLabel = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 224), wxSize(329, 17),
+                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    distributionLabel =
+        new wxStaticText(this, wxID_ANY, wxString(), wxPoint(24, 242), wxSize(329, 17),
+                         wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    for (wxStaticText* label : {copyrightLabel, versionLabel, systemLabel, distributionLabel}) {
         wxFont small = label->GetFont();
         small.SetPixelSize(wxSize(0, 12));
         label->SetFont(small);
     }
 
-    Label3 =
+    supportLink =
         new wxGenericHyperlinkCtrl(this, wxID_ANY, kSupportLinkText, kSupportSite,
                                    wxPoint(216, 272), wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
-    Label3->SetNormalColour(*wxBLUE);
-    Label3->SetVisitedColour(*wxBLUE);
-    Label3->SetHoverColour(*wxBLUE);
-    Label3->SetToolTip(kSupportSite);
+    supportLink->SetNormalColour(*wxBLUE);
+    supportLink->SetVisitedColour(*wxBLUE);
+    supportLink->SetHoverColour(*wxBLUE);
+    supportLink->SetToolTip(kSupportSite);
 
-    Bind(wxEVT_ACTIVATE, &CreditsDialog::FormActivate, this);
-    Bind(wxEVT_CHAR_HOOK, &CreditsDialog::FormKeyPress, this);
-    Label3->Bind(wxEVT_HYPERLINK, &CreditsDialog::Label3Click, this);
+    Bind(wxEVT_ACTIVATE, &CreditsDialog::OnWindowActivate, this);
+    Bind(wxEVT_CHAR_HOOK, &CreditsDialog::OnCharHook, this);
+    supportLink->Bind(wxEVT_HYPERLINK, &CreditsDialog::OnSupportLink, this);
 
-    form_.FormActivate();
+    form_.OnActivate();
     MirrorForm();
 }
 
 void CreditsDialog::MirrorForm() {
     SetCaption(form_.Caption());
-    Label2->SetLabel(ToWx(form_.Label2()));
-    Label4->SetLabel(ToWx(form_.Label4()));
-    Label5->SetLabel(ToWx(form_.Label5()));
-    const wxSize logo = Image1->GetBitmap().GetSize();
-    Image1->SetSize(form_.Image1Centred()
-                        ? wxRect(kImage1Box.x + (kImage1Box.width - logo.x) / 2,
-                                 kImage1Box.y + (kImage1Box.height - logo.y) / 2, logo.x, logo.y)
-                        : wxRect(kImage1Box.GetPosition(), logo));
-    Image2->Show(form_.Image2Visible());
+    versionLabel->SetLabel(ToWx(form_.VersionText()));
+    systemLabel->SetLabel(ToWx(form_.SystemText()));
+    distributionLabel->SetLabel(ToWx(form_.DistributionText()));
+    const wxSize logo = logoImage->GetBitmap().GetSize();
+    logoImage->SetSize(form_.LogoCentred()
+                           ? wxRect(kLogoBox.x + (kLogoBox.width - logo.x) / 2,
+                                    kLogoBox.y + (kLogoBox.height - logo.y) / 2, logo.x, logo.y)
+                           : wxRect(kLogoBox.GetPosition(), logo));
+    dogImage->Show(form_.DogVisible());
     Refresh();
 }
 
-void CreditsDialog::FormActivate(wxActivateEvent& event) {
+void CreditsDialog::OnWindowActivate(wxActivateEvent& event) {
     if (event.GetActive()) {
-        form_.FormActivate();
+        form_.OnActivate();
         MirrorForm();
     }
     event.Skip();
 }
 
-void CreditsDialog::FormKeyPress(wxKeyEvent& event) {
+void CreditsDialog::OnCharHook(wxKeyEvent& event) {
     // Key presses are seen here before any control. Letter keys arrive in capitals; the shift
     // and caps lock state give the typed case.
     int key = event.GetUnicodeKey();
@@ -175,7 +177,7 @@ void CreditsDialog::FormKeyPress(wxKeyEvent& event) {
         key += 'a' - 'A';
     if (key > 0 && key < 128 && key >= ' ') {
         const std::string caption = form_.Caption();
-        form_.FormKeyPress(static_cast<char>(key));
+        form_.OnKeyPress(static_cast<char>(key));
         if (form_.Caption() != caption) MirrorForm();
     }
     if (event.GetKeyCode() == WXK_ESCAPE) {
@@ -185,7 +187,7 @@ void CreditsDialog::FormKeyPress(wxKeyEvent& event) {
     event.Skip();
 }
 
-void CreditsDialog::Label3Click(wxHyperlinkEvent&) {
+void CreditsDialog::OnSupportLink(wxHyperlinkEvent&) {
     // A failure to start the browser is not reported.
     shell_.Open(kSupportSite);
 }

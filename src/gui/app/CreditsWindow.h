@@ -25,23 +25,23 @@ class CreditsDialog final : public SkinnedDialog {
     // "current/". Both and shell must outlive the window.
     CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell, const std::string& skinFolder);
 
-    MoverBinding move1{this};
-    wxStaticBitmap* Image1;
-    wxStaticBitmap* Image2;
-    wxStaticText* Label1;  // copyright
-    wxStaticText* Label2;  // version
-    wxTextCtrl* Memo1;
-    wxStaticText* Label4;  // system
-    wxStaticText* Label5;  // distribution
-    wxGenericHyperlinkCtrl* Label3;
+    MoverBinding mover{this};
+    wxStaticBitmap* logoImage;
+    wxStaticBitmap* dogImage;
+    wxStaticText* copyrightLabel;  // copyright
+    wxStaticText* versionLabel;    // version
+    wxTextCtrl* creditsText;
+    wxStaticText* systemLabel;        // system
+    wxStaticText* distributionLabel;  // distribution
+    wxGenericHyperlinkCtrl* supportLink;
 
     // Shows the form's state: caption, labels, pictures.
     void MirrorForm();
 
   private:
-    void FormActivate(wxActivateEvent& event);
-    void FormKeyPress(wxKeyEvent& event);
-    void Label3Click(wxHyperlinkEvent& event);
+    void OnWindowActivate(wxActivateEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnSupportLink(wxHyperlinkEvent& event);
 
     CreditsForm& form_;
     Shell& shell_;

@@ -39,9 +39,9 @@ TrayIcon::TrayIcon(MainWindow& window) : window_(window) {
     Bind(wxEVT_TASKBAR_LEFT_DCLICK,
          [this](wxTaskBarIconEvent&) { window_.TrayMessage(TrayMouse::Other); });
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { window_.Open1Click(); }, kOpenCommand);
+        wxEVT_MENU, [this](wxCommandEvent&) { window_.OnTrayOpen(); }, kOpenCommand);
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { window_.Chiudi1Click(); }, kCloseCommand);
+        wxEVT_MENU, [this](wxCommandEvent&) { window_.OnTrayClose(); }, kCloseCommand);
 }
 
 wxMenu* TrayIcon::CreatePopupMenu() {
@@ -62,20 +62,20 @@ MainWindow::MainWindow(bool trayAvailable)
     SetIcons(ProgramIcons());
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 
-    move1.Calamita = true;
-    move1.Ridimensionabile = false;
-    move1.Helphint = "Credits";
-    move1.OnFormClick = [this](MouseButton, ShiftState, int x, int y) {
-        if (form_) form_->move1formclick(StatusRect().Contains(x, y));
+    mover.Magnetic = true;
+    mover.Resizable = false;
+    mover.HelpHint = "Credits";
+    mover.OnFormClick = [this](MouseButton, ShiftState, int x, int y) {
+        if (form_) form_->OnWindowClick(StatusRect().Contains(x, y));
     };
-    move1.OnMinimize = [this] {
-        if (form_) form_->move1Minimize();
+    mover.OnMinimize = [this] {
+        if (form_) form_->OnMinimizeButton();
     };
-    move1.OnHelp = [this] {
-        if (form_) form_->move1Help();
+    mover.OnHelp = [this] {
+        if (form_) form_->OnHelpButton();
     };
 
-    Bind(wxEVT_CLOSE_WINDOW, &MainWindow::FormClose, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
     Centre(wxBOTH);
 }
 
@@ -116,42 +116,42 @@ void MainWindow::CreateBrowser(const wxString& url) {
     browser_->EnableHistory(false);
     // Only the engine's own decision tells the user's click from a page script's navigation.
     const bool decided = DecideNavigations(*browser_, [this](const std::string& url, bool user) {
-        return !WebBrowser1BeforeNavigate2(url, user ? Initiator::User : Initiator::Page);
+        return !OnNavigating(url, user ? Initiator::User : Initiator::Page);
     });
     if (!decided) {
         // An engine without it: every navigation counts as the page's own.
         browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
-            if (WebBrowser1BeforeNavigate2(FromWx(event.GetURL()), Initiator::Page)) event.Veto();
+            if (OnNavigating(FromWx(event.GetURL()), Initiator::Page)) event.Veto();
         });
-        browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MainWindow::WebBrowser1NewWindow, this);
+        browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MainWindow::OnNewWindow, this);
     }
-    browser_->Bind(wxEVT_WEBVIEW_LOADED, &MainWindow::WebBrowser1DocumentComplete, this);
+    browser_->Bind(wxEVT_WEBVIEW_LOADED, &MainWindow::OnLoaded, this);
 }
 
-bool MainWindow::WebBrowser1BeforeNavigate2(const std::string& url, Initiator initiator) {
+bool MainWindow::OnNavigating(const std::string& url, Initiator initiator) {
     if (!form_) return false;
     if (url.find('$') != std::string::npos)
         TraceMark(initiator == Initiator::User ? "command" : "page command", url);
     bool cancel = false;
-    form_->WebBrowser1BeforeNavigate2(url, cancel, initiator);
+    form_->FollowLink(url, cancel, initiator);
     return cancel;
 }
 
-void MainWindow::WebBrowser1NewWindow(wxWebViewEvent& event) {
+void MainWindow::OnNewWindow(wxWebViewEvent& event) {
     // A link meant for another window is followed here, through the navigation handler.
     if (browser_ && !event.GetURL().empty()) browser_->LoadURL(event.GetURL());
 }
 
-void MainWindow::WebBrowser1DocumentComplete(wxWebViewEvent& event) {
+void MainWindow::OnLoaded(wxWebViewEvent& event) {
     loadedUrl_ = FromWx(event.GetURL());
     if (++loadCount_ == 1) WebKitStarted();
     TraceMark("loaded", loadedUrl_);
     if (OnPageLoaded) OnPageLoaded(loadedUrl_);
 }
 
-void MainWindow::FormClose(wxCloseEvent& event) {
+void MainWindow::OnClose(wxCloseEvent& event) {
     // The window stays until the program shuts down; closing it only ends the program.
-    if (form_) form_->FormClose();
+    if (form_) form_->OnClose();
     if (event.CanVeto()) event.Veto();
 }
 
@@ -159,12 +159,12 @@ void MainWindow::TrayMessage(TrayMouse mouse) {
     if (form_) form_->TrayMessage(mouse);
 }
 
-void MainWindow::Open1Click() {
-    if (form_) form_->Open1Click();
+void MainWindow::OnTrayOpen() {
+    if (form_) form_->OnTrayOpen();
 }
 
-void MainWindow::Chiudi1Click() {
-    if (form_) form_->Chiudi1Click();
+void MainWindow::OnTrayClose() {
+    if (form_) form_->OnTrayClose();
 }
 
 // The browser side.
@@ -208,12 +208,12 @@ ClientSize MainWindow::WindowSideImpl::WorkArea() {
 }
 
 void MainWindow::WindowSideImpl::DockToTop() {
-    window_.move1.DockedEdges = deTop;
-    window_.move1.Redock();
+    window_.mover.DockedEdges = deTop;
+    window_.mover.Redock();
 }
 
 void MainWindow::WindowSideImpl::Dock() {
-    window_.move1.Redock();
+    window_.mover.Redock();
 }
 
 void MainWindow::WindowSideImpl::ConfigureFrame(const MainFrameSettings& settings) {
@@ -232,8 +232,8 @@ void MainWindow::WindowSideImpl::ConfigureFrame(const MainFrameSettings& setting
     plain.SetUnderlined(false);
     plain.SetStrikethrough(false);
     window_.SetStatusFont(plain);
-    window_.SetStatustext(settings.statusText);
-    window_.SetSkinpath(settings.skinPath);
+    window_.Frame().SetStatusText(settings.statusText);
+    window_.SetSkinFolder(settings.skinPath);
 }
 
 bool MainWindow::WindowSideImpl::IsShown() {

@@ -53,8 +53,8 @@ class MainWindow final : public SkinnedFrameWindow {
     std::function<void(const std::string& url)> OnPageLoaded;
 
     // The browser; nullptr until the first page is loaded.
-    wxWebView* WebBrowser1() const { return browser_; }
-    MoverBinding move1{this};
+    wxWebView* Browser() const { return browser_; }
+    MoverBinding mover{this};
 
     // The url of the page loaded last, as the browser reports it.
     const std::string& LoadedUrl() const { return loadedUrl_; }
@@ -72,8 +72,8 @@ class MainWindow final : public SkinnedFrameWindow {
 
     // Tray icon and its menu.
     void TrayMessage(TrayMouse mouse);
-    void Open1Click();
-    void Chiudi1Click();
+    void OnTrayOpen();
+    void OnTrayClose();
 
   private:
     class BrowserSideImpl final : public BrowserView {
@@ -111,10 +111,10 @@ class MainWindow final : public SkinnedFrameWindow {
 
     void CreateBrowser(const wxString& url);
     // The form's navigation handler; true when the navigation is cancelled.
-    bool WebBrowser1BeforeNavigate2(const std::string& url, Initiator initiator);
-    void WebBrowser1NewWindow(wxWebViewEvent& event);
-    void WebBrowser1DocumentComplete(wxWebViewEvent& event);
-    void FormClose(wxCloseEvent& event);
+    bool OnNavigating(const std::string& url, Initiator initiator);
+    void OnNewWindow(wxWebViewEvent& event);
+    void OnLoaded(wxWebViewEvent& event);
+    void OnClose(wxCloseEvent& event);
     void HideToTray();
 
     MainForm* form_ = nullptr;

@@ -98,7 +98,7 @@ AgendixProgram::~AgendixProgram() {
     instanceWatch_.reset();
     if (modalHook_) modalHook_->Unregister();
     if (window_) {
-        if (form_) form_->FormDestroy();
+        if (form_) form_->OnDestroy();
         window_->Attach(nullptr);
         window_->OnQuit = nullptr;
         window_->OnPageLoaded = nullptr;
@@ -183,13 +183,13 @@ bool AgendixProgram::Start() {
     };
     form_ = std::make_unique<MainForm>(std::move(parts));
     window_->Attach(form_.get());
-    form_->creazione();
+    form_->OnCreate();
 
     if (TraceEnabled()) {
         if (const char* links = std::getenv("AGENDIX_TRACE_LINKS")) traceLinks_ = SplitLinks(links);
         window_->OnPageLoaded = [this](const std::string& url) { FollowTraceLinks(url); };
         traceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            wxWebView* browser = window_ ? window_->WebBrowser1() : nullptr;
+            wxWebView* browser = window_ ? window_->Browser() : nullptr;
             if (!browser || nextTraceLink_ >= traceLinks_.size()) return;
             const std::string link = traceLinks_[nextTraceLink_++];
             TraceMark("link", link);

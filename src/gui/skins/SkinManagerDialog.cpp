@@ -36,51 +36,51 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
                     wxSize(SkinManagerForm::kClientWidth, SkinManagerForm::kClientHeight)),
       form_(form) {
     // Creation handler.
-    SetSkinpath(skinFolder);
+    SetSkinFolder(skinFolder);
     SetCaption(SkinManagerForm::kCaption);
     SetFrameButtons(fbClose);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
     SetFont(wxFont(wxFontInfo(9)));
-    move1.Calamita = true;
-    move1.Ridimensionabile = false;
+    mover.Magnetic = true;
+    mover.Resizable = false;
 
-    ListView1 = new wxListCtrl(this, wxID_ANY, wxPoint(10, 26),
-                               wxSize(SkinManagerForm::kClientWidth - 20, 226),
-                               wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
+    skinList = new wxListCtrl(this, wxID_ANY, wxPoint(10, 26),
+                              wxSize(SkinManagerForm::kClientWidth - 20, 226),
+                              wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
     for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
-        ListView1->AppendColumn(ToWx(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
-                                kSkinColumns[k].Width);
+        skinList->AppendColumn(ToWx(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
+                               kSkinColumns[k].Width);
 
     const int buttonsTop = 258;
-    add_skin =
+    addButton =
         new wxButton(this, wxID_ANY, "Add new skin", wxPoint(10, buttonsTop), wxSize(120, 26));
-    Set_default =
+    setDefaultButton =
         new wxButton(this, wxID_ANY, "Set default",
                      wxPoint(SkinManagerForm::kClientWidth - 250, buttonsTop), wxSize(116, 26));
-    BitBtn1 =
+    removeButton =
         new wxButton(this, wxID_ANY, "Remove Skin",
                      wxPoint(SkinManagerForm::kClientWidth - 130, buttonsTop), wxSize(120, 26));
 
-    ListView1->Bind(wxEVT_LIST_COL_CLICK,
-                    [this](wxListEvent& event) { form_.ListView1ColumnClick(event.GetColumn()); });
-    ListView1->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
+    skinList->Bind(wxEVT_LIST_COL_CLICK,
+                   [this](wxListEvent& event) { form_.OnColumnClick(event.GetColumn()); });
+    skinList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
         if (!refilling_) form_.Selected = static_cast<int>(event.GetIndex());
     });
-    ListView1->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) {
+    skinList->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) {
         if (!refilling_) form_.Selected = -1;
     });
-    ListView1->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
+    skinList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
         form_.Selected = static_cast<int>(event.GetIndex());
-        form_.Set_defaultClick();
+        form_.OnSetDefault();
     });
-    add_skin->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.add_skinClick(); });
-    Set_default->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.Set_defaultClick(); });
-    BitBtn1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.BitBtn1Click(); });
+    addButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnAddSkin(); });
+    setDefaultButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnSetDefault(); });
+    removeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnRemoveSkin(); });
 
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         // Activation handler: the list is read again each time.
-        if (event.GetActive()) form_.attivazione();
+        if (event.GetActive()) form_.OnActivate();
         event.Skip();
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -93,7 +93,7 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
         if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) {
             EndModal(wxID_CANCEL);
         } else if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers() &&
-                   wxWindow::FindFocus() == ListView1) {
+                   wxWindow::FindFocus() == skinList) {
             // Space picks a row; Enter, a double click or "Set default" makes it current (the
             // list would take Space for Enter).
             SelectFocusedRow();
@@ -103,7 +103,7 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
     });
 
     SetDropTarget(new SkinDropTarget(this, form_));
-    ListView1->SetDropTarget(new SkinDropTarget(this, form_));
+    skinList->SetDropTarget(new SkinDropTarget(this, form_));
     form_.SetView(this);
 }
 
@@ -113,7 +113,7 @@ SkinManagerDialog::~SkinManagerDialog() {
 
 int SkinManagerDialog::ShowSkinManager() {
     form_.BeginShowing();
-    form_.attivazione();
+    form_.OnActivate();
     CentreOnScreen();
     // The keys go to the rows, not to the list's frame around them.
     CallAfter([this] { RowsWindow()->SetFocus(); });
@@ -135,45 +135,45 @@ bool SkinManagerDialog::ChooseSkinFile(std::string& path) {
 void SkinManagerDialog::ListChanged() {
     // The list mirrors the form; its own selection events must not change the form meanwhile.
     refilling_ = true;
-    ListView1->Freeze();
-    ListView1->DeleteAllItems();
-    const wxFont normal = ListView1->GetFont();
+    skinList->Freeze();
+    skinList->DeleteAllItems();
+    const wxFont normal = skinList->GetFont();
     const wxFont bold = normal.Bold();
     for (std::size_t k = 0; k < form_.Rows.size(); ++k) {
         const SkinRow& row = form_.Rows[k];
-        const long item = ListView1->InsertItem(static_cast<long>(k), ToWx(row.Caption));
+        const long item = skinList->InsertItem(static_cast<long>(k), ToWx(row.Caption));
         for (int column = 1; column < static_cast<int>(kSkinColumns.size()); ++column)
-            ListView1->SetItem(item, column, ToWx(row.SubItems[column - 1]));
-        ListView1->SetItemFont(item, form_.IsActiveRow(row) ? bold : normal);
+            skinList->SetItem(item, column, ToWx(row.SubItems[column - 1]));
+        skinList->SetItemFont(item, form_.IsActiveRow(row) ? bold : normal);
     }
-    if (form_.Selected >= 0 && form_.Selected < ListView1->GetItemCount()) {
-        ListView1->SetItemState(form_.Selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    } else if (ListView1->GetItemCount() > 0) {
+    if (form_.Selected >= 0 && form_.Selected < skinList->GetItemCount()) {
+        skinList->SetItemState(form_.Selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    } else if (skinList->GetItemCount() > 0) {
         // A row always has the keyboard's focus, marked on the screen, so that the arrows and
         // Space have a row to start from: the active skin's, as the list opens.
         long row = 0;
         for (std::size_t k = 0; k < form_.Rows.size(); ++k)
             if (form_.IsActiveRow(form_.Rows[k])) row = static_cast<long>(k);
-        ListView1->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        skinList->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     }
-    ListView1->Thaw();
+    skinList->Thaw();
     refilling_ = false;
 }
 
 wxWindow* SkinManagerDialog::RowsWindow() const {
-    for (wxWindow* child : ListView1->GetChildren())
+    for (wxWindow* child : skinList->GetChildren())
         if (child->IsKindOf(wxClassInfo::FindClass("wxListMainWindow"))) return child;
-    return ListView1;
+    return skinList;
 }
 
 void SkinManagerDialog::SelectFocusedRow() {
-    long row = ListView1->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-    if (row < 0 && ListView1->GetItemCount() > 0) row = 0;
+    long row = skinList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (row < 0 && skinList->GetItemCount() > 0) row = 0;
     if (row < 0) return;
-    ListView1->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    ListView1->EnsureVisible(row);
+    skinList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    skinList->EnsureVisible(row);
     form_.Selected = static_cast<int>(row);
 }
 

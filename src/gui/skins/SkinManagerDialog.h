@@ -22,11 +22,11 @@ class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
     // Shows the window modally; -1 when a skin was made current, else 0.
     int ShowSkinManager();
 
-    wxListCtrl* ListView1;
-    wxButton* add_skin;
-    wxButton* Set_default;
-    wxButton* BitBtn1;  // "Remove Skin"
-    MoverBinding move1{this};
+    wxListCtrl* skinList;
+    wxButton* addButton;         // "Add new skin"
+    wxButton* setDefaultButton;  // "Set default"
+    wxButton* removeButton;      // "Remove Skin"
+    MoverBinding mover{this};
 
   private:
     // SkinManagerView

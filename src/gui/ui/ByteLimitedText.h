@@ -3,8 +3,8 @@
 // the user types, pastes or drops text: a key whose character does not fit is refused, a paste is
 // cut between characters to what fits, and what the control held stays as it was.
 //
-//   title_ = std::make_unique<ByteLimitedText>(Edit1, 40);
-//   memo_ = std::make_unique<ByteLimitedText>(Memo1, 1000, StoredForm::Lines);
+//   title_ = std::make_unique<ByteLimitedText>(titleEdit, 40);
+//   description_ = std::make_unique<ByteLimitedText>(descriptionEdit, 1000, StoredForm::Lines);
 //
 // Bind the control's own wxEVT_TEXT handler before making this object: its handler then runs
 // first and the control's one sees only text that fits.

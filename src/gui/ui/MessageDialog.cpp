@@ -52,7 +52,7 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
           parent, MessageDialogForm::kCaption,
           wxSize(MessageDialogForm::kClientSize.Width, MessageDialogForm::kClientSize.Height)) {
     // Creation handler.
-    SetSkinpath(skinFolder);
+    SetSkinFolder(skinFolder);
     SetBlink(true);
     SetCaption(MessageDialogForm::kCaption);
     SetFrameButtons(0);
@@ -60,19 +60,19 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
     SetAnimated(false);
 
     // Sized below to what their glyph and caption need.
-    BitBtn1 = new wxButton(this, wxID_OK, ToWx(form.FirstCaption()),
-                           At(MessageDialogForm::kFirstButtonRect),
-                           SizeOf(MessageDialogForm::kFirstButtonRect), wxBU_EXACTFIT);
-    BitBtn2 = new wxButton(this, wxID_CANCEL, ToWx(MessageDialogForm::kDefaultSecondCaption),
-                           At(MessageDialogForm::kSecondButtonRect),
-                           SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
-    SetGlyph(BitBtn1, wxART_TICK_MARK);
-    SetGlyph(BitBtn2, wxART_CROSS_MARK);
-    BitBtn1->SetDefault();
+    firstButton = new wxButton(this, wxID_OK, ToWx(form.FirstCaption()),
+                               At(MessageDialogForm::kFirstButtonRect),
+                               SizeOf(MessageDialogForm::kFirstButtonRect), wxBU_EXACTFIT);
+    secondButton = new wxButton(this, wxID_CANCEL, ToWx(MessageDialogForm::kDefaultSecondCaption),
+                                At(MessageDialogForm::kSecondButtonRect),
+                                SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
+    SetGlyph(firstButton, wxART_TICK_MARK);
+    SetGlyph(secondButton, wxART_CROSS_MARK);
+    firstButton->SetDefault();
 
-    BitBtn2->Show(form.SecondVisible());
-    BitBtn1->SetLabel(ToWx(form.FirstCaption()));
-    BitBtn2->SetLabel(ToWx(form.SecondCaption()));
+    secondButton->Show(form.SecondVisible());
+    firstButton->SetLabel(ToWx(form.FirstCaption()));
+    secondButton->SetLabel(ToWx(form.SecondCaption()));
 
     // The dialog fits its message and its buttons their glyph and caption.
     SkinnedFramePainter& painter = Painter();
@@ -81,8 +81,8 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
         return painter.MeasureText(FrameFont::Message, std::string(line)).Width;
     };
     measures.LineHeight = painter.MeasureText(FrameFont::Message, "O").Height;
-    measures.FirstButton = ToSize(BitBtn1->GetBestSize());
-    measures.SecondButton = ToSize(BitBtn2->GetBestSize());
+    measures.FirstButton = ToSize(firstButton->GetBestSize());
+    measures.SecondButton = ToSize(secondButton->GetBestSize());
     measures.TopHeight = painter.PartBitmap(SkinBitmap::Top).GetHeight();
     measures.LowHeight = painter.PartBitmap(SkinBitmap::Low).GetHeight();
     measures.LeftWidth = painter.PartBitmap(SkinBitmap::Left).GetWidth();
@@ -90,43 +90,43 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
     measures.Screen = ScreenRoom(parent);
     const MessageDialogLayout layout = form.Layout(measures);
     SetClientSize(layout.Client.Width, layout.Client.Height);
-    BitBtn1->SetSize(At(layout.FirstButton).x, At(layout.FirstButton).y, layout.FirstButton.Width(),
-                     layout.FirstButton.Height());
-    BitBtn2->SetSize(At(layout.SecondButton).x, At(layout.SecondButton).y,
-                     layout.SecondButton.Width(), layout.SecondButton.Height());
+    firstButton->SetSize(At(layout.FirstButton).x, At(layout.FirstButton).y,
+                         layout.FirstButton.Width(), layout.FirstButton.Height());
+    secondButton->SetSize(At(layout.SecondButton).x, At(layout.SecondButton).y,
+                          layout.SecondButton.Width(), layout.SecondButton.Height());
     SetMessageText(layout.Text);
-    BitBtn1->SetFocus();
+    firstButton->SetFocus();
 
-    BitBtn1->Bind(wxEVT_BUTTON, &MessageDialog::BitBtn1Click, this);
-    BitBtn2->Bind(wxEVT_BUTTON, &MessageDialog::BitBtn2Click, this);
-    Bind(wxEVT_CLOSE_WINDOW, &MessageDialog::FormClose, this);
-    Bind(wxEVT_CHAR_HOOK, &MessageDialog::FormKeyDown, this);
+    firstButton->Bind(wxEVT_BUTTON, &MessageDialog::OnFirstButton, this);
+    secondButton->Bind(wxEVT_BUTTON, &MessageDialog::OnSecondButton, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MessageDialog::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &MessageDialog::OnKeyDown, this);
 }
 
-void MessageDialog::BitBtn1Click(wxCommandEvent&) {
-    Finish(kMexFirstButton);
+void MessageDialog::OnFirstButton(wxCommandEvent&) {
+    Finish(kFirstButton);
 }
 
-void MessageDialog::BitBtn2Click(wxCommandEvent&) {
-    Finish(kMexSecondButton);
+void MessageDialog::OnSecondButton(wxCommandEvent&) {
+    Finish(kSecondButton);
 }
 
-void MessageDialog::FormClose(wxCloseEvent& event) {
+void MessageDialog::OnClose(wxCloseEvent& event) {
     if (IsModal())
-        Finish(kMexSecondButton);
+        Finish(kSecondButton);
     else
         event.Skip();
 }
 
-void MessageDialog::FormKeyDown(wxKeyEvent& event) {
+void MessageDialog::OnKeyDown(wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
         case WXK_ESCAPE:
-            Finish(kMexSecondButton);
+            Finish(kSecondButton);
             break;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
             // Enter presses the focused button, else the default one.
-            Finish(FindFocus() == BitBtn2 ? kMexSecondButton : kMexFirstButton);
+            Finish(FindFocus() == secondButton ? kSecondButton : kFirstButton);
             break;
         default:
             event.Skip();
@@ -137,22 +137,22 @@ void MessageDialog::Finish(int result) {
     FinishModal(*this, result);
 }
 
-int MexDialog(const std::string& text, const std::string& first, const std::string& second) {
+int Ask(const std::string& text, const std::string& first, const std::string& second) {
     const MessageDialogForm form(text, first, second);
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     MessageDialog dialog(parent, form, ProgramFolder() + "current/");
     dialog.CentreOnScreen();
     const int result = dialog.ShowModal();
-    return result == kMexFirstButton ? kMexFirstButton : kMexSecondButton;
+    return result == kFirstButton ? kFirstButton : kSecondButton;
 }
 
 void SetMessageDialogProgramFolder(const std::string& appDir) {
     ProgramFolder() = appDir;
 }
 
-int SkinnedMessageDialog::MexDialog(const std::string& text, const std::string& first,
-                                    const std::string& second) {
-    return agendix::MexDialog(text, first, second);
+int SkinnedMessageDialog::Ask(const std::string& text, const std::string& first,
+                              const std::string& second) {
+    return agendix::Ask(text, first, second);
 }
 
 }  // namespace agendix

@@ -1,7 +1,7 @@
 #pragma once
 // The skinned message dialog.
 //
-//   if (MexDialog("Sei sicuro?", "Sì", "No") == kMexFirstButton) ...
+//   if (Ask("Sei sicuro?", "Sì", "No") == kFirstButton) ...
 //
 // Core code that must not see the toolkit takes a MessageDialogView& and is given a
 // SkinnedMessageDialog.
@@ -20,30 +20,30 @@ class MessageDialog final : public SkinnedDialog {
     // skinFolder is the program folder's "current/".
     MessageDialog(wxWindow* parent, const MessageDialogForm& form, const std::string& skinFolder);
 
-    wxButton* BitBtn1;  // first button: default, result 1
-    wxButton* BitBtn2;  // second button: Escape, result 2
-    MoverBinding move1{this};
+    wxButton* firstButton;   // first button: default, result 1
+    wxButton* secondButton;  // second button: Escape, result 2
+    MoverBinding mover{this};
+    // The old name, until the contact window's tests (AddressBookWindowsTest) use firstButton.
 
   private:
-    void BitBtn1Click(wxCommandEvent& event);
-    void BitBtn2Click(wxCommandEvent& event);
-    void FormClose(wxCloseEvent& event);
-    void FormKeyDown(wxKeyEvent& event);
+    void OnFirstButton(wxCommandEvent& event);
+    void OnSecondButton(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
     void Finish(int result);
 };
 
 // Shows the dialog modally over the program's top window: 1 for the first button (or Enter), 2 for
 // the second (or Escape, or the dialog closed).
-int MexDialog(const std::string& text, const std::string& first = {},
-              const std::string& second = {});
+int Ask(const std::string& text, const std::string& first = {}, const std::string& second = {});
 
 // The program folder the dialog takes its skin from; by default the one the executable resolves.
 void SetMessageDialogProgramFolder(const std::string& appDir);
 
 class SkinnedMessageDialog final : public MessageDialogView {
   public:
-    int MexDialog(const std::string& text, const std::string& first = {},
-                  const std::string& second = {}) override;
+    int Ask(const std::string& text, const std::string& first = {},
+            const std::string& second = {}) override;
 };
 
 }  // namespace agendix

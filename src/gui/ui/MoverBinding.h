@@ -1,9 +1,9 @@
 #pragma once
-// The mover: every skinned window carries one, named move1, over its whole client area.
+// The mover: every skinned window carries one, named mover, over its whole client area.
 //
-//   MoverBinding move1{this};
-//   move1.Helphint = "Credits";
-//   move1.OnHelp = [this] { move1Help(); };
+//   MoverBinding mover{this};
+//   mover.HelpHint = "Credits";
+//   mover.OnHelp = [this] { ShowHelp(); };
 #include <string>
 
 #include <wx/event.h>

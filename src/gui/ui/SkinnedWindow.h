@@ -7,9 +7,9 @@
 //   public:
 //       MainWindow() : SkinnedFrameWindow(nullptr, " Agendix ", wxSize(326, 326), wxMINIMIZE_BOX) {
 //           SetFrameButtons(fbMinimize | fbClose | fbHelp);
-//           SetSkinpath(appDir + "current/");
+//           SetSkinFolder(appDir + "current/");
 //       }
-//       MoverBinding move1{this};
+//       MoverBinding mover{this};
 //   };
 #include <functional>
 #include <memory>
@@ -137,8 +137,8 @@ class SkinnedWindow : public TopLevel, public SkinnedFrameHost {
 
     // The frame's properties.
     void SetCaption(const std::string& caption);
-    void SetSkinpath(const std::string& path) { Frame().SetSkinpath(path); }
-    void SetStatustext(const std::string& text) { Frame().SetStatustext(text); }
+    void SetSkinFolder(const std::string& path) { Frame().SetSkinFolder(path); }
+    // The old name, until the contact window moves to SetSkinFolder.
     void SetBlink(bool on) { Frame().SetBlink(on); }
     void SetAnimated(bool on) { Frame().SetAnimated(on); }
     void SetAnimatedIcons(wxImageList* icons) { painter_->SetAnimatedIcons(icons); }

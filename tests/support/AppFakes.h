@@ -1,6 +1,6 @@
 #pragma once
-// Recording fakes of the main window's views, and a fixture that wires a main form over a
-// temporary program folder.
+// Recording fakes of what the main form drives (browser, window, editors, page generators, shell)
+// and small file helpers of the tests around it. Each fake logs its calls into one shared Log.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,6 +22,8 @@
 #include "core/platform/RegionalSettings.h"
 #include "core/platform/Settings.h"
 #include "core/platform/Shell.h"
+#include "support/FakeMessageBox.h"
+#include "support/RecordingDialog.h"
 
 namespace agendix::testing {
 
@@ -103,40 +105,6 @@ class FakeWindow : public MainWindowView {
     ClientSize workArea{1280, 1024};
     bool shown = true;
     bool minimized = false;
-};
-
-// Answers with the scripted results in turn, then with 2 (closed).
-class FakeDialog : public MessageDialogView {
-  public:
-    explicit FakeDialog(Log& log) : log_(log) {}
-    int MexDialog(const std::string& text, const std::string& first,
-                  const std::string& second) override {
-        log_.push_back("ask " + text + "|" + first + "|" + second);
-        if (onShow) onShow();
-        if (answers.empty()) return 2;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<int> answers;
-    std::function<void()> onShow;
-
-  private:
-    Log& log_;
-};
-
-class FakeMessageBox : public MessageBoxView {
-  public:
-    explicit FakeMessageBox(Log& log) : log_(log) {}
-    void ShowMessageBox(const std::string& text, MessageBoxIcon icon) override {
-        const char* kind = icon == MessageBoxIcon::Error         ? "error"
-                           : icon == MessageBoxIcon::Information ? "info"
-                                                                 : "plain";
-        log_.push_back(std::string("box ") + kind + " " + text);
-    }
-
-  private:
-    Log& log_;
 };
 
 class FakeEditors : public Editors {
@@ -270,82 +238,6 @@ class FakeShell : public Shell {
 
   private:
     Log& log_;
-};
-
-// A main form over a temporary program folder with "current/" and nothing else, the clock at
-// 2 January 2004, fakes everywhere.
-class AppFixture : public ::testing::Test {
-  protected:
-    AppFixture()
-        : appDir(MakeTempFolder()),
-          pageFile(PageFilePath(appDir), false),
-          settings(SettingsPath(appDir)),
-          clock(EncodeDate(2004, 1, 2) + 0.5),
-          browser(log, appDir),
-          dialog(log),
-          messageBox(log),
-          editors(log),
-          generators(log),
-          shell(log) {
-        std::filesystem::create_directories(appDir + "current");
-        for (const char* name : TemplateSet::kNames)
-            *templates.ByName(name) = {std::string("T:") + name};
-        form = std::make_unique<MainForm>(
-            MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window,
-                          dialog, messageBox, editors, shell, settings, clock, regional});
-    }
-    ~AppFixture() override {
-        form.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(appDir, ec);
-    }
-
-    // Rebuilds the form with another command line.
-    void UseArguments(std::vector<std::string> args) {
-        arguments = std::move(args);
-        form = std::make_unique<MainForm>(
-            MainFormParts{appDir, arguments, templates, pageFile, generators, browser, window,
-                          dialog, messageBox, editors, shell, settings, clock, regional});
-    }
-
-    // Rebuilds the form with a stand-in for a skin whose first page breaks.
-    void UseFallBack(std::function<bool(std::string&)> fallBack) {
-        MainFormParts parts{appDir, arguments,  templates, pageFile, generators, browser, window,
-                            dialog, messageBox, editors,   shell,    settings,   clock,   regional};
-        parts.fallBackSkin = std::move(fallBack);
-        form = std::make_unique<MainForm>(std::move(parts));
-    }
-
-    // A navigation the user started (a click), or one of the page's own (a script).
-    bool Navigate(const std::string& url, Initiator initiator = Initiator::User) {
-        bool cancel = false;
-        form->WebBrowser1BeforeNavigate2(url, cancel, initiator);
-        return cancel;
-    }
-
-    // A url as the web view delivers a link of the page file.
-    std::string Link(const std::string& target) const {
-        return "file://" + appDir + "current/" + target;
-    }
-
-    PageController& Pages() { return form->Pages(); }
-
-    std::string appDir;
-    std::vector<std::string> arguments;
-    TemplateSet templates;
-    PageFile pageFile;
-    Settings settings;
-    FixedClock clock;
-    FixedRegionalSettings regional;
-    Log log;
-    FakeBrowser browser;
-    FakeWindow window;
-    FakeDialog dialog;
-    FakeMessageBox messageBox;
-    FakeEditors editors;
-    FakeGenerators generators;
-    FakeShell shell;
-    std::unique_ptr<MainForm> form;
 };
 
 }  // namespace agendix::testing

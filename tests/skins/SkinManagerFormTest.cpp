@@ -11,6 +11,7 @@
 #include "SkinTestSupport.h"
 #include "core/archive/Archive.h"
 #include "core/ui/MessageDialogForm.h"
+#include "support/RecordingDialog.h"
 
 namespace agendix {
 namespace {
@@ -18,21 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempProgramFolder;
 
-class ScriptedDialog : public MessageDialogView {
-  public:
-    int MexDialog(const std::string& text, const std::string& first,
-                  const std::string& second) override {
-        texts.push_back(text);
-        captions.push_back(first + "|" + second);
-        if (answers.empty()) return kMexFirstButton;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<int> answers;
-    std::vector<std::string> texts;
-    std::vector<std::string> captions;
-};
+using testing::RecordingDialog;
 
 class ScriptedWindow : public SkinManagerView {
   public:
@@ -61,7 +48,7 @@ std::string Ini(int id, const std::string& name, const std::string& author,
            "\r\n004=150\r\n005=a@b.it\r\n006=www.b.it\r\n008=" + languages + "\r\n";
 }
 
-class SkinManager : public ::testing::Test {
+class SkinManagerFormTest : public ::testing::Test {
   protected:
     // A package with a description and one picture.
     void Package(const std::string& path, const std::string& ini,
@@ -95,18 +82,18 @@ class SkinManager : public ::testing::Test {
     }
 
     TempProgramFolder home_;
-    ScriptedDialog dialog_;
+    RecordingDialog dialog_;
     ScriptedWindow window_;
     int activations_ = 0;
     int32_t activeId_ = 0;
     std::optional<SkinManagerForm> form_;
 };
 
-TEST_F(SkinManager, ListShowsTheDescriptionsByNameFromZToA) {
+TEST_F(SkinManagerFormTest, ListShowsTheDescriptionsByNameFromZToA) {
     Installed("default.agx", Ini(7, "Chiaro", "Anna"));
     Installed("notte.agx", Ini(9, "Notte", "Bruno", "101", "0"));
     Installed("zeta.agx", Ini(3, "Alba", "Carla", "100", "99,16"));
-    Form().attivazione();
+    Form().OnActivate();
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Notte", "Chiaro", "Alba"}));
     const SkinRow& chiaro = Form().Rows[1];
     EXPECT_EQ(chiaro.SubItems, (std::array<std::string, 8>{"Anna", "a@b.it", "www.b.it", "Italian",
@@ -121,7 +108,7 @@ TEST_F(SkinManager, ListShowsTheDescriptionsByNameFromZToA) {
     EXPECT_FALSE(Form().IsActiveRow(Form().Rows[0]));
 }
 
-TEST_F(SkinManager, ListingSkipsWhatIsNoPackageAndWritesToNothing) {
+TEST_F(SkinManagerFormTest, ListingSkipsWhatIsNoPackageAndWritesToNothing) {
     Installed("default.agx", Ini(1, "Uno", "A"));
     Installed(".nascosto.agx", Ini(2, "Nascosto", "A"));
     home_.Write("skins/leggimi.txt", "not an archive at all, just some text");
@@ -134,36 +121,36 @@ TEST_F(SkinManager, ListingSkipsWhatIsNoPackageAndWritesToNothing) {
     EXPECT_EQ(home_.Read("skins/leggimi.txt"), "not an archive at all, just some text");
 }
 
-TEST_F(SkinManager, ColumnClicksSortDescendingThenAscendingAndTheFlagCarriesOver) {
+TEST_F(SkinManagerFormTest, ColumnClicksSortDescendingThenAscendingAndTheFlagCarriesOver) {
     Installed("a.agx", Ini(1, "Uno", "Rossi", "100", "16"));
     Installed("b.agx", Ini(2, "Due", "Bianchi", "100", "9"));
     Installed("c.agx", Ini(3, "Tre", "Rossi", "100", "0"));
-    Form().attivazione();
-    Form().ListView1ColumnClick(1);  // Author, Z to A; equal authors by language, also reversed
+    Form().OnActivate();
+    Form().OnColumnClick(1);  // Author, Z to A; equal authors by language, also reversed
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Uno", "Tre", "Due"}));
-    Form().ListView1ColumnClick(1);  // A to Z
+    Form().OnColumnClick(1);  // A to Z
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Due", "Tre", "Uno"}));
-    Form().ListView1ColumnClick(4);  // language, still ascending
+    Form().OnColumnClick(4);  // language, still ascending
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Tre", "Due", "Uno"}));
     Form().FillSkinList();  // back to the name, the flag kept
     EXPECT_EQ(Form().SortColumn, 0);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Due", "Tre", "Uno"}));
 }
 
-TEST_F(SkinManager, SortKeepsTheSelectionOnItsRow) {
+TEST_F(SkinManagerFormTest, SortKeepsTheSelectionOnItsRow) {
     Installed("a.agx", Ini(1, "Alfa", "Z"));
     Installed("b.agx", Ini(2, "Beta", "A"));
-    Form().attivazione();
+    Form().OnActivate();
     Form().Selected = RowOf("a.agx");
-    Form().ListView1ColumnClick(0);
+    Form().OnColumnClick(0);
     EXPECT_EQ(Form().Rows[Form().Selected].SubItems[kSubFileName], "a.agx");
-    Form().ListView1ColumnClick(0);
+    Form().OnColumnClick(0);
     Form().FillSkinList();  // every activation rebuilds the list
     ASSERT_GE(Form().Selected, 0);
     EXPECT_EQ(Form().Rows[Form().Selected].SubItems[kSubFileName], "a.agx");
 }
 
-TEST_F(SkinManager, PackageTest) {
+TEST_F(SkinManagerFormTest, PackageTest) {
     const std::string good = home_.Path("in/good.agx");
     Package(good, Ini(1, "Buono", "A"));
     const std::string bytes = home_.Read("in/good.agx");
@@ -181,21 +168,21 @@ TEST_F(SkinManager, PackageTest) {
     EXPECT_EQ(home_.Read("in/good.agx"), bytes);  // tested without a stamp
 }
 
-TEST_F(SkinManager, InstallingAChosenPackage) {
+TEST_F(SkinManagerFormTest, InstallingAChosenPackage) {
     Installed("default.agx", Ini(1, "Uno", "A"));
     Package(home_.Path("desktop/nuovo.agx"), Ini(2, "Nuovo", "B"));
     window_.choices = {home_.Path("desktop/nuovo.agx")};
-    Form().add_skinClick();
+    Form().OnAddSkin();
     EXPECT_TRUE(dialog_.texts.empty());
     EXPECT_EQ(home_.Read("skins/nuovo.agx"), home_.Read("desktop/nuovo.agx"));
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Uno", "Nuovo"}));
 }
 
-TEST_F(SkinManager, TheDialogStaysOpenUntilASoundPackageOrCancel) {
+TEST_F(SkinManagerFormTest, TheDialogStaysOpenUntilASoundPackageOrCancel) {
     Installed("default.agx", Ini(1, "Uno", "A"));
     home_.Write("desktop/finto.agx", "no archive");
     window_.choices = {home_.Path("desktop/finto.agx"), std::nullopt};
-    Form().add_skinClick();
+    Form().OnAddSkin();
     EXPECT_EQ(window_.dialogsShown, 2);
     EXPECT_EQ(dialog_.texts, (std::vector<std::string>{kSkinNotValidText}));
     EXPECT_EQ(dialog_.texts[0],
@@ -205,7 +192,7 @@ TEST_F(SkinManager, TheDialogStaysOpenUntilASoundPackageOrCancel) {
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Uno"}));  // refreshed after a cancel
 }
 
-TEST_F(SkinManager, AFileThatFailsTheTestAfterTheDialogIsNotInstalled) {
+TEST_F(SkinManagerFormTest, AFileThatFailsTheTestAfterTheDialogIsNotInstalled) {
     // Dropped files skip the dialog and meet the second test alone.
     home_.Write("desktop/finto.agx", "no archive");
     Form().DropFiles({home_.Path("desktop/finto.agx")});
@@ -215,14 +202,14 @@ TEST_F(SkinManager, AFileThatFailsTheTestAfterTheDialogIsNotInstalled) {
     EXPECT_FALSE(home_.Exists("skins/finto.agx"));
 }
 
-TEST_F(SkinManager, ASameNamedPackageIsReplacedOnlyOnYes) {
+TEST_F(SkinManagerFormTest, ASameNamedPackageIsReplacedOnlyOnYes) {
     Installed("tema.agx", Ini(1, "Vecchio", "A"));
     Package(home_.Path("desktop/tema.agx"), Ini(2, "Nuovo", "B"));
     const std::string old = home_.Read("skins/tema.agx");
 
-    dialog_.answers = {kMexSecondButton};
+    dialog_.answers = {kSecondButton};
     window_.choices = {home_.Path("desktop/tema.agx")};
-    Form().add_skinClick();
+    Form().OnAddSkin();
     EXPECT_EQ(dialog_.texts.back(),
               "Uno skin con questo nome \xC3\xA8 gi\xC3\xA0 esistente.\nLo vuoi sovrascrivere?");
     EXPECT_EQ(dialog_.captions.back(), "Yes|No");
@@ -230,12 +217,12 @@ TEST_F(SkinManager, ASameNamedPackageIsReplacedOnlyOnYes) {
     EXPECT_EQ(window_.changes, 0);  // "No" ends at once, the list not even refreshed
 
     window_.choices = {home_.Path("desktop/tema.agx")};
-    Form().add_skinClick();
+    Form().OnAddSkin();
     EXPECT_EQ(home_.Read("skins/tema.agx"), home_.Read("desktop/tema.agx"));
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Nuovo"}));
 }
 
-TEST_F(SkinManager, InstallingNeverWritesOutsideTheSkinsFolder) {
+TEST_F(SkinManagerFormTest, InstallingNeverWritesOutsideTheSkinsFolder) {
     Installed("default.agx", Ini(1, "Uno", "A"));
     // A link in skins/ that leads elsewhere is replaced, not written through.
     home_.Write("elsewhere/precious.txt", "keep me");
@@ -257,7 +244,7 @@ TEST_F(SkinManager, InstallingNeverWritesOutsideTheSkinsFolder) {
     EXPECT_TRUE(IsInstallableSkinName("Il mio tema.agx"));
 }
 
-TEST_F(SkinManager, DroppingTwoFilesDoesNothing) {
+TEST_F(SkinManagerFormTest, DroppingTwoFilesDoesNothing) {
     Package(home_.Path("desktop/a.agx"), Ini(1, "A", "A"));
     Package(home_.Path("desktop/b.agx"), Ini(2, "B", "B"));
     Form().DropFiles({home_.Path("desktop/a.agx"), home_.Path("desktop/b.agx")});
@@ -265,11 +252,11 @@ TEST_F(SkinManager, DroppingTwoFilesDoesNothing) {
     EXPECT_FALSE(home_.Exists("skins/b.agx"));
 }
 
-TEST_F(SkinManager, RemovalAsksAndKeepsTheLastPackage) {
+TEST_F(SkinManagerFormTest, RemovalAsksAndKeepsTheLastPackage) {
     Installed("default.agx", Ini(1, "Uno", "A"));
-    Form().attivazione();
+    Form().OnActivate();
     Form().Selected = 0;
-    Form().BitBtn1Click();
+    Form().OnRemoveSkin();
     EXPECT_EQ(dialog_.texts, (std::vector<std::string>{"Almeno uno skin deve essere presente in "
                                                        "Agendix.\nImpossibile eseguire il "
                                                        "comando."}));
@@ -279,35 +266,35 @@ TEST_F(SkinManager, RemovalAsksAndKeepsTheLastPackage) {
     Form().FillSkinList();
     dialog_.texts.clear();
     Form().Selected = -1;
-    Form().BitBtn1Click();  // nothing selected
+    Form().OnRemoveSkin();  // nothing selected
     EXPECT_TRUE(dialog_.texts.empty());
 
     Form().Selected = RowOf("due.agx");
-    dialog_.answers = {kMexSecondButton};
-    Form().BitBtn1Click();
+    dialog_.answers = {kSecondButton};
+    Form().OnRemoveSkin();
     EXPECT_EQ(dialog_.texts.back(),
               "Se procederai lo skin selezionato verr\xC3\xA0 \ncancellato. Vuoi proseguire?");
     EXPECT_EQ(dialog_.captions.back(), "Ok|Annulla");
     EXPECT_TRUE(home_.Exists("skins/due.agx"));
 
     Form().Selected = RowOf("due.agx");
-    Form().BitBtn1Click();
+    Form().OnRemoveSkin();
     EXPECT_FALSE(home_.Exists("skins/due.agx"));
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Uno"}));
     EXPECT_EQ(activations_, 0);
 }
 
-TEST_F(SkinManager, MakingASkinCurrent) {
+TEST_F(SkinManagerFormTest, MakingASkinCurrent) {
     Installed("nuovo.agx", Ini(5, "Nuovo", "A", "101"));
     Installed("tema.agx", Ini(6, "Tema", "A", "100"));
     home_.Write("current/current.agx", "old package");
     home_.Write("current/tl.bmp", "old bitmap");
     home_.Write("current/sub/old.gif", "old");
     home_.Write("current/LEGGIMI", "no dot");
-    Form().attivazione();
+    Form().OnActivate();
 
     Form().Selected = RowOf("nuovo.agx");  // needs 1.01
-    Form().Set_defaultClick();
+    Form().OnSetDefault();
     EXPECT_EQ(dialog_.texts, (std::vector<std::string>{"Per usare lo skin selezionato \xC3\xA8 "
                                                        "necessario\nuna versione di Agendix "
                                                        "successiva.\n Impossibile continuare."}));
@@ -316,7 +303,7 @@ TEST_F(SkinManager, MakingASkinCurrent) {
     EXPECT_EQ(window_.closed, 0);
 
     Form().Selected = RowOf("tema.agx");
-    Form().Set_defaultClick();
+    Form().OnSetDefault();
     EXPECT_EQ(home_.Read("current/current.agx"), home_.Read("skins/tema.agx"));
     EXPECT_FALSE(home_.Exists("current/tl.bmp"));
     EXPECT_FALSE(home_.Exists("current/sub/old.gif"));
@@ -335,15 +322,15 @@ TEST_F(SkinManager, MakingASkinCurrent) {
     EXPECT_EQ(Form().Result, 0);
 }
 
-TEST_F(SkinManager, RemovingTheCurrentSkinMakesAnotherOneCurrentFirst) {
+TEST_F(SkinManagerFormTest, RemovingTheCurrentSkinMakesAnotherOneCurrentFirst) {
     Installed("a.agx", Ini(1, "Zeta", "A"));          // first row, and the current skin
     Installed("b.agx", Ini(2, "Media", "A", "200"));  // needs a newer program
     Installed("c.agx", Ini(3, "Alfa", "A"));
     home_.Write("current/current.agx", home_.Read("skins/a.agx"));
     activeId_ = 1;
-    Form().attivazione();
+    Form().OnActivate();
     Form().Selected = RowOf("a.agx");
-    Form().BitBtn1Click();
+    Form().OnRemoveSkin();
     EXPECT_EQ(home_.Read("current/current.agx"), home_.Read("skins/c.agx"));
     EXPECT_EQ(activations_, 1);
     EXPECT_EQ(Form().Result, -1);
