@@ -101,17 +101,44 @@ std::string RunOnPrivateBus(const std::string& inner, const std::string& service
     std::remove(log.c_str());
     std::remove(ready.c_str());
     std::string script;
-    if (!services.empty())
+    if (services == "dunst") {
+        // dunst, as a desktop runs it, with a rule that runs a script for every notification;
+        // the script records what dunst shows.
+        const std::string recorder = folder + "agendix-dunst-record.sh";
+        const std::string config = folder + "agendix-dunstrc";
+        std::ofstream(recorder) << "#!/bin/sh\nprintf 'summary=%s\\nbody=%s\\n---\\n' \"$2\" "
+                                   "\"$3\" >> \"$AGENDIX_DESKTOP_LOG\"\n";
+        fs::permissions(recorder, fs::perms::owner_all);
+        std::ofstream(config)
+            << "[global]\n    markup = full\n[record]\n    summary = \"*\"\n    script = "
+            << recorder << "\n";
+        script = "dunst -config \"" + config +
+                 "\" >/dev/null 2>&1 & "
+                 "for i in $(seq 100); do gdbus call --session --dest org.freedesktop.DBus "
+                 "--object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "
+                 "org.freedesktop.Notifications | grep -q true && break; sleep 0.1; done; ";
+    } else if (!services.empty()) {
         script = "/usr/bin/python3 \"$services\" \"$AGENDIX_DESKTOP_LOG\" " + services +
                  " > \"$ready\" & "
                  "for i in $(seq 100); do grep -q ready \"$ready\" && break; sleep 0.1; done; ";
+    }
     script += "\"" + self + "\" --gtest_filter=" + inner + "; status=$?; kill $! 2>/dev/null; " +
               "exit $status";
+    // A bus that starts no service on demand: only the services named here run on it (an
+    // installed notification daemon would otherwise be started by the first notification).
+    const std::string busConfig = folder + "agendix-session-bus.conf";
+    std::ofstream(busConfig)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+           "</busconfig>\n";
     const std::string command =
         "AGENDIX_DESKTOP_LOG='" + log + "' ready='" + ready +
         "' services='" AGENDIX_SOURCE_DIR
-        "/tests/gui/RecordingDesktopServices.py' /usr/bin/dbus-run-session -- sh -c '" +
-        script + "' 2>&1";
+        "/tests/gui/RecordingDesktopServices.py' /usr/bin/dbus-run-session --config-file='" +
+        busConfig + "' -- sh -c '" + script + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return "FAILED RUN: popen";
     std::string output;
@@ -287,6 +314,42 @@ TEST(DesktopInside, TrayIconRegistersWithTheWatcher) {
     // The item's own name or object path, from this program's connection.
     EXPECT_NE(line.find("\"service\": \""), std::string::npos) << line;
     EXPECT_EQ(opens + closes, 0);
+}
+
+TEST(DesktopInside, DunstShowsTheReminder) {
+    if (!Inside()) GTEST_SKIP() << "runs inside DesktopNotifications.ShownByDunst";
+    DueDay day;
+    wxFrame frame(nullptr, wxID_ANY, "main", wxPoint(150, 100), wxSize(300, 200));
+    ReminderWindow reminders(
+        day.AppDir(), day.days, &frame, [](const AlertTarget&) {}, day.clock, day.regional);
+    DesktopNotifications notifications([](const std::string&, const std::string&) {});
+    reminders.SetNoticeService(&notifications);
+    frame.Show();
+    auto log = [] {
+        std::string all;
+        for (const std::string& line : LogLines()) all += line + "\n";
+        return all;
+    };
+    // This dunst takes markup in bodies (it says so among its capabilities): the description's
+    // "&" and "<" reach it escaped, so that they show as typed.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return log().find(
+                       "summary=08:00 Colazione\nbody=sabato 12 dicembre 2026, 08:00\n\n"
+                       "Pane &amp; &lt;burro&gt;\n---\n") != std::string::npos &&
+                   log().find(
+                       "summary=08:30 Treno\nbody=sabato 12 dicembre 2026, "
+                       "08:30\nReminder 10 minutes before\n---\n") != std::string::npos;
+        },
+        5000))
+        << log();
+    reminders.SetNoticeService(nullptr);
+}
+
+TEST(DesktopNotifications, ShownByDunst) {
+    if (Inside()) GTEST_SKIP();
+    if (::access("/usr/bin/dunst", X_OK) != 0) GTEST_SKIP() << "dunst is not installed";
+    ExpectInnerPassed("DesktopInside.DunstShowsTheReminder", "dunst");
 }
 
 TEST(DesktopNotifications, OnAPrivateBus) {
