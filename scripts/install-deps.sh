@@ -10,7 +10,7 @@ packages=(
   python3
   libcurl4-openssl-dev libxml2-dev libsecret-1-dev radicale gnome-keyring dbus-bin
   libnotify-dev libayatana-appindicator3-dev python3-dbus python3-gi dbus-daemon
-  weston xwayland x11-utils desktop-file-utils appstream imagemagick
+  dunst weston xwayland x11-utils desktop-file-utils appstream imagemagick
 )
 missing=()
 for p in "${packages[@]}" "$@"; do
