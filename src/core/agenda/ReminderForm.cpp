@@ -148,7 +148,7 @@ std::string ReminderForm::FindDueEvent() const {
 std::string ReminderForm::FindDueEvent(const std::vector<std::string>& skippedDays) const {
     const DateTime now = clock_.Now();
     for (const EventRecord& record : pendingEvents_) {
-        if (!IsEventDue(record, now)) continue;
+        if (!DueNow(record, now)) continue;
         const std::string key = DayKeyOfId(record.Id.view());
         if (!key.empty() &&
             std::find(skippedDays.begin(), skippedDays.end(), key) == skippedDays.end())
@@ -188,7 +188,7 @@ ReminderForm::DueState ReminderForm::LoadDueEvent(const std::string& due, EventR
         }
     }
     Flatten();
-    if (!stored || !IsEventDue(*stored, clock_.Now())) return DueState::NotDue;
+    if (!stored || !DueNow(*stored, clock_.Now())) return DueState::NotDue;
     record = *stored;
     return DueState::Due;
 }
@@ -227,14 +227,39 @@ void ReminderForm::AlertAnswered(bool accepted) {
     if (!AlertShown()) return;
     const std::string due = std::move(shownDue_);
     shownDue_.clear();
-    if (accepted) {
-        AlertDay = Number(std::string_view(due).substr(2, 2));
-        AlertMonth = Number(std::string_view(due).substr(5, 2));
-        AlertYear = Number(std::string_view(due).substr(8, 4));
-        AlertEventRef = due;
-        view_.RequestOpen(AlertTarget{AlertDay, AlertMonth, AlertYear, AlertEventRef});
-    }
+    if (accepted) OpenEvent(due);
     SetTimer(true, kNextCheckMilliseconds);
+}
+
+bool ReminderForm::OpenEvent(const std::string& id) {
+    if (DayKeyOfId(id).empty()) return false;
+    AlertDay = Number(std::string_view(id).substr(2, 2));
+    AlertMonth = Number(std::string_view(id).substr(5, 2));
+    AlertYear = Number(std::string_view(id).substr(8, 4));
+    AlertEventRef = id;
+    view_.RequestOpen(AlertTarget{AlertDay, AlertMonth, AlertYear, AlertEventRef});
+    return true;
+}
+
+bool ReminderForm::DueNow(const EventRecord& record, DateTime now) const {
+    if (!IsEventDue(record, now)) return false;
+    const auto snoozed = snoozedUntil_.find(record.Id.str());
+    return snoozed == snoozedUntil_.end() || !(now < snoozed->second);
+}
+
+void ReminderForm::Snooze(const std::string& id, int minutes) {
+    const DateTime now = clock_.Now();
+    // Snoozes that ran out are of no use any more.
+    std::erase_if(snoozedUntil_, [&](const auto& entry) { return !(now < entry.second); });
+    if (minutes > 0) snoozedUntil_[id] = now + minutes / 24.0 / 60.0;
+}
+
+std::vector<EventRecord> ReminderForm::DueEvents() const {
+    const DateTime now = clock_.Now();
+    std::vector<EventRecord> due;
+    for (const EventRecord& record : pendingEvents_)
+        if (DueNow(record, now)) due.push_back(record);
+    return due;
 }
 
 }  // namespace agendix

@@ -8,6 +8,7 @@
 //   ... on every timer tick:  form.OnTimer();
 //   ... when the alert shown is answered: form.AlertAnswered(accepted);
 //   ... after the event editor stored or deleted an event: form.RefreshAlerts();
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,17 @@ class ReminderForm {
     void AlertAnswered(bool accepted);
     // An alert is on the screen, waiting for its answer.
     bool AlertShown() const { return !shownDue_.empty(); }
+    // The Id of the event whose alert is on the screen; empty when none is.
+    const std::string& ShownEvent() const { return shownDue_; }
+
+    // Holds the event's alerts back for minutes from now; it comes due again then unless it is
+    // done by then. A later snooze replaces an earlier one.
+    void Snooze(const std::string& id, int minutes);
+    // The due events of PendingEvents now, snoozed ones left out, in their order.
+    std::vector<EventRecord> DueEvents() const;
+    // Hands the event to the main window as an accepted alert does. False (nothing done) for an
+    // Id that names no day.
+    bool OpenEvent(const std::string& id);
 
     const std::vector<EventRecord>& PendingEvents() const { return pendingEvents_; }
     bool TimerEnabled() const { return timerEnabled_; }
@@ -143,7 +155,10 @@ class ReminderForm {
     DateTime pendingFirstDay_ = 0;            // "today" of the last rebuild
     bool timerEnabled_ = false;
     int timerInterval_ = kFirstCheckMilliseconds;
-    std::string shownDue_;  // the Id of the event whose alert is shown
+    std::string shownDue_;                          // the Id of the event whose alert is shown
+    std::map<std::string, DateTime> snoozedUntil_;  // by event Id
+    // Due, and not snoozed at now.
+    bool DueNow(const EventRecord& record, DateTime now) const;
 };
 
 }  // namespace agendix

@@ -138,9 +138,10 @@ ReminderWindow::ReminderWindow(const std::string& appDir, DayStore& days, wxWind
     : openEvent_(std::move(openEvent)),
       window_(new ReminderDialog(mainWindow, appDir + "current/")),
       modalCount_(std::make_unique<ModalCount>(window_)),
-      form_(std::make_unique<ReminderForm>(days, static_cast<ReminderView&>(*this), clock,
-                                           regional)) {
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { form_->OnTimer(); });
+      form_(
+          std::make_unique<ReminderForm>(days, static_cast<ReminderView&>(*this), clock, regional)),
+      regional_(regional) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Check(); });
     window_->OnAnswer = [this](bool accepted) { form_->AlertAnswered(accepted); };
     form_->Start();
 }
@@ -149,6 +150,36 @@ ReminderWindow::~ReminderWindow() {
     timer_.Stop();
     window_->OnAnswer = nullptr;
     window_->Destroy();
+}
+
+void ReminderWindow::Check() {
+    form_->OnTimer();
+    UpdateNotices();
+}
+
+void ReminderWindow::SetNoticeService(NoticeService* service) {
+    notices_.reset();
+    if (service) notices_ = std::make_unique<ReminderNotices>(*service, regional_);
+    UpdateNotices();
+}
+
+void ReminderWindow::UpdateNotices() {
+    if (notices_) notices_->Update(form_->DueEvents());
+}
+
+void ReminderWindow::NoticeActed(const std::string& event, const std::string& action) {
+    const bool opens = OpensEvent(action);
+    const std::optional<int> snooze = SnoozeMinutes(action);
+    if (!opens && !snooze) return;
+    // The skinned alert of the same event goes: it was answered on the desktop.
+    if (window_->AlertUp() && form_->ShownEvent() == event) window_->Withdraw();
+    if (opens) {
+        // Not over an editor or a dialog of the program: the skinned alert comes back once it
+        // has closed.
+        if (MainIsActiveForm()) form_->OpenEvent(event);
+    } else
+        form_->Snooze(event, *snooze);
+    UpdateNotices();
 }
 
 bool ReminderWindow::AlertVisible() const {

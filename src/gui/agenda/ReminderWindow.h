@@ -17,6 +17,7 @@
 
 #include "core/agenda/DayStore.h"
 #include "core/agenda/ReminderForm.h"
+#include "core/agenda/ReminderNotices.h"
 #include "gui/ui/MoverBinding.h"
 #include "gui/ui/SkinnedWindow.h"
 
@@ -71,12 +72,22 @@ class ReminderWindow final : private ReminderView {
 
     // To be called after the event editor stored or deleted an event (NewEventForDate, EditEvent),
     // once the editor is done with the loaded day.
-    void RefreshAlerts() { form_->RefreshAlerts(); }
+    void RefreshAlerts() {
+        form_->RefreshAlerts();
+        UpdateNotices();
+    }
+
+    // Due events also go to the desktop's notification service (nullptr: none); it must outlive
+    // this object or be replaced by nullptr first.
+    void SetNoticeService(NoticeService* service);
+    // The user picked action on the event's notice: Open opens it as the alert's OK does; a
+    // snooze holds its notice and alert back for its minutes.
+    void NoticeActed(const std::string& event, const std::string& action);
 
     // Replaces the test for "the main window is the application's active form" (tests).
     void SetMainIsActiveForm(std::function<bool()> test) { mainIsActive_ = std::move(test); }
     // Runs one check now, as a timer tick would (tests).
-    void CheckNow() { form_->OnTimer(); }
+    void CheckNow() { Check(); }
 
     ReminderForm& Form() { return *form_; }
     ReminderDialog& Window() { return *window_; }
@@ -92,12 +103,17 @@ class ReminderWindow final : private ReminderView {
 
     class ModalCount;
 
+    void Check();
+    void UpdateNotices();
+
     std::function<void(const AlertTarget&)> openEvent_;
     std::function<bool()> mainIsActive_;
     ReminderDialog* window_;  // the toolkit owns it; destroyed by the destructor
     wxTimer timer_;
     std::unique_ptr<ModalCount> modalCount_;
     std::unique_ptr<ReminderForm> form_;
+    const RegionalSettings& regional_;
+    std::unique_ptr<ReminderNotices> notices_;
 };
 
 }  // namespace agendix

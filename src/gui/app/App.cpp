@@ -4,6 +4,7 @@
 
 #include <wx/init.h>
 
+#include "core/app/DesktopSession.h"
 #include "core/platform/AppDir.h"
 #include "gui/app/MessageBoxes.h"
 #include "gui/app/Trace.h"
@@ -40,6 +41,8 @@ int AgendixApp::OnExit() {
 
 int RunAgendix(int argc, char** argv) {
     TraceMark("main");
+    // Under Wayland the skinned windows are placed and dragged through Xwayland.
+    if (const auto backend = ForceGdkBackendForSession()) TraceMark("gdk-backend", *backend);
     wxApp::SetInstance(new AgendixApp);
     if (!wxEntryStart(argc, argv)) {
         // No display: the start-up still tells what it finds wrong, on standard error.

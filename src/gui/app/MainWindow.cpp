@@ -268,6 +268,14 @@ void MainWindow::WindowSideImpl::BringToFront() {
 }
 
 void MainWindow::WindowSideImpl::SetTrayIcon(bool show) {
+    if (window_.useStatusNotifier_) {
+        if (show && !window_.statusNotifier_)
+            window_.statusNotifier_ = std::make_unique<StatusNotifierTray>(
+                [this] { window_.OnTrayOpen(); }, [this] { window_.OnTrayClose(); });
+        else if (!show)
+            window_.statusNotifier_.reset();
+        return;
+    }
     if (show && !window_.tray_) {
         window_.tray_ = new TrayIcon(window_);
         window_.tray_->SetIcon(ProgramIcon(), "Agendix");

@@ -11,6 +11,7 @@
 
 #include "core/app/MainForm.h"
 #include "core/app/MainViews.h"
+#include "gui/app/StatusNotifierTray.h"
 #include "gui/app/WebViewTooltip.h"
 #include "gui/ui/MoverBinding.h"
 #include "gui/ui/SkinnedWindow.h"
@@ -60,7 +61,10 @@ class MainWindow final : public SkinnedFrameWindow {
     const std::string& LoadedUrl() const { return loadedUrl_; }
     // How many pages the browser finished loading.
     int LoadCount() const { return loadCount_; }
-    bool HasTrayIcon() const { return tray_ != nullptr; }
+    bool HasTrayIcon() const { return tray_ != nullptr || statusNotifier_ != nullptr; }
+    // The tray icon is a StatusNotifierItem rather than an X11 tray icon (before it is shown).
+    void UseStatusNotifier(bool use) { useStatusNotifier_ = use; }
+    bool HasStatusNotifier() const { return statusNotifier_ != nullptr; }
     bool TrayAvailable() const { return trayAvailable_; }
     // On the screen: shown and not minimised.
     bool OnScreen() const;
@@ -124,6 +128,8 @@ class MainWindow final : public SkinnedFrameWindow {
     bool browserFailed_ = false;
     wxRect browserBounds_;
     TrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events
+    bool useStatusNotifier_ = false;
+    std::unique_ptr<StatusNotifierTray> statusNotifier_;
     bool trayAvailable_;
     bool inTray_ = false;  // hidden to the tray, until brought back
     std::string loadedUrl_;

@@ -9,12 +9,14 @@
 #include <wx/modalhook.h>
 #include <wx/taskbar.h>
 
+#include "core/app/DesktopSession.h"
 #include "core/platform/AppDir.h"
 #include "core/platform/RegionalSettings.h"
 #include "gui/addressbook/AddressBookWindows.h"
 #include "gui/agenda/AgendaWindows.h"
 #include "gui/agenda/ReminderWindow.h"
 #include "gui/app/CreditsWindow.h"
+#include "gui/app/DesktopNotifications.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ProgramEditors.h"
 #include "gui/app/Trace.h"
@@ -104,7 +106,9 @@ AgendixProgram::~AgendixProgram() {
         window_->OnPageLoaded = nullptr;
     }
     // The other windows go before the main one, which is their parent.
+    if (reminders_) reminders_->SetNoticeService(nullptr);
     reminders_.reset();
+    notifications_.reset();
     addressWindows_.reset();
     agenda_.reset();
     credits_.reset();
@@ -145,8 +149,12 @@ bool AgendixProgram::Start() {
 
     // The windows in their order: the main window, the event editor, the reminder window, the
     // note editor, the contact window, the credits, the skin manager.
-    const bool tray = options_.trayAvailable.value_or(wxTaskBarIcon::IsAvailable());
-    window_ = new MainWindow(tray);
+    const TrayKind trayKind =
+        options_.trayAvailable
+            ? (*options_.trayAvailable ? TrayKind::XEmbed : TrayKind::None)
+            : ChooseTray(StatusNotifierWatcherPresent(), wxTaskBarIcon::IsAvailable());
+    window_ = new MainWindow(trayKind != TrayKind::None);
+    window_->UseStatusNotifier(trayKind == TrayKind::StatusNotifier);
     window_->OnQuit = options_.quit ? options_.quit : [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
@@ -158,6 +166,11 @@ bool AgendixProgram::Start() {
             form_->AlertRequest(target.Day, target.Month, target.Year, target.Ref);
         });
     agenda_->RefreshAlerts = [this] { reminders_->RefreshAlerts(); };
+    notifications_ = std::make_unique<DesktopNotifications>(
+        [this](const std::string& event, const std::string& action) {
+            if (reminders_) reminders_->NoticeActed(event, action);
+        });
+    reminders_->SetNoticeService(notifications_.get());
     agenda_->ShowDebugMessage = [this](const std::string& text) {
         if (form_) form_->ShowDebugMessage(text);
     };

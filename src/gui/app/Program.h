@@ -30,11 +30,14 @@ class AddressBookWindows;
 class CreditsWindow;
 class ReminderWindow;
 class InstanceSocketWatch;
+class DesktopNotifications;
 
 struct ProgramOptions {
     std::string argv0;                   // the program's path as started
     std::vector<std::string> arguments;  // the command line without the program's name
-    // Whether the desktop shows tray icons; unset: ask the toolkit.
+    // Whether the desktop shows tray icons (an X11 tray icon when true); unset: a StatusNotifier
+    // item when a watcher runs on the session bus, else an X11 tray icon when the toolkit finds a
+    // tray.
     std::optional<bool> trayAvailable;
     // Ends the program; unset: leave the toolkit's main loop.
     std::function<void()> quit;
@@ -64,6 +67,7 @@ class AgendixProgram {
     AddressBookWindows* AddressWindows() const { return addressWindows_.get(); }
     CreditsWindow* Credits() const { return credits_.get(); }
     ReminderWindow* Reminders() const { return reminders_.get(); }
+    DesktopNotifications* Notifications() const { return notifications_.get(); }
 
   private:
     void ReturnedFromOwnWindow();
@@ -88,6 +92,7 @@ class AgendixProgram {
 
     MainWindow* window_ = nullptr;  // the toolkit owns it; destroyed by the destructor
     std::unique_ptr<AgendaWindows> agenda_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<ReminderWindow> reminders_;
     std::unique_ptr<AddressBookWindows> addressWindows_;
     std::unique_ptr<CreditsWindow> credits_;
