@@ -21,6 +21,10 @@ int RunCompact(const Args& args);
 int RunInfo(const Args& args);
 int RunRender(const Args& args);
 
+// Interchange commands (InterchangeCommands.cpp).
+int RunImport(const Args& args);
+int RunExport(const Args& args);
+
 // One clear line on standard error; returns status for `return Fail(2, "...")`.
 int Fail(int status, const std::string& message);
 

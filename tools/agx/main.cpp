@@ -33,6 +33,10 @@ const Command kCommands[] = {
     {"info", "info PACKAGE", "a skin package's description", RunInfo},
     {"render", "render [--skin PACKAGE] [--home DIR] [--size] VIEW ARGS", "a page as HTML",
      RunRender},
+    {"import", "import [--home DIR] FILE...",
+     "iCalendar (.ics) and vCard (.vcf) files into the data", RunImport},
+    {"export", "export [--home DIR] calendar|contacts FILE|-",
+     "every event as .ics or every contact as .vcf (- for standard output)", RunExport},
 };
 
 void PrintHelp(std::FILE* out) {
