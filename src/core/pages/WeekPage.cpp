@@ -4,6 +4,7 @@
 
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/pages/HtmlEscape.h"
 #include "core/pages/PageBuilders.h"
 #include "core/pages/PageItems.h"
@@ -198,8 +199,13 @@ class WeekPage {
                     items.AppendBirthday(birthdayItem_, contact);
         }
         if (!eventItem_.empty()) {
-            for (const EventRecord& event : sources_.dayStore->DayEvents) {
+            int hidden = 0;
+            const std::vector<EventRecord> events =
+                PageDayEvents(sources_, EncodeDate(d.year, d.month, d.day), hidden);
+            for (const EventRecord& event : events) {
                 std::string values[4];
+                SeriesId series = 0;
+                DayNumber original = 0;
                 if (event.IsNotesEntry()) {
                     values[0] = "Notes:";
                     values[1] = "note.gif";
@@ -209,8 +215,17 @@ class WeekPage {
                     values[0] = ShortTime(event.Start, sources_.regional);
                     values[1] = EventIcon(event);
                     values[2] = EscapeHtml(event.Title.view());
-                    values[3] = EscapeHtml(event.Id.view().substr(0, 2)) + dayKey;
+                    // An occurrence names the day its rule gives it, which a changed one may
+                    // have left.
+                    values[3] = ReadOccurrenceId(event.Id.view(), series, original)
+                                    ? EscapeHtml(event.Id.view())
+                                    : EscapeHtml(event.Id.view().substr(0, 2)) + dayKey;
                 }
+                items.AppendEvent(eventItem_, values);
+            }
+            if (hidden > 0) {
+                std::string values[4] = {"", "event.gif", EscapeHtml(MoreEventsTitle(hidden)),
+                                         "FF" + dayKey};
                 items.AppendEvent(eventItem_, values);
             }
         }
