@@ -149,6 +149,15 @@ std::string IndexText(const std::string& kind, const std::vector<std::string>& k
     return text;
 }
 
+// An Id a reference line can carry: 1 to 12 bytes, no blank or control character. The program
+// writes nothing else; a record another program wrote with a stranger Id is not listed.
+bool IsPlainId(std::string_view id) {
+    if (id.empty() || id.size() > 12) return false;
+    for (unsigned char c : id)
+        if (c <= ' ' || c == 0x7F) return false;
+    return true;
+}
+
 bool IsDayFileName(const std::string& name) {
     return name.size() == 14 && name.ends_with(".day") && IsDayKey(name.substr(0, 10)) &&
            name[2] == '-' && name[5] == '-';
@@ -207,10 +216,10 @@ std::optional<CalendarBridge::Link> CalendarBridge::FindLink(const std::string& 
         if (end == std::string::npos) end = text->size();
         const std::string line = text->substr(at, end - at);
         at = end + 1;
-        if (line.starts_with("ref day ") && line.size() == 8 + 10 + 1 + 12 && !haveRef) {
+        if (line.starts_with("ref day ") && line.size() > 19 && line[18] == ' ' && !haveRef) {
             link.dayKey = line.substr(8, 10);
             link.dayId = line.substr(19);
-            if (!IsDayKey(link.dayKey)) return std::nullopt;
+            if (!IsDayKey(link.dayKey) || !IsPlainId(link.dayId)) return std::nullopt;
             haveRef = true;
         } else if (line.starts_with("ref series ") && !haveRef) {
             const std::string number = line.substr(11);
@@ -333,7 +342,8 @@ std::vector<CalendarBridge::Entry> CalendarBridge::List() {
         std::vector<std::string> ids;
         try {
             for (const EventRecord& record : Day(dayKey).events)
-                if (!record.IsNotesEntry() && record.Id.length > 0) ids.push_back(record.Id.str());
+                if (!record.IsNotesEntry() && IsPlainId(record.Id.view()))
+                    ids.push_back(record.Id.str());
         } catch (const ArchiveError&) {
             continue;  // a day that cannot be read now is listed once it can
         }
@@ -350,7 +360,8 @@ std::vector<CalendarBridge::Entry> CalendarBridge::List() {
                 SetLink(uid, link);
             }
             if (!listed.insert(uid).second) continue;
-            entries.push_back({uid, Fingerprint(*FindLink(uid))});
+            if (const std::optional<Link> link = FindLink(uid))
+                entries.push_back({uid, Fingerprint(*link)});
         }
     }
     for (const RepeatingEvent& series : repeats_.Series()) {
@@ -366,7 +377,8 @@ std::vector<CalendarBridge::Entry> CalendarBridge::List() {
             SetLink(uid, link);
         }
         if (!listed.insert(uid).second) continue;
-        entries.push_back({uid, Fingerprint(*FindLink(uid))});
+        if (const std::optional<Link> link = FindLink(uid))
+            entries.push_back({uid, Fingerprint(*link)});
     }
     FlushUnlessBatch();
     return entries;
