@@ -13,6 +13,7 @@
 #include "core/interchange/ICalendar.h"
 #include "core/interchange/Transfer.h"
 #include "core/interchange/VCard.h"
+#include "core/platform/DateTime.h"
 
 namespace agendix {
 namespace {
@@ -23,7 +24,9 @@ std::string TwoDigits(int n) {
 
 // A Google-like export: a zone, a third of the events in it, one in four repeating, alarms,
 // attendees and a folded description.
-std::string CalendarText(int events) {
+// spread: 20 events a day from 1 January 2024 (so that no day passes the 60 a day archive holds),
+// else over the 84 days that month and day numbers 1 to 12 and 1 to 28 pair up into.
+std::string CalendarText(int events, bool spread = false) {
     std::string text =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VTIMEZONE\r\n"
         "TZID:America/New_York\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
@@ -32,6 +35,10 @@ std::string CalendarText(int events) {
         "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
     for (int i = 0; i < events; ++i) {
         std::string day = "2024" + TwoDigits(i % 12 + 1) + TwoDigits(i % 28 + 1);
+        if (spread) {
+            const DateParts d = DecodeDate(EncodeDate(2024, 1, 1) + i / 20);
+            day = std::to_string(d.year) + TwoDigits(d.month) + TwoDigits(d.day);
+        }
         std::string hour = TwoDigits(8 + i % 10);
         text += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) +
                 "@bench\r\nDTSTAMP:20240101T000000Z\r\n";
@@ -193,7 +200,7 @@ void BM_ImportCalendar10000(benchmark::State& state) {
     UseRome();
     const SyncScope sync(state.range(0) != 0);
     TransferFolder folder;
-    const std::string file = folder.Write("events.ics", CalendarText(10000));
+    const std::string file = folder.Write("events.ics", CalendarText(10000, true));
     for (auto _ : state) {
         state.PauseTiming();
         folder.Empty();
@@ -208,7 +215,7 @@ BENCHMARK(BM_ImportCalendar10000)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark
 void BM_ReimportCalendar10000(benchmark::State& state) {
     UseRome();
     TransferFolder folder;
-    const std::string file = folder.Write("events.ics", CalendarText(10000));
+    const std::string file = folder.Write("events.ics", CalendarText(10000, true));
     folder.Empty();
     {
         const SyncScope sync(false);
@@ -224,7 +231,7 @@ BENCHMARK(BM_ReimportCalendar10000)->Iterations(2)->Unit(benchmark::kMillisecond
 void BM_ExportCalendar10000(benchmark::State& state) {
     UseRome();
     TransferFolder folder;
-    const std::string file = folder.Write("events.ics", CalendarText(10000));
+    const std::string file = folder.Write("events.ics", CalendarText(10000, true));
     folder.Empty();
     {
         const SyncScope sync(false);

@@ -319,11 +319,13 @@ void CalendarBridge::FlushUnlessBatch() {
 }
 
 void CalendarBridge::BeginBatch() {
-    ++batchDepth_;
+    if (batchDepth_++ == 0) repeats_.BeginBatch();
 }
 
 void CalendarBridge::CommitBatch() {
     if (batchDepth_ > 0 && --batchDepth_ > 0) return;
+    // The stores first, the index last: a crash between them loses no event.
+    repeats_.CommitBatch();
     Flush();
 }
 

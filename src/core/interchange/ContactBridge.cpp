@@ -203,13 +203,28 @@ Archive& ContactBridge::Book() {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(bookPath_).parent_path(), ec);
         book_ = std::make_unique<Archive>(bookPath_, false);
+        std::vector<std::string> names;
+        book_->ListEntries(names);
+        usedNumbers_.clear();
+        for (const std::string& name : names)
+            if (const int32_t number = NumberOfEntry(name); number >= 0)
+                usedNumbers_.insert(number);
+        nextFree_ = 0;
     }
     return *book_;
 }
 
 void ContactBridge::FlushUnlessBatch() {
     if (batchDepth_ > 0) return;
+    if (!pendingRecords_.empty()) {
+        std::vector<std::pair<std::string, std::string>> writes;
+        for (auto& [number, text] : pendingRecords_)
+            writes.emplace_back(std::to_string(number), std::move(text));
+        pendingRecords_.clear();
+        Book().WriteEntries(writes);
+    }
     book_.reset();
+    // The address book first, the index last: a crash between them loses no contact.
     index_.Save();
 }
 
@@ -247,6 +262,8 @@ void ContactBridge::SetLink(const std::string& uid, const Link& link) {
 }
 
 std::optional<std::string> ContactBridge::ReadRecord(int32_t number) {
+    if (auto pending = pendingRecords_.find(number); pending != pendingRecords_.end())
+        return pending->second;
     std::string text;
     Archive& book = Book();
     if (!book.HasEntry(std::to_string(number))) return std::nullopt;
@@ -372,25 +389,23 @@ PutOutcome ContactBridge::Put(const ContactCard& card) {
             FlushUnlessBatch();
             return {PutStatus::Unchanged, {}};
         }
-        Archive& book = Book();
+        Book();
         int32_t number = existed ? existing->number : -1;
         if (number < 0) {
-            std::vector<std::string> names;
-            book.ListEntries(names);
-            std::vector<bool> used(names.size() + 1, false);
-            for (const std::string& name : names) {
-                const int32_t taken = NumberOfEntry(name);
-                if (taken >= 0 && static_cast<std::size_t>(taken) < used.size()) used[taken] = true;
-            }
-            number = 0;
-            while (used[number]) ++number;
+            // The smallest number no entry has, as the address book gives them.
+            while (usedNumbers_.count(nextFree_)) ++nextFree_;
+            number = nextFree_;
         }
-        book.WriteEntryText(std::to_string(number), MakeContactRecord(fields));
+        usedNumbers_.insert(number);
+        pendingRecords_[number] = MakeContactRecord(fields);
         SetLink(card.uid, Link{number, kept});
         FlushUnlessBatch();
         return {existed ? PutStatus::Updated : PutStatus::Added, {}};
     } catch (const ArchiveError& error) {
-        if (batchDepth_ == 0) book_.reset();
+        if (batchDepth_ == 0) {
+            pendingRecords_.clear();
+            book_.reset();
+        }
         return {PutStatus::Skipped,
                 std::string("a file could not be read or written: ") + error.what()};
     }
@@ -400,7 +415,10 @@ bool ContactBridge::Remove(const std::string& uid) {
     EnsureLoaded();
     const std::optional<Link> link = FindLink(uid);
     if (!link) return false;
+    pendingRecords_.erase(link->number);
     Book().DeleteEntry(std::to_string(link->number));
+    usedNumbers_.erase(link->number);
+    nextFree_ = std::min(nextFree_, link->number);
     uidOfNumber_.erase(link->number);
     index_.Erase(uid);
     FlushUnlessBatch();

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ class ContactBridge {
     bool loaded_ = false;
     int batchDepth_ = 0;
     std::unique_ptr<Archive> book_;
+    // While the book is open: the entry numbers it holds, the smallest that may be free, and in a
+    // batch the records still to write (as one change at the commit).
+    std::set<int32_t> usedNumbers_;
+    int32_t nextFree_ = 0;
+    std::map<int32_t, std::string> pendingRecords_;
     std::map<int32_t, std::string> uidOfNumber_;
 };
 
