@@ -202,20 +202,21 @@ void InterchangeIndex::Save() {
         texts[bucket] += "text " + EscapeIndexValue(text) + "\n";
     }
     Archive archive(path_);
-    for (auto it = dirtyBuckets_.begin(); it != dirtyBuckets_.end();) {
-        const int bucket = *it;
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::vector<int> saved;
+    for (int bucket : dirtyBuckets_) {
         // A bucket that could not be read keeps its record for a rescue; what changed here
         // waits in memory.
-        if (unreadableBuckets_.count(bucket)) {
-            ++it;
-            continue;
-        }
+        if (unreadableBuckets_.count(bucket)) continue;
         if (texts[bucket] == std::string(kVersionLine) + "\n")
             archive.DeleteEntry(BucketName(bucket));
         else
-            archive.WriteEntryText(BucketName(bucket), texts[bucket]);
-        it = dirtyBuckets_.erase(it);
+            writes.emplace_back(BucketName(bucket), std::move(texts[bucket]));
+        saved.push_back(bucket);
     }
+    // One change for every bucket: an import's index is there whole or not at all.
+    archive.WriteEntries(writes);
+    for (int bucket : saved) dirtyBuckets_.erase(bucket);
     if (archive.WastePercent() > kPackWastePercent) archive.PackArchive();
 }
 

@@ -3,8 +3,8 @@
 // records cannot hold (<program folder>/interchange/calendar.agd and contacts.agd). UIDs are of
 // any length and entry names are not, so entries are buckets: entry "b" + two hex digits of a
 // hash of the UID holds every UID that falls in it with its text (the format is in
-// InterchangeIndex.cpp). An import of thousands of items thus writes a few dozen entries, each
-// written whole by the archive's journal, so a crash leaves a bucket old or new, never half.
+// InterchangeIndex.cpp). An import of thousands of items thus writes a few dozen entries, as one
+// change of the archive, so a crash leaves the index old or new, never half.
 
 #include <map>
 #include <set>

@@ -38,6 +38,7 @@ class DayStore;
 class AddressBook;
 class RepeatStore;
 struct EventRecord;
+struct Occurrence;
 
 // ---- Calendar and text helpers -------------------------------------------------------------
 
@@ -106,7 +107,10 @@ bool LoadPageAddressBook(const PageSources& sources);
 // merged in by start and title, as records whose Id is the occurrence's (OccurrenceId). A day
 // shows at most 60 events: stored events always, occurrences in the room left in time order;
 // hidden receives how many occurrences did not fit (the pages add one item saying so).
-std::vector<EventRecord> PageDayEvents(const PageSources& sources, DateTime day, int& hidden);
+// occurrencesOfDay: the day's occurrences when the caller has them (the week page asks the
+// store once for its seven days), else the store is asked.
+std::vector<EventRecord> PageDayEvents(const PageSources& sources, DateTime day, int& hidden,
+                                       const std::vector<Occurrence>* occurrencesOfDay = nullptr);
 // The title of the item that stands for the occurrences a full day cannot show ("3 more
 // events"); the item's Id is "FF" + DayKey, whose link opens the day's page as the week page's
 // notes entry does.

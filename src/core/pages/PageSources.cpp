@@ -34,22 +34,28 @@ bool LoadPageAddressBook(const PageSources& sources) {
     return false;
 }
 
-std::vector<EventRecord> PageDayEvents(const PageSources& sources, DateTime day, int& hidden) {
+std::vector<EventRecord> PageDayEvents(const PageSources& sources, DateTime day, int& hidden,
+                                       const std::vector<Occurrence>* occurrencesOfDay) {
     hidden = 0;
     const std::vector<EventRecord>& stored = sources.dayStore->DayEvents;
     if (!sources.repeatStore) return stored;
-    const std::vector<Occurrence> occurrences =
-        sources.repeatStore->OccurrencesOn(DayNumberOf(day));
+    std::vector<Occurrence> asked;
+    if (!occurrencesOfDay) asked = sources.repeatStore->OccurrencesOn(DayNumberOf(day));
+    const std::vector<Occurrence>& occurrences = occurrencesOfDay ? *occurrencesOfDay : asked;
     if (occurrences.empty()) return stored;
 
-    std::vector<EventRecord> events;
-    std::size_t first = 0;
-    // The notes entry leads whatever the times of the day's events.
-    while (first < stored.size() && stored[first].IsNotesEntry()) events.push_back(stored[first++]);
-    const int storedEvents = static_cast<int>(stored.size() - first);
+    const int storedEvents = static_cast<int>(std::count_if(
+        stored.begin(), stored.end(), [](const EventRecord& e) { return !e.IsNotesEntry(); }));
     const int room = std::max(0, kMaxDayEvents - storedEvents);
     const int shown = std::min(room, static_cast<int>(occurrences.size()));
     hidden = static_cast<int>(occurrences.size()) - shown;
+    if (shown == 0) return stored;
+
+    std::vector<EventRecord> events;
+    events.reserve(stored.size() + shown);
+    std::size_t first = 0;
+    // The notes entry leads whatever the times of the day's events.
+    while (first < stored.size() && stored[first].IsNotesEntry()) events.push_back(stored[first++]);
     std::vector<EventRecord> repeating;
     repeating.reserve(shown);
     for (int k = 0; k < shown; ++k) repeating.push_back(ToEventRecord(occurrences[k]));

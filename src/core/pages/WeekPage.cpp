@@ -1,4 +1,5 @@
 // The week page: seven days with their birthdays, events and notes.
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -187,7 +188,7 @@ class WeekPage {
         return *itemsOfDay_[index];
     }
 
-    std::string ItemsOfDay(const WeekDay& d) const {
+    std::string ItemsOfDay(const WeekDay& d) {
         const std::string dayKey =
             PadZeros(d.day, 2) + "-" + PadZeros(d.month, 2) + "-" + Decimal(d.year);
         if (!LoadPageDay(sources_, dayKey, true)) return kUnreadableDayText;
@@ -200,8 +201,9 @@ class WeekPage {
         }
         if (!eventItem_.empty()) {
             int hidden = 0;
+            const DateTime date = EncodeDate(d.year, d.month, d.day);
             const std::vector<EventRecord> events =
-                PageDayEvents(sources_, EncodeDate(d.year, d.month, d.day), hidden);
+                PageDayEvents(sources_, date, hidden, OccurrencesOf(DayNumberOf(date)));
             for (const EventRecord& event : events) {
                 std::string values[4];
                 SeriesId series = 0;
@@ -232,8 +234,26 @@ class WeekPage {
         return items.Text();
     }
 
+    // The week's occurrences of repeating events, asked once for all seven days; those of day.
+    const std::vector<Occurrence>* OccurrencesOf(DayNumber day) {
+        if (!sources_.repeatStore) return nullptr;
+        if (!weekOccurrences_) {
+            weekOccurrences_.emplace();
+            const DayNumber monday =
+                DayNumberOf(EncodeDate(days_[0].year, days_[0].month, days_[0].day));
+            for (Occurrence& o : sources_.repeatStore->OccurrencesBetween(monday, monday + 6)) {
+                const DayNumber index = DayNumberOf(o.start) - monday;
+                if (index >= 0 && index < 7) (*weekOccurrences_)[index].push_back(std::move(o));
+            }
+        }
+        const DayNumber index =
+            day - DayNumberOf(EncodeDate(days_[0].year, days_[0].month, days_[0].day));
+        return index >= 0 && index < 7 ? &(*weekOccurrences_)[index] : nullptr;
+    }
+
     int week_, year_;
     std::string eventItem_, birthdayItem_;
+    std::optional<std::array<std::vector<Occurrence>, 7>> weekOccurrences_;
     const PageSources& sources_;
     WeekDay days_[7];
     std::optional<std::string> itemsOfDay_[7];
