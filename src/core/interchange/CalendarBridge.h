@@ -26,8 +26,9 @@
 // Agendix get a UID ("agendix-" + 16 hex digits) the first time List sees them.
 //
 // Every change is written before the call returns: day archives and the repeat store first, the
-// index last, each file change atomic. Between BeginBatch and CommitBatch the day archives and the
-// index are written once each at the commit instead (imports of thousands of events).
+// index last, each file change atomic. Between BeginBatch and CommitBatch the day archives, the
+// repeat store and the index are written once each at the commit instead (imports of thousands
+// of events). List, Get and Remove raise ArchiveError when a file cannot be read or written.
 
 #include <map>
 #include <optional>

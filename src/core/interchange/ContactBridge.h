@@ -14,7 +14,9 @@
 // NOTE on one line. A card with no name at all is skipped.
 //
 // Writes go through the record text format alone, so the address book object's list must be
-// read again afterwards (AddressBook::ListLoaded = false).
+// read again afterwards (AddressBook::ListLoaded = false). Between BeginBatch and CommitBatch the
+// records are written as one change at the commit. List, Get and Remove raise ArchiveError when
+// the address book or the index cannot be read or written.
 
 #include <map>
 #include <memory>
