@@ -11,6 +11,7 @@
 #include "core/archive/Archive.h"
 #include "core/interchange/CalendarBridge.h"
 #include "core/interchange/ContactBridge.h"
+#include "core/interchange/Transfer.h"
 
 namespace agendix {
 namespace {
@@ -117,6 +118,18 @@ TEST_F(Bridges, CalendarRefusesWhatItCannotStoreWithAReason) {
         EXPECT_EQ(outcome.message, c.reason);
     }
     EXPECT_TRUE(calendar_->List().empty());
+}
+
+TEST_F(Bridges, AnImportOverTheProgramsStoresShowsAtOnce) {
+    Interchange interchange(home_, *days_, *repeats_);
+    const ImportReport report = interchange.ImportText(
+        "dropped.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\nUID:y@x\r\n"
+        "DTSTAMP:20240101T000000Z\r\nDTSTART:20240108T183000\r\nRRULE:FREQ=WEEKLY\r\n"
+        "SUMMARY:Yoga\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    EXPECT_EQ(report.summary, "dropped.ics: events: 1 added, 0 updated, 0 unchanged, 0 skipped");
+    ASSERT_EQ(repeats_->Series().size(), 1u);
+    EXPECT_EQ(repeats_->OccurrencesOn(DayNumber(EncodeDate(2024, 1, 15))).at(0).title, "Yoga");
 }
 
 TEST_F(Bridges, ContactPutGetKeepsWhatTheRecordCannotHold) {

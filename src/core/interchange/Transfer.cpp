@@ -75,11 +75,16 @@ void AddDetail(ImportReport& report, const std::string& kind, const std::string&
 }  // namespace
 
 Interchange::Interchange(const std::string& appDir)
-    : days_(std::make_unique<DayStore>(appDir)), repeats_(std::make_unique<RepeatStore>(appDir)) {
-    repeats_->Load();
-    calendar_ = std::make_unique<CalendarBridge>(appDir, *days_, *repeats_);
+    : ownDays_(std::make_unique<DayStore>(appDir)),
+      ownRepeats_(std::make_unique<RepeatStore>(appDir)) {
+    ownRepeats_->Load();
+    calendar_ = std::make_unique<CalendarBridge>(appDir, *ownDays_, *ownRepeats_);
     contacts_ = std::make_unique<ContactBridge>(appDir);
 }
+
+Interchange::Interchange(const std::string& appDir, DayStore& days, RepeatStore& repeats)
+    : calendar_(std::make_unique<CalendarBridge>(appDir, days, repeats)),
+      contacts_(std::make_unique<ContactBridge>(appDir)) {}
 
 Interchange::~Interchange() = default;
 

@@ -27,6 +27,9 @@ class Interchange {
   public:
     // appDir ends in "/". Reads the repeat store; raises ArchiveError when it cannot be read.
     explicit Interchange(const std::string& appDir);
+    // Over the program's own stores (not owned, repeats loaded), so that its views see what an
+    // import brought; the address book's list is then to be read again (ListLoaded = false).
+    Interchange(const std::string& appDir, DayStore& days, RepeatStore& repeats);
     ~Interchange();
 
     // An .ics or .vcf file (by its name, else by its first line).
@@ -46,8 +49,8 @@ class Interchange {
     ImportReport ImportCalendar(const std::string& name, const std::string& text);
     ImportReport ImportContacts(const std::string& name, const std::string& text);
 
-    std::unique_ptr<DayStore> days_;
-    std::unique_ptr<RepeatStore> repeats_;
+    std::unique_ptr<DayStore> ownDays_;
+    std::unique_ptr<RepeatStore> ownRepeats_;
     std::unique_ptr<CalendarBridge> calendar_;
     std::unique_ptr<ContactBridge> contacts_;
 };
