@@ -11,7 +11,7 @@
 
 #include "core/archive/ArchiveJournal.h"
 #include "core/interchange/ICalendar.h"
-#include "core/interchange/Transfer.h"
+#include "core/interchange/Interchange.h"
 #include "core/interchange/VCard.h"
 #include "core/platform/DateTime.h"
 

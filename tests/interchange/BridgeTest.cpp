@@ -11,7 +11,7 @@
 #include "core/archive/Archive.h"
 #include "core/interchange/CalendarBridge.h"
 #include "core/interchange/ContactBridge.h"
-#include "core/interchange/Transfer.h"
+#include "core/interchange/Interchange.h"
 
 namespace agendix {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Commands.h"
 #include "core/archive/Archive.h"
-#include "core/interchange/Transfer.h"
+#include "core/interchange/Interchange.h"
 #include "core/platform/AppDir.h"
 
 namespace agendix::agx {

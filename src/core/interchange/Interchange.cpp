@@ -1,4 +1,4 @@
-#include "core/interchange/Transfer.h"
+#include "core/interchange/Interchange.h"
 
 #include <fstream>
 #include <map>
