@@ -5,10 +5,15 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/archive/ArchiveJournal.h"
 #include "core/interchange/ICalendar.h"
+#include "core/interchange/Interchange.h"
 #include "core/interchange/VCard.h"
+#include "core/platform/DateTime.h"
 
 namespace agendix {
 namespace {
@@ -19,7 +24,9 @@ std::string TwoDigits(int n) {
 
 // A Google-like export: a zone, a third of the events in it, one in four repeating, alarms,
 // attendees and a folded description.
-std::string CalendarText(int events) {
+// spread: 20 events a day from 1 January 2024 (so that no day passes the 60 a day archive holds),
+// else over the 84 days that month and day numbers 1 to 12 and 1 to 28 pair up into.
+std::string CalendarText(int events, bool spread = false) {
     std::string text =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VTIMEZONE\r\n"
         "TZID:America/New_York\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
@@ -28,6 +35,10 @@ std::string CalendarText(int events) {
         "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
     for (int i = 0; i < events; ++i) {
         std::string day = "2024" + TwoDigits(i % 12 + 1) + TwoDigits(i % 28 + 1);
+        if (spread) {
+            const DateParts d = DecodeDate(EncodeDate(2024, 1, 1) + i / 20);
+            day = std::to_string(d.year) + TwoDigits(d.month) + TwoDigits(d.day);
+        }
         std::string hour = TwoDigits(8 + i % 10);
         text += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) +
                 "@bench\r\nDTSTAMP:20240101T000000Z\r\n";
@@ -141,6 +152,133 @@ void BM_WriteContacts5000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WriteContacts(cards));
 }
 BENCHMARK(BM_WriteContacts5000)->Unit(benchmark::kMillisecond);
+
+// ---- Through the stores, as `agx import` and `agx export` do it ----------------------------
+
+// A fresh program folder with the bench's files in it.
+class TransferFolder {
+  public:
+    TransferFolder() {
+        std::string pattern = "/tmp/agendix-bench-transfer-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir_ = pattern + "/";
+    }
+    ~TransferFolder() { std::filesystem::remove_all(dir_); }
+
+    std::string Home() const { return dir_ + "home/"; }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ + name, std::ios::binary) << text;
+        return dir_ + name;
+    }
+    void Empty() const {
+        std::filesystem::remove_all(Home());
+        std::filesystem::create_directories(Home());
+    }
+
+  private:
+    std::string dir_;
+};
+
+// Flush to the disk on (1) as the organiser runs, or off (0) for the code's own share.
+class SyncScope {
+  public:
+    explicit SyncScope(bool on) : was_(ArchiveSync()) { SetArchiveSync(on); }
+    ~SyncScope() { SetArchiveSync(was_); }
+
+  private:
+    bool was_;
+};
+
+void CheckReport(benchmark::State& state, const ImportReport& report, const char* expected) {
+    if (report.failed || report.summary.find(expected) == std::string::npos)
+        state.SkipWithError(report.summary.c_str());
+}
+
+// 10,000 events (2,500 of them repeating) into an empty folder: day archives, repeat store and
+// the index beside them.
+void BM_ImportCalendar10000(benchmark::State& state) {
+    UseRome();
+    const SyncScope sync(state.range(0) != 0);
+    TransferFolder folder;
+    const std::string file = folder.Write("events.ics", CalendarText(10000, true));
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.Empty();
+        state.ResumeTiming();
+        Interchange interchange(folder.Home());
+        CheckReport(state, interchange.ImportFile(file), "10000 added");
+    }
+}
+BENCHMARK(BM_ImportCalendar10000)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same file again: every event found unchanged, nothing written.
+void BM_ReimportCalendar10000(benchmark::State& state) {
+    UseRome();
+    TransferFolder folder;
+    const std::string file = folder.Write("events.ics", CalendarText(10000, true));
+    folder.Empty();
+    {
+        const SyncScope sync(false);
+        Interchange(folder.Home()).ImportFile(file);
+    }
+    for (auto _ : state) {
+        Interchange interchange(folder.Home());
+        CheckReport(state, interchange.ImportFile(file), "10000 unchanged");
+    }
+}
+BENCHMARK(BM_ReimportCalendar10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCalendar10000(benchmark::State& state) {
+    UseRome();
+    TransferFolder folder;
+    const std::string file = folder.Write("events.ics", CalendarText(10000, true));
+    folder.Empty();
+    {
+        const SyncScope sync(false);
+        Interchange(folder.Home()).ImportFile(file);
+    }
+    for (auto _ : state) {
+        Interchange interchange(folder.Home());
+        std::vector<std::string> problems;
+        const std::string text = interchange.ExportCalendar(problems);
+        if (!problems.empty()) state.SkipWithError(problems[0].c_str());
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_ExportCalendar10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// 5,000 contacts: one address book entry each, the index beside them.
+void BM_ImportContacts5000(benchmark::State& state) {
+    const SyncScope sync(state.range(0) != 0);
+    TransferFolder folder;
+    const std::string file = folder.Write("contacts.vcf", ContactsText(5000));
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.Empty();
+        state.ResumeTiming();
+        Interchange interchange(folder.Home());
+        CheckReport(state, interchange.ImportFile(file), "5000 added");
+    }
+}
+BENCHMARK(BM_ImportContacts5000)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ExportContacts5000(benchmark::State& state) {
+    TransferFolder folder;
+    const std::string file = folder.Write("contacts.vcf", ContactsText(5000));
+    folder.Empty();
+    {
+        const SyncScope sync(false);
+        Interchange(folder.Home()).ImportFile(file);
+    }
+    for (auto _ : state) {
+        Interchange interchange(folder.Home());
+        std::vector<std::string> problems;
+        const std::string text = interchange.ExportContacts(problems);
+        if (!problems.empty()) state.SkipWithError(problems[0].c_str());
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_ExportContacts5000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace agendix

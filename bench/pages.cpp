@@ -9,6 +9,7 @@
 
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/archive/Archive.h"
 #include "core/archive/ArchiveJournal.h"
 #include "core/pages/PageBuilders.h"
@@ -143,9 +144,44 @@ class BenchFolder {
         return contact;
     }
 
-    PageSources Sources() const { return PageSources{kRegional, store.get(), book.get()}; }
+    PageSources Sources() const {
+        return PageSources{kRegional, store.get(), book.get(), nullptr, repeats.get()};
+    }
+
+    // 200 repeating events of the rules people keep, started between 2000 and 2003, so that every
+    // day of the benchmark weeks holds some of them besides its 60 stored events.
+    void AddRepeatingEvents() {
+        static const char* const kRules[] = {
+            "FREQ=WEEKLY",
+            "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH",
+            "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR",
+            "FREQ=MONTHLY",
+            "FREQ=MONTHLY;BYDAY=2TU",
+            "FREQ=YEARLY",
+            "FREQ=DAILY;INTERVAL=3",
+            "FREQ=WEEKLY;BYDAY=SA;COUNT=500",
+        };
+        const bool was = ArchiveSync();
+        SetArchiveSync(false);
+        repeats = std::make_unique<RepeatStore>(dir_);
+        repeats->Load();
+        for (int k = 0; k < 200; ++k) {
+            const DateTime start =
+                EncodeDate(2000 + k % 4, 1 + k % 12, 1 + k % 28) + EncodeTime(8 + k % 10, 30, 0);
+            RepeatingEvent series;
+            series.fields.start = start;
+            series.fields.end = start + 1.0 / 24;
+            series.fields.title = "Repeating event " + std::to_string(k);
+            series.fields.notify = k % 2 == 0;
+            series.rule = FromRRule(kRules[k % std::size(kRules)], start).rule;
+            std::string problem;
+            if (repeats->Add(series, problem) < 0) std::abort();
+        }
+        SetArchiveSync(was);
+    }
 
     std::unique_ptr<DayStore> store;
+    std::unique_ptr<RepeatStore> repeats;
     std::unique_ptr<AddressBook> book;
 
   private:
@@ -198,6 +234,28 @@ void BM_WeekPage420EventsAndNotes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WeekPage420EventsAndNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// With 200 repeating events. Week 1 of 2004: every day already holds 60 stored events, so the
+// occurrences are counted and the day says how many more it holds; week 2: the days hold only
+// occurrences, all of them shown. Arguments: flush on (1) or off (0), the week.
+void BM_WeekPage420EventsAnd200Repeating(benchmark::State& state) {
+    TemplateSet templates = BenchTemplates();
+    BenchFolder folder;
+    folder.AddRepeatingEvents();
+    const ArchiveSyncScope sync(state.range(0) != 0);
+    for (auto _ : state) {
+        templates.output.clear();
+        PageSize size;
+        BuildWeekPage(static_cast<int>(state.range(1)), 2004, templates.week, templates.week_event,
+                      templates.bd_week, templates.output, size, folder.Sources());
+        benchmark::DoNotOptimize(templates.output.data());
+    }
+}
+BENCHMARK(BM_WeekPage420EventsAnd200Repeating)
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The week page's reads alone (seven LoadDay calls, no flush), for telling the page's own share.
 void BM_LoadWeekDaysOnly(benchmark::State& state) {

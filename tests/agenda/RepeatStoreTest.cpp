@@ -272,6 +272,35 @@ TEST_F(RepeatStoreTest, UpdateAndRemoveReachTheFile) {
     EXPECT_EQ(problem, "the repeating event is no longer there");
 }
 
+TEST_F(RepeatStoreTest, ABatchWritesNothingUntilItsCommit) {
+    RepeatStore store(appDir_);
+    store.Load();
+    const SeriesId first = Add(store, TeamMeeting());
+    store.BeginBatch();
+    const SeriesId stretch =
+        Add(store, Series("FREQ=DAILY", At(2024, 1, 1, 7, 0), At(2024, 1, 1, 7, 15), "Stretch"));
+    const SeriesId yoga =
+        Add(store, Series("FREQ=WEEKLY", At(2024, 1, 3, 18, 0), At(2024, 1, 3, 19, 0), "Yoga"));
+    EXPECT_EQ(stretch, 1);
+    EXPECT_EQ(yoga, 2);
+    EXPECT_TRUE(store.Remove(first));
+    EXPECT_TRUE(store.Remove(stretch));
+    ASSERT_TRUE(store.DeleteOccurrence(yoga, Day(2024, 1, 10)));
+    // The file still holds what it held before the batch.
+    {
+        RepeatStore before(appDir_);
+        EXPECT_TRUE(before.Load().empty());
+        ASSERT_EQ(before.Series().size(), 1u);
+        EXPECT_EQ(before.Series()[0].id, first);
+    }
+    store.CommitBatch();
+    RepeatStore after(appDir_);
+    EXPECT_TRUE(after.Load().empty());
+    ASSERT_EQ(after.Series().size(), 1u);
+    EXPECT_EQ(after.Series()[0], *store.Find(yoga));
+    EXPECT_EQ(after.Series()[0].deleted, std::vector<DayNumber>{Day(2024, 1, 10)});
+}
+
 TEST_F(RepeatStoreTest, SeriesThatCannotBeKeptAreRefusedWithAReason) {
     RepeatingEvent once = Series("FREQ=DAILY", At(2024, 1, 1, 9, 0), At(2024, 1, 1, 10, 0), "Once");
     once.rule.frequency = RepeatFrequency::None;

@@ -424,6 +424,22 @@ TEST_F(ArchiveKill, AddingAnEntry) {
     KillAtEveryWrite(Base(), [](Archive& a) { a.WriteEntryText("new", Pattern(100000)); });
 }
 
+TEST_F(ArchiveKill, WritingManyEntriesAsOneChange) {
+    KillAtEveryWrite(Base(), [](Archive& a) {
+        a.WriteEntries({{"B", Pattern(70000)},
+                        {"new", "first text"},
+                        {"last", "short"},
+                        {"NEW", Pattern(30000)}});
+        std::string text;
+        EXPECT_EQ(a.ReadEntryText("new", text, false), kEntryOk);
+        EXPECT_EQ(text, Pattern(30000));  // a name given twice keeps its last text
+        EXPECT_EQ(a.ReadEntryText("b", text, false), kEntryOk);
+        EXPECT_EQ(text, Pattern(70000));
+        EXPECT_EQ(a.ReadEntryText("last", text, false), kEntryOk);
+        EXPECT_EQ(text, "short");
+    });
+}
+
 TEST_F(ArchiveKill, DeletingAMiddleEntry) {
     KillAtEveryWrite(Base(), [](Archive& a) { a.DeleteEntry("b"); });
 }

@@ -39,6 +39,7 @@
 #include "PageClicks.h"
 #include "WxTestSupport.h"
 #include "core/agenda/DayStore.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/archive/Archive.h"
 #include "core/pages/PageBuilders.h"
 #include "core/platform/Clock.h"
@@ -1073,6 +1074,29 @@ TEST_F(ProgramTest, APagesTooltipGoesWhenAModalWindowOpens) {
     EXPECT_EQ(Ask("Sei sicuro?", "Sì", "No"), kFirstButton);
     watch.Stop();
     EXPECT_FALSE(stillShown);
+}
+
+TEST_F(ProgramTest, TheWeekShowsRepeatingEventsLinkedToTheirOccurrence) {
+    {
+        RepeatStore repeats(home_.string() + "/");
+        repeats.Load();
+        RepeatingEvent yoga;
+        yoga.fields.start = yoga.fields.end = EncodeDate(2024, 1, 8) + EncodeTime(18, 30, 0);
+        yoga.fields.title = "Yoga del lunedì";
+        yoga.rule = FromRRule("FREQ=WEEKLY;COUNT=10", yoga.fields.start).rule;
+        std::string problem;
+        ASSERT_EQ(repeats.Add(yoga, problem), 0) << problem;
+    }
+    DialogAnswerer dialogs;
+    Start();
+    FollowLink("$C_WEEK,3,2024,x");
+    wxString href;
+    ASSERT_TRUE(Window().Browser()->RunScript(
+        "(function(){var a=[...document.querySelectorAll('a')].find("
+        "e=>e.textContent.indexOf('Yoga del luned')>=0);return a?a.getAttribute('href'):'';})()",
+        &href));
+    EXPECT_EQ(href.utf8_string(), "$EVENT,A015-01-2024");
+    EXPECT_TRUE(dialogs.texts.empty());
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {

@@ -21,6 +21,9 @@ int RunCompact(const Args& args);
 int RunInfo(const Args& args);
 int RunRender(const Args& args);
 
+// Interchange commands (InterchangeCommands.cpp).
+int RunImport(const Args& args);
+int RunExport(const Args& args);
 // Sync commands (SyncCommands.cpp).
 int RunAccount(const Args& args);
 int RunSync(const Args& args);

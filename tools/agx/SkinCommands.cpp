@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/archive/Archive.h"
 #include "core/pages/PageBuilders.h"
 #include "core/platform/AppDir.h"
@@ -136,7 +137,14 @@ int RunRender(const Args& args) {
     const LocaleRegionalSettings regional;
     // Files that cannot be read are left out of the page, as the organiser leaves them out.
     std::vector<UnreadableArchive> unreadable;
-    const PageSources sources{regional, &dayStore, &addressBook, &unreadable};
+    RepeatStore repeats(home);
+    try {
+        for (const std::string& problem : repeats.Load())
+            Fail(0, "render: " + problem + " (left out of the page)");
+    } catch (const ArchiveError& error) {
+        unreadable.push_back(DescribeReadFailure(repeats.Path(), error));
+    }
+    const PageSources sources{regional, &dayStore, &addressBook, &unreadable, &repeats};
     PageSize size;
     try {
         BuildRequestedPage(request, templates, size, sources);

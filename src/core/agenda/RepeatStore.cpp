@@ -525,7 +525,43 @@ void RepeatStore::EnsureFolder() const {
     std::filesystem::create_directories(appDir_ + kFolder, ec);
 }
 
+void RepeatStore::BeginBatch() {
+    if (batching_) return;
+    idsInFile_.assign(kMaxSeries, false);
+    std::error_code ec;
+    if (std::filesystem::exists(path_, ec)) {
+        Archive archive(path_, false, ArchiveAccess::ReadOnly);
+        std::vector<std::string> names;
+        archive.ListEntries(names);
+        for (const std::string& name : names)
+            if (const SeriesId taken = SeriesIdOfEntry(name); taken >= 0) idsInFile_[taken] = true;
+    }
+    batching_ = true;
+}
+
+void RepeatStore::CommitBatch() {
+    if (!batching_) return;
+    batching_ = false;
+    std::vector<std::pair<std::string, std::string>> writes;
+    for (auto& [id, record] : pendingWrites_)
+        writes.emplace_back(std::to_string(id), std::move(record));
+    const std::set<SeriesId> deletes = std::move(pendingDeletes_);
+    pendingWrites_.clear();
+    pendingDeletes_.clear();
+    idsInFile_.clear();
+    if (writes.empty() && deletes.empty()) return;
+    EnsureFolder();
+    Archive archive(path_);
+    for (SeriesId id : deletes) archive.DeleteEntry(std::to_string(id));
+    archive.WriteEntries(writes);
+}
+
 void RepeatStore::WriteSeries(const RepeatingEvent& series) {
+    if (batching_) {
+        pendingWrites_[series.id] = WriteSeriesRecord(series);
+        pendingDeletes_.erase(series.id);
+        return;
+    }
     EnsureFolder();
     Archive archive(path_);
     archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
@@ -536,8 +572,19 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
     problem = CheckSeries(series);
     if (!problem.empty()) return -1;
     SortExceptions(series);
-    EnsureFolder();
-    {
+    if (batching_) {
+        std::vector<bool> used = idsInFile_;
+        for (const RepeatingEvent& known : series_) used[known.id] = true;
+        for (const auto& pending : pendingDeletes_) used[pending] = true;
+        const auto free = std::find(used.begin(), used.end(), false);
+        if (free == used.end()) {
+            problem = "there is no room for more repeating events";
+            return -1;
+        }
+        series.id = static_cast<SeriesId>(free - used.begin());
+        WriteSeries(series);
+    } else {
+        EnsureFolder();
         Archive archive(path_);
         // Ids of entries that could not be read are taken too: their records stay.
         std::vector<std::string> names;
@@ -583,7 +630,10 @@ bool RepeatStore::Update(const RepeatingEvent& series, std::string& problem) {
 bool RepeatStore::Remove(SeriesId id) {
     RepeatingEvent* known = FindMutable(id);
     if (!known) return false;
-    {
+    if (batching_) {
+        pendingWrites_.erase(id);
+        if (idsInFile_[id]) pendingDeletes_.insert(id);
+    } else {
         Archive archive(path_);
         archive.DeleteEntry(std::to_string(id));
     }

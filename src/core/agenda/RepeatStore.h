@@ -6,6 +6,8 @@
 // merge them with the stored events.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,8 +98,8 @@ class RepeatStore {
     // Reads every series into memory, the file opened read-only and shared; a missing file is an
     // empty store and is not created. Returns one message per entry that could not be read
     // (naming the file, the entry and the reason); those series are left out and their entries
-    // stay as they are. Raises ArchiveError when the file itself cannot be read (memory then empty).
-    // Call it before anything else, and again to see changes made by other programs.
+    // stay as they are. Raises ArchiveError when the file itself cannot be read (memory then
+    // empty). Call it before anything else, and again to see changes made by other programs.
     std::vector<std::string> Load();
 
     // In id order.
@@ -105,8 +107,8 @@ class RepeatStore {
     const RepeatingEvent* Find(SeriesId id) const;
 
     // Each change writes the one series' entry (the archive journals the write, so a crash leaves
-    // the old or the new record) and then the memory. Archive faults raise ArchiveError and leave the
-    // memory as it was. The rule's start is set to the day of fields.start.
+    // the old or the new record) and then the memory. Archive faults raise ArchiveError and leave
+    // the memory as it was. The rule's start is set to the day of fields.start.
 
     // The new series' id, or -1 with problem filled (a rule that does not repeat or fails
     // CheckRule, no id left).
@@ -122,6 +124,12 @@ class RepeatStore {
     // Changes one occurrence on its own (replacing an earlier change of it); false when the series
     // has no occurrence on change.original.
     bool OverrideOccurrence(SeriesId id, const OccurrenceOverride& change);
+
+    // Many changes as one, for imports: between BeginBatch and CommitBatch, Add, Update, Remove
+    // and the occurrence changes change the memory only, and CommitBatch writes them all as one
+    // change of the archive (raising ArchiveError, the memory then ahead of the file).
+    void BeginBatch();
+    void CommitBatch();
 
     // The occurrences that start on the day, or from firstDay to lastDay, ordered by start, then
     // title (byte-wise), then series. A changed occurrence shows on the day it was moved to.
@@ -139,6 +147,12 @@ class RepeatStore {
     std::string appDir_;
     std::string path_;
     std::vector<RepeatingEvent> series_;
+    // While a batch is open: the records to write and the entries to delete, and the ids the
+    // archive held when it began.
+    bool batching_ = false;
+    std::map<SeriesId, std::string> pendingWrites_;
+    std::set<SeriesId> pendingDeletes_;
+    std::vector<bool> idsInFile_;
 };
 
 }  // namespace agendix

@@ -13,13 +13,17 @@
 namespace agendix {
 
 class AddressBook;
+class RepeatStore;
 
 // The page generators of the pages unit, reading the given stores (not owned).
 class ProgramPageGenerators final : public PageGenerators {
   public:
     ProgramPageGenerators(const RegionalSettings& regional, DayStore* dayStore,
-                          AddressBook* addressBook)
-        : regional_(regional), dayStore_(dayStore), addressBook_(addressBook) {}
+                          AddressBook* addressBook, const RepeatStore* repeatStore = nullptr)
+        : regional_(regional),
+          dayStore_(dayStore),
+          addressBook_(addressBook),
+          repeatStore_(repeatStore) {}
     void BuildMonthPage(int month, int year, const LineList& monthTemplate, PageSize& size,
                         LineList& output) override;
     void BuildYearPage(int year, const LineList& yearTemplate, LineList& output,
@@ -41,6 +45,7 @@ class ProgramPageGenerators final : public PageGenerators {
     const RegionalSettings& regional_;
     DayStore* dayStore_;
     AddressBook* addressBook_;
+    const RepeatStore* repeatStore_;
     std::vector<UnreadableArchive> unreadable_;
 };
 

@@ -39,7 +39,7 @@ void ProgramPageGenerators::BuildAddressPage(const LineList& addressTemplate,
 }
 
 PageSources ProgramPageGenerators::Sources() {
-    return PageSources{regional_, dayStore_, addressBook_, &unreadable_};
+    return PageSources{regional_, dayStore_, addressBook_, &unreadable_, repeatStore_};
 }
 
 std::vector<UnreadableArchive> ProgramPageGenerators::TakeUnreadableFiles() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "core/platform/FileHandle.h"
@@ -436,6 +437,78 @@ bool Archive::Impl::WriteEntry(const std::string& name, const uint8_t* data, uin
     return true;
 }
 
+void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+    CheckWritable();
+    // The last text of each name (names match without regard to the case of A to Z).
+    std::vector<std::pair<std::string, const std::string*>> writes;
+    std::map<std::string, std::size_t> slotOfName;
+    for (const auto& [name, text] : entries) {
+        const std::string bare = DropFolderPart(name);
+        if (!IsValidFilePart(bare, L::kMaxStoredName)) throw ArchiveNameError(name + kInvalidName);
+        if (text.size() > UINT32_MAX)
+            throw ArchiveIoError("Cannot write " + bare + " to the archive " + file.path +
+                                 ": an entry holds less than 4 GiB");
+        const auto [at, added] = slotOfName.try_emplace(LowerAscii(bare), writes.size());
+        if (added)
+            writes.emplace_back(bare, &text);
+        else
+            writes[at->second] = {bare, &text};
+    }
+    if (writes.empty()) return;
+    std::vector<std::pair<int64_t, DirectoryRecord>> olds;
+    for (const auto& write : writes) {
+        DirectoryRecord old;
+        const int64_t position = FindEntry(write.first, old);
+        if (position >= 0) olds.emplace_back(position, old);
+    }
+    const DateTime now = Now();
+    const int64_t original = size;
+    std::vector<std::pair<int64_t, DirectoryRecord>> written;
+    try {
+        // New entries go to the end; the old ones are only marked deleted, so the journal
+        // holds their records and the old size.
+        Transaction change(file, original);
+        for (const auto& [position, old] : olds) change.Save(position, L::kRecordSize);
+        change.Start();
+        for (auto& [position, old] : olds) {
+            MarkDeleted(old, now);
+            WriteRecord(position, old);
+        }
+        int64_t at = original;
+        for (const auto& [name, text] : writes) {
+            DirectoryRecord record = NewRecord(name, now);
+            const auto* data = reinterpret_cast<const uint8_t*>(text->data());
+            const uint64_t count = text->size();
+            uint32_t dataCheck = L::kDataSeed, storedCheck = L::kDataSeed;
+            const int64_t dataStart = at + static_cast<int64_t>(L::kRecordSize);
+            for (uint64_t done = 0; done < count;) {
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<uint64_t>(L::kDataBlock, count - done));
+                EncodeBlock(data + done, Block(), n, dataCheck, storedCheck);
+                file.WriteAt(dataStart + static_cast<int64_t>(done), Block(), n);
+                done += n;
+            }
+            Put32(record.bytes + L::kRecordDataSize, static_cast<uint32_t>(count));
+            Put32(record.bytes + L::kRecordStoredSize, static_cast<uint32_t>(count));
+            Put32(record.bytes + L::kRecordDataCheck, dataCheck);
+            Put32(record.bytes + L::kRecordStoredCheck, storedCheck);
+            WriteRecord(at, record);
+            written.emplace_back(at, record);
+            at = dataStart + static_cast<int64_t>(count);
+        }
+        change.Commit();
+        size = at;
+    } catch (...) {
+        AfterFailedChange();
+        throw;
+    }
+    for (const auto& [position, old] : olds) {
+        cache.Remove(RecordName(old));
+        ForgetAt(position);
+    }
+    for (const auto& [position, record] : written) cache.Store(record, position);
+}
+
 void Archive::Impl::DeleteEntry(const std::string& name) {
     CheckWritable();
     DirectoryRecord record;
@@ -652,6 +725,10 @@ int Archive::ReadEntryBuffer(const std::string& name, uint8_t* buffer, bool stam
 
 bool Archive::WriteEntryText(const std::string& name, const std::string& text) {
     return impl_->WriteEntry(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void Archive::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+    impl_->WriteEntries(entries);
 }
 
 bool Archive::WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/AsciiCase.h"
@@ -118,6 +119,9 @@ class Archive {
                         uint32_t* count = nullptr);
     bool WriteEntryText(const std::string& name, const std::string& text);
     bool WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count);
+    // Writes (adds or replaces) many entries (name, text) as one change: after a crash the file
+    // holds all of them or none. A name given twice keeps its last text.
+    void WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries);
 
     // destination: a file name, or "@SAME|NAME@" for the entry's own name.
     int ExtractEntry(const std::string& name, const std::string& destination, bool stamp = true);

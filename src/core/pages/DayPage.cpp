@@ -61,7 +61,10 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
         events = kUnreadableDayText;
     } else if (!eventItem.empty()) {
         const ItemPattern pattern = EventPattern(eventItem);
-        for (const EventRecord& event : store.DayEvents) {
+        int hidden = 0;
+        const std::vector<EventRecord> shown =
+            PageDayEvents(sources, EncodeDate(year, month, day), hidden);
+        for (const EventRecord& event : shown) {
             pattern.AppendTo(events, [&](int slot) -> std::string {
                 switch (slot) {
                     case kTime:
@@ -74,6 +77,20 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
                         return EscapeHtml(event.Id.view());
                     default:
                         return EscapeHtml(DescriptionText(event));
+                }
+            });
+        }
+        if (hidden > 0) {
+            pattern.AppendTo(events, [&](int slot) -> std::string {
+                switch (slot) {
+                    case kIcon:
+                        return "event.gif";
+                    case kTitle:
+                        return EscapeHtml(MoreEventsTitle(hidden));
+                    case kId:
+                        return "FF" + dayKey;
+                    default:
+                        return "";
                 }
             });
         }

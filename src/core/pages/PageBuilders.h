@@ -36,6 +36,9 @@ namespace agendix {
 
 class DayStore;
 class AddressBook;
+class RepeatStore;
+struct EventRecord;
+struct Occurrence;
 
 // ---- Calendar and text helpers -------------------------------------------------------------
 
@@ -85,6 +88,9 @@ struct PageSources {
     // left untouched: the page is built without it, shows the text below where its data would
     // be, and the file is added here when given.
     std::vector<UnreadableArchive>* unreadable = nullptr;
+    // Week and day pages: the occurrences of repeating events, shown among the day's events
+    // (none when not given).
+    const RepeatStore* repeatStore = nullptr;
 };
 
 // Where an unreadable day's events, or the unreadable address book's contacts, would be shown.
@@ -95,6 +101,20 @@ inline constexpr const char* kUnreadableAddressBookText = "Impossibile leggere l
 // the file cannot be read.
 bool LoadPageDay(const PageSources& sources, const std::string& dayKey, bool withNotesEntry);
 bool LoadPageAddressBook(const PageSources& sources);
+
+// The events a page shows for a day, after LoadPageDay: the day store's DayEvents (the notes
+// entry first, when loaded) with the occurrences of repeating events that start on the day
+// merged in by start and title, as records whose Id is the occurrence's (OccurrenceId). A day
+// shows at most 60 events: stored events always, occurrences in the room left in time order;
+// hidden receives how many occurrences did not fit (the pages add one item saying so).
+// occurrencesOfDay: the day's occurrences when the caller has them (the week page asks the
+// store once for its seven days), else the store is asked.
+std::vector<EventRecord> PageDayEvents(const PageSources& sources, DateTime day, int& hidden,
+                                       const std::vector<Occurrence>* occurrencesOfDay = nullptr);
+// The title of the item that stands for the occurrences a full day cannot show ("3 more
+// events"); the item's Id is "FF" + DayKey, whose link opens the day's page as the week page's
+// notes entry does.
+std::string MoreEventsTitle(int hidden);
 
 // "month.htm": month 1..12, year from 1990 on.
 void BuildMonthPage(int month, int year, const LineList& page, LineList& output, PageSize& size,

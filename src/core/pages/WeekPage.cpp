@@ -1,9 +1,11 @@
 // The week page: seven days with their birthdays, events and notes.
+#include <array>
 #include <optional>
 #include <stdexcept>
 
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/pages/HtmlEscape.h"
 #include "core/pages/PageBuilders.h"
 #include "core/pages/PageItems.h"
@@ -186,7 +188,7 @@ class WeekPage {
         return *itemsOfDay_[index];
     }
 
-    std::string ItemsOfDay(const WeekDay& d) const {
+    std::string ItemsOfDay(const WeekDay& d) {
         const std::string dayKey =
             PadZeros(d.day, 2) + "-" + PadZeros(d.month, 2) + "-" + Decimal(d.year);
         if (!LoadPageDay(sources_, dayKey, true)) return kUnreadableDayText;
@@ -198,8 +200,14 @@ class WeekPage {
                     items.AppendBirthday(birthdayItem_, contact);
         }
         if (!eventItem_.empty()) {
-            for (const EventRecord& event : sources_.dayStore->DayEvents) {
+            int hidden = 0;
+            const DateTime date = EncodeDate(d.year, d.month, d.day);
+            const std::vector<EventRecord> events =
+                PageDayEvents(sources_, date, hidden, OccurrencesOf(DayNumberOf(date)));
+            for (const EventRecord& event : events) {
                 std::string values[4];
+                SeriesId series = 0;
+                DayNumber original = 0;
                 if (event.IsNotesEntry()) {
                     values[0] = "Notes:";
                     values[1] = "note.gif";
@@ -209,16 +217,43 @@ class WeekPage {
                     values[0] = ShortTime(event.Start, sources_.regional);
                     values[1] = EventIcon(event);
                     values[2] = EscapeHtml(event.Title.view());
-                    values[3] = EscapeHtml(event.Id.view().substr(0, 2)) + dayKey;
+                    // An occurrence names the day its rule gives it, which a changed one may
+                    // have left.
+                    values[3] = ReadOccurrenceId(event.Id.view(), series, original)
+                                    ? EscapeHtml(event.Id.view())
+                                    : EscapeHtml(event.Id.view().substr(0, 2)) + dayKey;
                 }
+                items.AppendEvent(eventItem_, values);
+            }
+            if (hidden > 0) {
+                std::string values[4] = {"", "event.gif", EscapeHtml(MoreEventsTitle(hidden)),
+                                         "FF" + dayKey};
                 items.AppendEvent(eventItem_, values);
             }
         }
         return items.Text();
     }
 
+    // The week's occurrences of repeating events, asked once for all seven days; those of day.
+    const std::vector<Occurrence>* OccurrencesOf(DayNumber day) {
+        if (!sources_.repeatStore) return nullptr;
+        if (!weekOccurrences_) {
+            weekOccurrences_.emplace();
+            const DayNumber monday =
+                DayNumberOf(EncodeDate(days_[0].year, days_[0].month, days_[0].day));
+            for (Occurrence& o : sources_.repeatStore->OccurrencesBetween(monday, monday + 6)) {
+                const DayNumber index = DayNumberOf(o.start) - monday;
+                if (index >= 0 && index < 7) (*weekOccurrences_)[index].push_back(std::move(o));
+            }
+        }
+        const DayNumber index =
+            day - DayNumberOf(EncodeDate(days_[0].year, days_[0].month, days_[0].day));
+        return index >= 0 && index < 7 ? &(*weekOccurrences_)[index] : nullptr;
+    }
+
     int week_, year_;
     std::string eventItem_, birthdayItem_;
+    std::optional<std::array<std::vector<Occurrence>, 7>> weekOccurrences_;
     const PageSources& sources_;
     WeekDay days_[7];
     std::optional<std::string> itemsOfDay_[7];

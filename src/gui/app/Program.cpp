@@ -142,9 +142,16 @@ bool AgendixProgram::Start() {
     if (wxTheApp) wxTheApp->SetAppDisplayName("Agendix");
     SetMessageDialogProgramFolder(appDir_);
     days_ = std::make_unique<DayStore>(appDir_);
+    repeats_ = std::make_unique<RepeatStore>(appDir_);
+    try {
+        // Series that cannot be read are left out of the views and stay in the file as they are.
+        repeats_->Load();
+    } catch (const ArchiveError&) {
+        // The whole file unreadable: the views show the stored events alone.
+    }
     addressBook_ = std::make_unique<AddressBook>(appDir_);
-    generators_ =
-        std::make_unique<ProgramPageGenerators>(DefaultRegional(), days_.get(), addressBook_.get());
+    generators_ = std::make_unique<ProgramPageGenerators>(DefaultRegional(), days_.get(),
+                                                          addressBook_.get(), repeats_.get());
     settings_ = std::make_unique<Settings>(SettingsPath(appDir_));
 
     // The windows in their order: the main window, the event editor, the reminder window, the

@@ -12,6 +12,7 @@
 
 #include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/app/Defaults.h"
 #include "core/app/MainForm.h"
 #include "core/app/Startup.h"
@@ -62,6 +63,8 @@ class AgendixProgram {
     MainForm* Form() const { return form_.get(); }
     InstanceGuard* Guard() const { return guard_.get(); }
     DayStore* Days() const { return days_.get(); }
+    // The repeating events the pages show; reminders and the event editor are to use it too.
+    RepeatStore* Repeats() const { return repeats_.get(); }
     AddressBook* Contacts() const { return addressBook_.get(); }
     AgendaWindows* Agenda() const { return agenda_.get(); }
     AddressBookWindows* AddressWindows() const { return addressWindows_.get(); }
@@ -84,6 +87,7 @@ class AgendixProgram {
     std::unique_ptr<InstanceGuard> guard_;
 
     std::unique_ptr<DayStore> days_;
+    std::unique_ptr<RepeatStore> repeats_;
     std::unique_ptr<AddressBook> addressBook_;
     std::unique_ptr<ProgramPageGenerators> generators_;
     SkinnedMessageDialog dialog_;

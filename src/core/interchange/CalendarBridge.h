@@ -1,0 +1,119 @@
+#pragma once
+// Calendar items in and out of the stores, keyed by UID: a plain event is one record of its
+// start day's archive, a repeating one a series of the RepeatStore with its deleted and changed
+// occurrences. What neither holds (the UID, TZID and the lines as read, alarms beyond the
+// reminder, properties Agendix does not use, a title or description longer than the record's
+// field) is kept beside them in <program folder>/interchange/calendar.agd (InterchangeIndex) and
+// written back by Get while the stored values still say the same.
+//
+// Mapping, both ways:
+//   - start and end: local times, the record's Start and End; an all-day or multi-day event is
+//     one record on its first day (an all-day event from 00:00 of its first day to 00:00 after
+//     its last, as iCalendar counts), and is all-day again on export while both times stay 00:00;
+//   - SUMMARY: the title (cut to 40 bytes); DESCRIPTION: the description (cut to 1,000 bytes);
+//     done: X-AGENDIX-DONE or STATUS:COMPLETED;
+//   - the reminder: the first VALARM that is relative to the start, not after it and a whole
+//     number of minutes (at most 65,535) gives Notify and Advance; every other alarm is kept and
+//     written back in its place;
+//   - RRULE and EXDATE: the series' rule and deleted occurrences; RECURRENCE-ID items: its
+//     changed occurrences. A rule the RepeatStore cannot hold (FREQ=HOURLY, BYSETPOS, ...) is
+//     stored as its first occurrence and written back as read, with a note in the outcome; so are
+//     RDATEs.
+// A day holds 60 events: an event for a full day is skipped with a message saying so.
+//
+// Local references: a plain event is named by its record's Id ("0305-05-2024"), which the editor
+// keeps while the event stays on its day; moved to another day it is a new event. Events made in
+// Agendix get a UID ("agendix-" + 16 hex digits) the first time List sees them.
+//
+// Every change is written before the call returns: day archives and the repeat store first, the
+// index last, each file change atomic. Between BeginBatch and CommitBatch the day archives, the
+// repeat store and the index are written once each at the commit instead (imports of thousands
+// of events). List, Get and Remove raise ArchiveError when a file cannot be read or written.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/agenda/EventRecord.h"
+#include "core/agenda/RepeatStore.h"
+#include "core/interchange/CalendarItem.h"
+#include "core/interchange/InterchangeIndex.h"
+#include "core/interchange/PutOutcome.h"
+
+namespace agendix {
+
+class DayStore;
+
+class CalendarBridge {
+  public:
+    struct Entry {
+        std::string uid;
+        std::string fingerprint;  // changes when the local event changes
+    };
+
+    // appDir ends in "/". The stores are not owned; repeats must be loaded (RepeatStore::Load).
+    CalendarBridge(const std::string& appDir, DayStore& days, RepeatStore& repeats);
+
+    // Reads the index; called by the first operation when not called before. Returns one message
+    // per part of the index that could not be read. Raises ArchiveError.
+    std::vector<std::string> Load();
+
+    // Every event of the stores (plain and repeating), giving a UID to those that have none.
+    std::vector<Entry> List();
+    // The master first, then its changed occurrences (recurrenceId set); empty when the UID is
+    // not known or its event was deleted here.
+    std::vector<CalendarItem> Get(const std::string& uid);
+    // Adds or updates the event of these items (one UID; at most one without recurrenceId).
+    // Never throws: a file that cannot be read or written makes the outcome Skipped.
+    PutOutcome Put(const std::vector<CalendarItem>& itemsOfOneUid);
+    // Deletes the event and forgets the UID; false when the UID is not known.
+    bool Remove(const std::string& uid);
+
+    void BeginBatch();
+    // Writes what the batch changed. Raises ArchiveError (what was not written is lost).
+    void CommitBatch();
+
+  private:
+    struct Link {
+        bool series = false;
+        std::string dayKey;             // plain event: its day
+        std::string dayId;              // and its record's Id
+        SeriesId seriesId = -1;         // repeating event
+        std::vector<std::string> kept;  // kept item texts, master first; empty for local events
+    };
+    struct CachedDay {
+        std::vector<EventRecord> events;
+        int stored = 0;
+        bool dirty = false;
+    };
+
+    void EnsureLoaded();
+    void Flush();
+    void FlushUnlessBatch();
+    CachedDay& Day(const std::string& dayKey);
+    // dayKeyAndId: the DayKey, one space, the record's Id.
+    const EventRecord* FindRecord(const std::string& dayKeyAndId);
+    bool LocalExists(const Link& link);
+    std::string Fingerprint(const Link& link);
+    std::optional<Link> FindLink(const std::string& uid) const;
+    void SetLink(const std::string& uid, const Link& link);
+    std::string NewUid();
+    void RemoveLocal(const Link& link);
+    PutOutcome PutItems(const std::vector<CalendarItem>& items);
+
+    std::string appDir_;
+    DayStore& days_;
+    RepeatStore& repeats_;
+    InterchangeIndex index_;
+    bool loaded_ = false;
+    int batchDepth_ = 0;
+    std::map<std::string, CachedDay> dayCache_;
+    std::map<std::string, std::string> uidOfRef_;  // "d" + Id or "s" + series id -> UID
+};
+
+// Whole seconds of a stored date-time as a wall-clock time, and back.
+LocalDateTime LocalFromDateTime(DateTime value);
+DateTime DateTimeFromLocal(const LocalDateTime& t);
+
+}  // namespace agendix
