@@ -319,14 +319,14 @@ void BM_AddressPage10000ContactsUnsorted(benchmark::State& state) {
 BENCHMARK(BM_AddressPage10000ContactsUnsorted)->Unit(benchmark::kMillisecond);
 
 // The part of the address book page that is the store's name sort of the list.
-void BM_SortRubrica10000Sorted(benchmark::State& state) {
+void BM_SortAddressBook10000Sorted(benchmark::State& state) {
     BenchFolder folder;
     folder.book->Contacts.clear();
     for (int i = 0; i < 10000; ++i) folder.book->Contacts.push_back(BenchFolder::Contact(i));
     folder.book->SortByName();
     for (auto _ : state) folder.book->SortByName();
 }
-BENCHMARK(BM_SortRubrica10000Sorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAddressBook10000Sorted)->Unit(benchmark::kMillisecond);
 
 // Hostile templates: one line holding a placeholder (or a link) n times. The time grows with n,
 // not with its square (8,000 "$MONTH$" on a line once took 2.1 s).

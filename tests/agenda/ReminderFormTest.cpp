@@ -129,7 +129,7 @@ class ScriptedReminderView final : public ReminderView {
 class ReminderFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/agendix-popup-XXXXXX";
+        char pattern[] = "/tmp/agendix-reminder-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         appDir_ = std::string(pattern) + "/";
         fs::create_directories(appDir_ + "day");

@@ -216,7 +216,7 @@ TEST_F(AgendaWindowsTest, OpenedEventCanBeDeleted) {
     EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
 }
 
-TEST_F(AgendaWindowsTest, MemoWindowStoresTheNotesOfTheDay) {
+TEST_F(AgendaWindowsTest, NoteWindowStoresTheNotesOfTheDay) {
     bool shown = false;
     windows_->NoteWindowShown = [&](NoteEditorWindow& w) {
         shown = true;

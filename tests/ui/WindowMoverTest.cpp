@@ -171,7 +171,7 @@ TEST_F(WindowMoverTest, DragMovesAndDocksMagnetically) {
     }
 }
 
-TEST_F(WindowMoverTest, WithoutCalamitaNothingDocks) {
+TEST_F(WindowMoverTest, WithoutMagnetismNothingDocks) {
     mover.Magnetic = false;
     DragTo(kBody, 3, 3);
     EXPECT_EQ(owner.bounds.Left, 3);

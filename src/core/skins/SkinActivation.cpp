@@ -139,12 +139,12 @@ bool TestOemPackage(const std::string& appDir) {
 }
 
 bool ProvisionFolders(const std::string& appDir, StartupReporter& reporter) {
-    const std::string rubrica = appDir + "rubrica", day = appDir + "day";
+    const std::string addressBookFolder = appDir + "rubrica", day = appDir + "day";
     const std::string skins = appDir + "skins", current = appDir + "current";
     const std::string defaultPackage = skins + "/default.agx";
     const std::string currentPackage = current + "/current.agx";
 
-    if (!Exists(rubrica)) CreateFolder(rubrica);
+    if (!Exists(addressBookFolder)) CreateFolder(addressBookFolder);
     if (!Exists(day)) CreateFolder(day);
 
     if (!Exists(skins) && !Exists(current)) {

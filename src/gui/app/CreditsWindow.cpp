@@ -112,9 +112,9 @@ CreditsDialog::CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell,
         new wxTextCtrl(this, wxID_ANY, ToWx(kCreditsText), wxPoint(16, 128), wxSize(345, 84),
                        wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP | wxVSCROLL);
     creditsText->SetBackgroundColour(wxColour(234, 234, 234));
-    wxFont memoFont = creditsText->GetFont();
-    memoFont.SetPixelSize(wxSize(0, 12));
-    creditsText->SetFont(memoFont);
+    wxFont creditsFont = creditsText->GetFont();
+    creditsFont.SetPixelSize(wxSize(0, 12));
+    creditsText->SetFont(creditsFont);
     creditsText->SetInsertionPoint(0);
     creditsText->ShowPosition(0);
     creditsText->DisableFocusFromKeyboard();
