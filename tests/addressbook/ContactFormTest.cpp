@@ -157,7 +157,7 @@ ScriptedWindow::Step Fill(std::function<void(ContactFields&)> fill) {
     };
 }
 
-class ContactWindow : public AddressBookFolder {
+class ContactFormTest : public AddressBookFolder {
   protected:
     ContactForm Form(AddressBook& store) {
         return ContactForm(store, window_, dialog_, shell_, clock_, regional_);
@@ -170,7 +170,7 @@ class ContactWindow : public AddressBookFolder {
     ScriptedWindow window_;
 };
 
-TEST_F(ContactWindow, OkWithoutSurnameShowsTheMessageAndStaysOpen) {
+TEST_F(ContactFormTest, OkWithoutSurnameShowsTheMessageAndStaysOpen) {
     AddressBook store(appDir_);
     ContactForm window = Form(store);
     store.ListLoaded = true;
@@ -187,7 +187,7 @@ TEST_F(ContactWindow, OkWithoutSurnameShowsTheMessageAndStaysOpen) {
     EXPECT_EQ(dialog_.shown.size(), 1u);
 }
 
-TEST_F(ContactWindow, BirthDateFollowsTheNoticeBox) {
+TEST_F(ContactFormTest, BirthDateFollowsTheNoticeBox) {
     AddressBook store(appDir_);
     ContactForm window = Form(store);
     window.FillFields(
@@ -211,7 +211,7 @@ TEST_F(ContactWindow, BirthDateFollowsTheNoticeBox) {
     EXPECT_EQ(window.webSiteLabel, (LabelLook{false, 0}));
 }
 
-TEST_F(ContactWindow, BirthDatesUseTheNinetyYearWindow) {
+TEST_F(ContactFormTest, BirthDatesUseTheNinetyYearWindow) {
     AddressBook store(appDir_);
     ContactForm window = Form(store);
     const struct {
@@ -228,7 +228,7 @@ TEST_F(ContactWindow, BirthDatesUseTheNinetyYearWindow) {
     }
 }
 
-TEST_F(ContactWindow, BirthDateTypedLooselyIsStoredAsADayCountAndShownBack) {
+TEST_F(ContactFormTest, BirthDateTypedLooselyIsStoredAsADayCountAndShownBack) {
     AddressBook store(appDir_);
     ContactForm window = Form(store);
     window.fields.surname = "Bianchi";
@@ -253,7 +253,7 @@ TEST_F(ContactWindow, BirthDateTypedLooselyIsStoredAsADayCountAndShownBack) {
     EXPECT_EQ(window.fields.birthDate, "");
 }
 
-TEST_F(ContactWindow, LabelClicksOpenWhatTheFieldsHold) {
+TEST_F(ContactFormTest, LabelClicksOpenWhatTheFieldsHold) {
     AddressBook store(appDir_);
     ContactForm window = Form(store);
     window.OnEmailLabelClick();    // whatever the label looks like
@@ -266,7 +266,7 @@ TEST_F(ContactWindow, LabelClicksOpenWhatTheFieldsHold) {
               (std::vector<std::string>{"mailto:", "mailto:m@r.it", "http://www.r.it"}));
 }
 
-TEST_F(ContactWindow, ARefusedOkThenAGoodOneStoresTheContact) {
+TEST_F(ContactFormTest, ARefusedOkThenAGoodOneStoresTheContact) {
     AddressBook store(appDir_);
     ContactForm window = Form(store);
     store.Load();
@@ -289,7 +289,7 @@ TEST_F(ContactWindow, ARefusedOkThenAGoodOneStoresTheContact) {
     EXPECT_EQ(store.Contacts[0].BirthdayKey, "0201");
 }
 
-TEST_F(ContactWindow, NewContactIsStoredUnderTheSmallestFreeNumber) {
+TEST_F(ContactFormTest, NewContactIsStoredUnderTheSmallestFreeNumber) {
     Store({{"0", Record("A", "")},
            {"1", Record("B", "")},
            {"3", Record("D", "")},
@@ -323,7 +323,7 @@ TEST_F(ContactWindow, NewContactIsStoredUnderTheSmallestFreeNumber) {
     EXPECT_NE(Entry("4").find("01_Quinto"), std::string::npos);
 }
 
-TEST_F(ContactWindow, CancellingANewContactChangesNothing) {
+TEST_F(ContactFormTest, CancellingANewContactChangesNothing) {
     Store({{"0", Record("A", "")}});
     AddressBook store(appDir_);
     ContactForm window = Form(store);
@@ -342,7 +342,7 @@ TEST_F(ContactWindow, CancellingANewContactChangesNothing) {
     EXPECT_TRUE(store.ListLoaded);
 }
 
-TEST_F(ContactWindow, EditingWithoutChangesRewritesAndAsksForNoNewPage) {
+TEST_F(ContactFormTest, EditingWithoutChangesRewritesAndAsksForNoNewPage) {
     Contact contact;
     contact.surname = "Rossi";
     contact.birthDate = 25634;  // 7 March 1970
@@ -362,7 +362,7 @@ TEST_F(ContactWindow, EditingWithoutChangesRewritesAndAsksForNoNewPage) {
     EXPECT_TRUE(store.ListLoaded);
 }
 
-TEST_F(ContactWindow, EditingAContactUpdatesTheListInNameOrder) {
+TEST_F(ContactFormTest, EditingAContactUpdatesTheListInNameOrder) {
     Store({{"0", Record("Alfa", "")}, {"1", Record("Beta", "")}, {"2", Record("Gamma", "")}});
     AddressBook store(appDir_);
     ContactForm window = Form(store);
@@ -385,7 +385,7 @@ TEST_F(ContactWindow, EditingAContactUpdatesTheListInNameOrder) {
     EXPECT_EQ(window_.shown, 2);
 }
 
-TEST_F(ContactWindow, DeletingContacts) {
+TEST_F(ContactFormTest, DeletingContacts) {
     Store({{"0", Record("Alfa", "")}, {"1", Record("Beta", "")}, {"2", Record("Gamma", "")}});
     AddressBook store(appDir_);
     ContactForm window = Form(store);
