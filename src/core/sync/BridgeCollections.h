@@ -3,13 +3,8 @@
 // repeat store, through CalendarBridge) and the address book (through ContactBridge). A resource
 // body is what WriteCalendar / WriteContacts make of the bridge's items; a body received is read
 // with ParseCalendar / ParseContacts and put through the bridge under the UID the engine names.
-//
-// Built only where the bridges are (they come with the interchange work); until then the sync
-// runs against folders of files (FolderCollection, `agx sync --files DIR`).
-
-#if __has_include("core/interchange/CalendarBridge.h") && \
-                  __has_include("core/interchange/ContactBridge.h")
-#define AGENDIX_HAVE_BRIDGES 1
+// A file that cannot be read raises ArchiveError out of List, Get and Remove: the engine stops
+// that collection rather than take an unreadable store for an empty one.
 
 #include "core/interchange/CalendarBridge.h"
 #include "core/interchange/ContactBridge.h"
@@ -25,7 +20,7 @@ class CalendarBridgeCollection : public LocalCollection {
     std::string Get(const std::string& uid) override;
     LocalWrite Put(const std::string& uid, const std::string& body) override;
     bool Remove(const std::string& uid) override;
-    // A second event with the copy's UID and " (conflict)" after its title (and overrides).
+    // A second event with the copy's UID and " (conflict)" after its title (and overrides').
     bool KeepConflictCopy(const std::string& uid, const std::string& copyUid) override;
     // Compares the events as this program writes them, then (for what it cannot read) the texts.
     bool Matches(const std::string& uid, const std::string& body) override;
@@ -42,7 +37,8 @@ class ContactBridgeCollection : public LocalCollection {
     std::string Get(const std::string& uid) override;
     LocalWrite Put(const std::string& uid, const std::string& body) override;
     bool Remove(const std::string& uid) override;
-    // A second card with the copy's UID and " (conflict)" after its names.
+    // A second card with the copy's UID and " (conflict)" after its surname (or first name) and
+    // formatted name.
     bool KeepConflictCopy(const std::string& uid, const std::string& copyUid) override;
     bool Matches(const std::string& uid, const std::string& body) override;
 
@@ -50,6 +46,7 @@ class ContactBridgeCollection : public LocalCollection {
     ContactBridge& bridge_;
 };
 
-}  // namespace agendix
+// The outcome of a bridge's Put as the engine takes it: Skipped is a failure with its reason.
+LocalWrite ToLocalWrite(const PutOutcome& outcome);
 
-#endif
+}  // namespace agendix
