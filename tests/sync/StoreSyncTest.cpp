@@ -360,7 +360,9 @@ TEST_F(StoreSync, BothWaysThenEditsDeletionsAndConflicts) {
     EXPECT_EQ(people.at("ann@here"), "Theirs");
     EXPECT_EQ(people.size(), 2u);
     for (const auto& [uid, surname] : people) {
-        if (uid != "ann@here") EXPECT_EQ(surname, "Mine (conflict)");
+        if (uid != "ann@here") {
+            EXPECT_EQ(surname, "Mine (conflict)");
+        }
     }
     EXPECT_EQ(SyncOk(),
               "0 sent, 0 received, 0 deleted, 0 conflicts | "
@@ -554,7 +556,7 @@ TEST_F(AgxStoreSync, KilledAtManyMomentsThenFinishedWithNoLossAndNoDuplicates) {
 
     const Holdings events = LocalEvents();
     EXPECT_EQ(events, ServerEvents());
-    EXPECT_EQ(events.size(), 60u);
+    EXPECT_EQ(events.size(), 60u) << ::testing::PrintToString(events);
     for (int k = 0; k < 30; ++k) {
         EXPECT_EQ(events.at("here-" + std::to_string(k)), "Here " + std::to_string(k));
         EXPECT_EQ(events.at("there-" + std::to_string(k)), "There " + std::to_string(k));
