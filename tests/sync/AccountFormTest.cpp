@@ -55,7 +55,9 @@ TEST(AccountForm, ChecksTheFieldsBeforeSaving) {
             {"https://cloud.example.org/off/", CollectionKind::Calendar, "Off", false}};
         form.newEventsCalendar = c.newEvents;
         EXPECT_EQ(form.Check(), c.message) << c.url << " " << c.user;
-        if (*c.message) EXPECT_EQ(form.Save(), c.message);
+        if (*c.message) {
+            EXPECT_EQ(form.Save(), c.message);
+        }
     }
     // Nothing was kept by a refused form.
     EXPECT_TRUE(AccountForm(scratch.Path() + "/", passwords).Accounts().empty());

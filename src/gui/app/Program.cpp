@@ -21,6 +21,7 @@
 #include "gui/app/ProgramEditors.h"
 #include "gui/app/ProgramSync.h"
 #include "gui/app/Trace.h"
+#include "gui/sync/AccountDialog.h"
 
 namespace agendix {
 namespace {
@@ -168,6 +169,7 @@ bool AgendixProgram::Start() {
     window_->OnQuit = options_.quit ? options_.quit : [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
+    window_->OnAccountSettings = [this] { ShowAccountSettings(); };
     agenda_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_, window_);
     reminders_ = std::make_unique<ReminderWindow>(
         appDir_, *days_, window_, [this](const AlertTarget& target) {
@@ -246,6 +248,10 @@ bool AgendixProgram::Start() {
     };
     sync_->Start();
     return true;
+}
+
+void AgendixProgram::ShowAccountSettings() {
+    if (ShowAccountDialog(window_, appDir_) && sync_) sync_->SyncNow();
 }
 
 void AgendixProgram::SyncFinished(const std::string& status, bool changedHere) {

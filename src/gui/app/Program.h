@@ -79,6 +79,8 @@ class AgendixProgram {
     void PollInstanceSocket();
     void FollowTraceLinks(const std::string& loadedUrl);
     void SyncFinished(const std::string& status, bool changedHere);
+    // The sync account window (from the tray menu and the skin manager).
+    void ShowAccountSettings();
     // The views read the stores again (after a sync brought changes).
     void ReloadViews();
 
