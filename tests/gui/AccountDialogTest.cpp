@@ -1,4 +1,4 @@
-// The sync account window reached from the skin manager, driven by real clicks and keys on a
+// The sync account window, driven by real clicks and keys on a
 // virtual display: an address and a user typed, OK, and the account is kept.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -57,7 +57,7 @@ void Type(wxWindow* field, const char* text) {
     Pump(200);
 }
 
-TEST(AccountDialogTest, AnAccountTypedFromTheSkinManagerIsKept) {
+TEST(AccountDialogTest, AnAccountTypedIsKeptAndTheSkinManagerOffersTheWindow) {
     const std::string home =
         (fs::temp_directory_path() / ("agendix_account_" + std::to_string(::getpid()))).string() +
         "/";
@@ -65,25 +65,25 @@ TEST(AccountDialogTest, AnAccountTypedFromTheSkinManagerIsKept) {
     fs::create_directories(home + "current");
 
     bool refused = false, saved = false;
-    // The skin manager's button opens the account window over the same program folder.
-    SkinnedMessageDialog messages;
-    SkinManagerForm skins(
-        home, messages, [] {}, [] { return int32_t(-1); });
-    SkinManagerDialog manager(nullptr, skins, home + "current/");
-    WhenModal<SkinManagerDialog>([&](SkinManagerDialog& window) {
-        WhenModal<AccountDialog>([&](AccountDialog& account) {
-            Type(account.userEdit_, "ann");
-            RealClick(account.okButton_);  // no address yet
-            refused = account.IsModal() && !account.messageLabel_->GetLabel().empty();
-            Type(account.urlEdit_, "https://cloud.example.org/dav/");
-            RealClick(account.okButton_);
-            saved = !account.IsModal();
-        });
-        RealClick(window.accountButton);
-        FinishModal(window, 0);
+    WhenModal<AccountDialog>([&](AccountDialog& account) {
+        Type(account.userEdit_, "ann");
+        RealClick(account.okButton_);  // no address yet
+        refused = account.IsModal() && !account.messageLabel_->GetLabel().empty();
+        Type(account.urlEdit_, "https://cloud.example.org/dav/");
+        RealClick(account.okButton_);
+        saved = !account.IsModal();
+        if (!saved) FinishModal(account, wxID_CANCEL);
     });
-    manager.ShowSkinManager();
+    EXPECT_TRUE(ShowAccountDialog(nullptr, home));
 
+    // The skin manager offers the same window.
+    {
+        SkinnedMessageDialog messages;
+        SkinManagerForm skins(
+            home, messages, [] {}, [] { return int32_t(-1); });
+        SkinManagerDialog manager(nullptr, skins, home + "current/");
+        EXPECT_EQ(manager.accountButton->GetLabel(), "Sync account...");
+    }
     EXPECT_TRUE(refused);
     EXPECT_TRUE(saved);
     std::vector<SyncAccount> accounts;

@@ -57,7 +57,7 @@ StatusNotifierTray::StatusNotifierTray(std::function<void()> open, std::function
     closeItem_ = gtk_menu_item_new_with_label("Chiudi");
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), openItem_);
     if (account_) {
-        accountItem_ = gtk_menu_item_new_with_label(Tr("Sync account...").c_str());
+        accountItem_ = gtk_menu_item_new_with_label(Tr("Sync account..."));
         gtk_menu_shell_append(GTK_MENU_SHELL(menu_), accountItem_);
         g_signal_connect(accountItem_, "activate", G_CALLBACK(&StatusNotifierTray::Picked), this);
     }
