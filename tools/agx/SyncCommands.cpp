@@ -8,7 +8,10 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "core/archive/Archive.h"
+#include "core/interchange/Interchange.h"
 #include "core/platform/AppDir.h"
+#include "core/sync/BridgeCollections.h"
 #include "core/sync/FolderCollection.h"
 #include "core/sync/SyncAccounts.h"
 #include "core/sync/SyncState.h"
@@ -234,16 +237,24 @@ int RunSync(const Args& arguments) {
     if (!TakeOptions(args, home, {{"--files", &files}}) || !args.empty())
         return Fail(2, kSyncUsage);
     home = HomeFolder(home);
-    if (files.empty())
-        return Fail(2,
-                    "sync: this build cannot sync the organiser's own data yet; name a folder of "
-                    "files with --files DIR");
-    if (files.back() != '/') files += '/';
-    FolderCollection calendar(files + "calendar", CollectionKind::Calendar);
-    FolderCollection contacts(files + "contacts", CollectionKind::AddressBook);
     PasswordStore passwords(home);
-    const std::vector<AccountSyncReport> reports =
-        SyncAllAccounts(home, {&calendar, &contacts}, passwords);
+    std::vector<AccountSyncReport> reports;
+    if (files.empty()) {
+        // The organiser's own stores, as the program keeps them in that folder.
+        try {
+            Interchange stores(home);
+            CalendarBridgeCollection calendar(stores.Calendar());
+            ContactBridgeCollection contacts(stores.Contacts());
+            reports = SyncAllAccounts(home, {&calendar, &contacts}, passwords);
+        } catch (const ArchiveError& error) {
+            return Fail(1, std::string("sync: ") + error.what());
+        }
+    } else {
+        if (files.back() != '/') files += '/';
+        FolderCollection calendar(files + "calendar", CollectionKind::Calendar);
+        FolderCollection contacts(files + "contacts", CollectionKind::AddressBook);
+        reports = SyncAllAccounts(home, {&calendar, &contacts}, passwords);
+    }
     int status = 0;
     if (reports.empty()) std::printf("No account to sync (add one with agx account add)\n");
     for (const AccountSyncReport& account : reports) {

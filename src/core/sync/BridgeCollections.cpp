@@ -1,9 +1,6 @@
 #include "core/sync/BridgeCollections.h"
 
-#ifdef AGENDIX_HAVE_BRIDGES
-
-#include <optional>
-#include <type_traits>
+#include <cstdio>
 
 #include "core/interchange/ICalendar.h"
 #include "core/interchange/VCard.h"
@@ -14,53 +11,59 @@ namespace {
 
 const std::string kConflictMark = " (conflict)";
 
-// The bridges' put outcome as the engine takes it: a flag (ok, or the outcome itself as a
-// truth value) and a message when there is one; anything else counts as done.
-template <class Outcome>
-LocalWrite ToLocalWrite(const Outcome& outcome) {
-    LocalWrite write;
-    if constexpr (requires { static_cast<bool>(outcome.ok); })
-        write.ok = static_cast<bool>(outcome.ok);
-    else if constexpr (requires { outcome.Ok(); })
-        write.ok = outcome.Ok();
-    else if constexpr (std::is_constructible_v<bool, Outcome>)
-        write.ok = static_cast<bool>(outcome);
-    if constexpr (requires { std::string(outcome.message); })
-        write.message = outcome.message;
-    else if constexpr (requires { std::string(outcome.error); })
-        write.message = outcome.error;
-    if (!write.ok && write.message.empty()) write.message = "the local data refused it";
-    return write;
-}
-
-// A contact bridge's Get as a list of cards (it may give a list or at most one card).
-template <class Got>
-std::vector<ContactCard> CardsOf(Got&& got) {
-    if constexpr (std::is_same_v<std::decay_t<Got>, std::vector<ContactCard>>) {
-        return std::forward<Got>(got);
-    } else if constexpr (std::is_same_v<std::decay_t<Got>, std::optional<ContactCard>>) {
-        if (!got) return {};
-        return {*got};
-    } else {
-        return {got};
-    }
-}
-
-template <class Bridge>
-auto PutCards(Bridge& bridge, const std::vector<ContactCard>& cards) {
-    if constexpr (requires { bridge.Put(cards); })
-        return bridge.Put(cards);
-    else
-        return bridge.Put(cards.front());
-}
-
 std::string Joined(const std::vector<std::string>& sentences) {
     std::string text;
     for (const std::string& s : sentences) text += (text.empty() ? "" : "; ") + s;
     return text;
 }
 
+const std::string kOwnUidPrefix = "agendix-";
+
+std::string TimeKey(const LocalDateTime& t) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return text;
+}
+
+// What a day or series record keeps of an event: its title (cut as the record cuts it) and times.
+std::string EventKey(const CalendarItem& item) {
+    return item.title.substr(0, 40) + "\n" + TimeKey(item.start) + "\n" + TimeKey(item.end);
+}
+
+std::string ContactKey(const ContactCard& card) {
+    std::string family = card.familyName;
+    if (family.empty()) family = card.formattedName.empty() ? card.givenName : card.formattedName;
+    return family + "\n" + card.givenName;
+}
+
 }  // namespace
+
+void OrphanFinder::Build(const std::vector<std::pair<std::string, std::string>>& uidAndKey) {
+    built_ = true;
+    for (const auto& [uid, key] : uidAndKey) uidsByKey_.emplace(key, uid);
+}
+
+std::string OrphanFinder::Take(const std::string& key) {
+    const auto found = uidsByKey_.find(key);
+    if (found == uidsByKey_.end()) return {};
+    std::string uid = found->second;
+    uidsByKey_.erase(found);
+    return uid;
+}
+
+void OrphanFinder::Forget(const std::string& uid) {
+    std::erase_if(uidsByKey_, [&](const auto& entry) { return entry.second == uid; });
+}
+
+LocalWrite ToLocalWrite(const PutOutcome& outcome) {
+    LocalWrite write;
+    if (outcome.status == PutStatus::Skipped) {
+        write.ok = false;
+        write.message = outcome.message.empty() ? "the local data refused it" : outcome.message;
+    }
+    return write;
+}
 
 std::vector<LocalEntry> CalendarBridgeCollection::List() {
     std::vector<LocalEntry> entries;
@@ -80,11 +83,29 @@ LocalWrite CalendarBridgeCollection::Put(const std::string& uid, const std::stri
                            (parsed.problems.empty() ? "" : ": " + Joined(parsed.problems))};
     // The record keeps the key the sync knows it by, whatever the body said.
     for (CalendarItem& item : parsed.items) item.uid = uid;
+    if (bridge_.Get(uid).empty()) {
+        if (!orphans_.Built()) {
+            std::vector<std::pair<std::string, std::string>> keys;
+            for (const auto& entry : bridge_.List())
+                if (entry.uid.starts_with(kOwnUidPrefix)) {
+                    const std::vector<CalendarItem> items = bridge_.Get(entry.uid);
+                    if (!items.empty()) keys.emplace_back(entry.uid, EventKey(items[0]));
+                }
+            orphans_.Build(keys);
+        }
+        const CalendarItem* master = &parsed.items[0];
+        for (const CalendarItem& item : parsed.items)
+            if (!item.recurrenceId) master = &item;
+        const std::string orphan = orphans_.Take(EventKey(*master));
+        if (!orphan.empty() && orphan != uid) bridge_.Remove(orphan);
+    }
     return ToLocalWrite(bridge_.Put(parsed.items));
 }
 
 bool CalendarBridgeCollection::Remove(const std::string& uid) {
-    return bridge_.Remove(uid);
+    orphans_.Forget(uid);
+    bridge_.Remove(uid);
+    return bridge_.Get(uid).empty();
 }
 
 bool CalendarBridgeCollection::KeepConflictCopy(const std::string& uid,
@@ -113,8 +134,8 @@ std::vector<LocalEntry> ContactBridgeCollection::List() {
 }
 
 std::string ContactBridgeCollection::Get(const std::string& uid) {
-    const std::vector<ContactCard> cards = CardsOf(bridge_.Get(uid));
-    return cards.empty() ? std::string() : WriteContacts(cards);
+    const std::optional<ContactCard> card = bridge_.Get(uid);
+    return card ? WriteContacts({*card}) : std::string();
 }
 
 LocalWrite ContactBridgeCollection::Put(const std::string& uid, const std::string& body) {
@@ -122,40 +143,50 @@ LocalWrite ContactBridgeCollection::Put(const std::string& uid, const std::strin
     if (parsed.cards.empty())
         return {false, "no contact could be read from it" +
                            (parsed.problems.empty() ? "" : ": " + Joined(parsed.problems))};
-    parsed.cards.resize(1);  // one card per resource
-    parsed.cards[0].uid = uid;
-    return ToLocalWrite(PutCards(bridge_, parsed.cards));
+    ContactCard card = parsed.cards.front();  // one card per resource
+    card.uid = uid;
+    if (!bridge_.Get(uid)) {
+        if (!orphans_.Built()) {
+            std::vector<std::pair<std::string, std::string>> keys;
+            for (const auto& entry : bridge_.List())
+                if (entry.uid.starts_with(kOwnUidPrefix))
+                    if (const std::optional<ContactCard> mine = bridge_.Get(entry.uid))
+                        keys.emplace_back(entry.uid, ContactKey(*mine));
+            orphans_.Build(keys);
+        }
+        const std::string orphan = orphans_.Take(ContactKey(card));
+        if (!orphan.empty() && orphan != uid) bridge_.Remove(orphan);
+    }
+    return ToLocalWrite(bridge_.Put(card));
 }
 
 bool ContactBridgeCollection::Remove(const std::string& uid) {
-    return bridge_.Remove(uid);
+    orphans_.Forget(uid);
+    bridge_.Remove(uid);
+    return !bridge_.Get(uid).has_value();
 }
 
 bool ContactBridgeCollection::KeepConflictCopy(const std::string& uid, const std::string& copyUid) {
-    std::vector<ContactCard> cards = CardsOf(bridge_.Get(uid));
-    if (cards.empty()) return false;
-    cards.resize(1);
-    ContactCard& card = cards[0];
-    card.uid = copyUid;
-    // The address book lists people by name: the mark goes where it shows.
-    if (!card.formattedName.empty()) card.formattedName += kConflictMark;
-    if (!card.familyName.empty())
-        card.familyName += kConflictMark;
+    std::optional<ContactCard> card = bridge_.Get(uid);
+    if (!card) return false;
+    card->uid = copyUid;
+    // The address book lists people by surname, then first name: the mark goes where it shows.
+    if (!card->formattedName.empty()) card->formattedName += kConflictMark;
+    if (!card->familyName.empty())
+        card->familyName += kConflictMark;
     else
-        card.givenName += kConflictMark;
-    return ToLocalWrite(PutCards(bridge_, cards)).ok;
+        card->givenName += kConflictMark;
+    return ToLocalWrite(bridge_.Put(*card)).ok;
 }
 
 bool ContactBridgeCollection::Matches(const std::string& uid, const std::string& body) {
-    const std::vector<ContactCard> mine = CardsOf(bridge_.Get(uid));
+    const std::optional<ContactCard> mine = bridge_.Get(uid);
     ContactParse theirs = ParseContacts(body);
-    if (!mine.empty() && theirs.cards.size() == 1) {
+    if (mine && theirs.cards.size() == 1) {
         theirs.cards[0].uid = uid;
-        if (WriteContacts(mine) == WriteContacts(theirs.cards)) return true;
+        if (WriteContacts({*mine}) == WriteContacts(theirs.cards)) return true;
     }
     return LocalCollection::Matches(uid, body);
 }
 
 }  // namespace agendix
-
-#endif

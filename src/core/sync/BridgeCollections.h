@@ -3,19 +3,36 @@
 // repeat store, through CalendarBridge) and the address book (through ContactBridge). A resource
 // body is what WriteCalendar / WriteContacts make of the bridge's items; a body received is read
 // with ParseCalendar / ParseContacts and put through the bridge under the UID the engine names.
-//
-// Built only where the bridges are (they come with the interchange work); until then the sync
-// runs against folders of files (FolderCollection, `agx sync --files DIR`).
+// A file that cannot be read raises ArchiveError out of List, Get and Remove: the engine stops
+// that collection rather than take an unreadable store for an empty one.
 
-#if __has_include("core/interchange/CalendarBridge.h") && \
-                  __has_include("core/interchange/ContactBridge.h")
-#define AGENDIX_HAVE_BRIDGES 1
+#include <map>
+#include <utility>
 
 #include "core/interchange/CalendarBridge.h"
 #include "core/interchange/ContactBridge.h"
 #include "core/sync/SyncEngine.h"
 
 namespace agendix {
+
+// A store writes its record before the index that names it by UID: a run killed between the two
+// leaves the record there under a UID of its own ("agendix-..."), and the item, not yet recorded
+// in the sync state, comes from the server again. Before such an arrival is stored, a record of
+// that kind showing the same (title and times, or names) is taken for the one the killed run
+// wrote and replaced, so that it does not become a second copy.
+class OrphanFinder {
+  public:
+    // key: what the record shows; built once per run from every local record with such a UID.
+    void Build(const std::vector<std::pair<std::string, std::string>>& uidAndKey);
+    bool Built() const { return built_; }
+    // The UID of a record showing key, forgotten once given.
+    std::string Take(const std::string& key);
+    void Forget(const std::string& uid);
+
+  private:
+    bool built_ = false;
+    std::multimap<std::string, std::string> uidsByKey_;
+};
 
 class CalendarBridgeCollection : public LocalCollection {
   public:
@@ -25,13 +42,14 @@ class CalendarBridgeCollection : public LocalCollection {
     std::string Get(const std::string& uid) override;
     LocalWrite Put(const std::string& uid, const std::string& body) override;
     bool Remove(const std::string& uid) override;
-    // A second event with the copy's UID and " (conflict)" after its title (and overrides).
+    // A second event with the copy's UID and " (conflict)" after its title (and overrides').
     bool KeepConflictCopy(const std::string& uid, const std::string& copyUid) override;
     // Compares the events as this program writes them, then (for what it cannot read) the texts.
     bool Matches(const std::string& uid, const std::string& body) override;
 
   private:
     CalendarBridge& bridge_;
+    OrphanFinder orphans_;
 };
 
 class ContactBridgeCollection : public LocalCollection {
@@ -42,14 +60,17 @@ class ContactBridgeCollection : public LocalCollection {
     std::string Get(const std::string& uid) override;
     LocalWrite Put(const std::string& uid, const std::string& body) override;
     bool Remove(const std::string& uid) override;
-    // A second card with the copy's UID and " (conflict)" after its names.
+    // A second card with the copy's UID and " (conflict)" after its surname (or first name) and
+    // formatted name.
     bool KeepConflictCopy(const std::string& uid, const std::string& copyUid) override;
     bool Matches(const std::string& uid, const std::string& body) override;
 
   private:
     ContactBridge& bridge_;
+    OrphanFinder orphans_;
 };
 
-}  // namespace agendix
+// The outcome of a bridge's Put as the engine takes it: Skipped is a failure with its reason.
+LocalWrite ToLocalWrite(const PutOutcome& outcome);
 
-#endif
+}  // namespace agendix

@@ -199,6 +199,7 @@ HttpResult DavClient::Request(const std::string& method, const std::string& url,
     request.url = url;
     request.headers = std::move(headers);
     request.body = body;
+    ++requestsSent_;
     return http_.Send(request);
 }
 

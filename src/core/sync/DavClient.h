@@ -139,6 +139,9 @@ class DavClient {
                                     CollectionKind kind);
     static std::string ContentTypeOf(CollectionKind kind);
 
+    // Requests sent so far (the benchmarks count what a sync costs).
+    int RequestsSent() const { return requestsSent_; }
+
   private:
     HttpResult Request(const std::string& method, const std::string& url, HttpHeaders headers,
                        const std::string& body);
@@ -151,6 +154,7 @@ class DavClient {
                                const std::string& body, const HttpHeaders& precondition);
     DavAccount account_;
     HttpClient http_;
+    int requestsSent_ = 0;
 };
 
 }  // namespace agendix

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core/archive/Archive.h"
 #include "core/sync/WebDav.h"
 
 namespace agendix {
@@ -623,6 +624,9 @@ std::vector<CollectionReport> SyncEngine::Run(const std::vector<SyncTarget>& tar
             // report.error says why
         } catch (const StopRequested&) {
             report.error = "The sync was stopped before the end; the next one finishes it";
+        } catch (const ArchiveError& error) {
+            // A local file that cannot be read: nothing is taken for deleted, the next run retries.
+            report.error = std::string("The local data could not be read: ") + error.what();
         }
         reports.push_back(std::move(report));
     }

@@ -83,6 +83,11 @@ void SkinnedFrame::SetStatusText(const std::string& text) {
     view_.RequestPaint();
 }
 
+void SkinnedFrame::SetSyncStatus(const std::string& text) {
+    syncStatus_ = text;
+    view_.RequestPaint();
+}
+
 void SkinnedFrame::StatusFontChanged() {
     DrawStatusBar(true, true);
 }
@@ -247,7 +252,8 @@ void SkinnedFrame::DrawStatusBar(bool show, bool onlyOnNewMinute) {
     canvas.DrawBitmap(SkinBitmap::LowerLeft, 0, h - ll.Height);
     canvas.DrawBitmap(SkinBitmap::LowerRight, w - lr.Width, h - lr.Height);
 
-    const std::string text = StatusBarText(statusText_, now, regional());
+    std::string text = StatusBarText(statusText_, now, regional());
+    if (!syncStatus_.empty()) text += (text.empty() ? "" : "   ") + syncStatus_;
     if (!text.empty()) {
         const Point at = StatusTextPosition(client, ll, canvas.TextExtent(FrameFont::Status, "O"));
         canvas.DrawText(FrameFont::Status, statusColour_, text, at.X, at.Y, {0, 0, w, h});

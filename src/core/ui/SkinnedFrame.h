@@ -129,6 +129,9 @@ class SkinnedFrame {
     void SetCaptioncolorB(Rgb colour) { captioncolorB_ = colour; }
     const std::string& StatusText() const { return statusText_; }
     void SetStatusText(const std::string& text);
+    // A short line shown after the status text (the last sync), "" for none.
+    const std::string& SyncStatus() const { return syncStatus_; }
+    void SetSyncStatus(const std::string& text);
     // The window changed the status font: redraw the status bar if the minute changed.
     void StatusFontChanged();
     Rgb StatusColour() const { return statusColour_; }
@@ -195,6 +198,7 @@ class SkinnedFrame {
     Rgb statusColour_ = FrameColours{}.Status;
     Rgb messageColour_ = FrameColours{}.Message;
     std::string statusText_;
+    std::string syncStatus_;
     std::string skinFolder_;
     bool blink_ = false;
     bool animated_ = false;

@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 
 #include "core/app/PageController.h"
+#include "core/text/Translate.h"
 #include "gui/app/ProgramIcon.h"
 #include "gui/app/Trace.h"
 #include "gui/app/WebKitNavigation.h"
@@ -17,7 +18,7 @@
 namespace agendix {
 namespace {
 
-enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand };
+enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand, kAccountCommand };
 
 constexpr const char* kNoBrowserMessage =
     "Impossibile avviare il browser interno (WebKitGTK): Agendix non può mostrare le pagine.";
@@ -42,11 +43,18 @@ TrayIcon::TrayIcon(MainWindow& window) : window_(window) {
         wxEVT_MENU, [this](wxCommandEvent&) { window_.OnTrayOpen(); }, kOpenCommand);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { window_.OnTrayClose(); }, kCloseCommand);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (window_.OnAccountSettings) window_.OnAccountSettings();
+        },
+        kAccountCommand);
 }
 
 wxMenu* TrayIcon::CreatePopupMenu() {
     auto* menu = new wxMenu;
     menu->Append(kOpenCommand, "Apri");
+    if (window_.OnAccountSettings) menu->Append(kAccountCommand, ToWx(Tr("Sync account...")));
     menu->AppendSeparator();
     menu->Append(kCloseCommand, "Chiudi");
     return menu;
@@ -271,7 +279,10 @@ void MainWindow::WindowSideImpl::SetTrayIcon(bool show) {
     if (window_.useStatusNotifier_) {
         if (show && !window_.statusNotifier_)
             window_.statusNotifier_ = std::make_unique<StatusNotifierTray>(
-                [this] { window_.OnTrayOpen(); }, [this] { window_.OnTrayClose(); });
+                [this] { window_.OnTrayOpen(); }, [this] { window_.OnTrayClose(); },
+                [this] {
+                    if (window_.OnAccountSettings) window_.OnAccountSettings();
+                });
         else if (!show)
             window_.statusNotifier_.reset();
         return;

@@ -50,6 +50,8 @@ class MainWindow final : public SkinnedFrameWindow {
 
     // Called when the program is to end (the form's close, "Chiudi"); leaves the event loop.
     std::function<void()> OnQuit;
+    // The tray menu's "Sync account..." (no item while unset at the tray's creation).
+    std::function<void()> OnAccountSettings;
     // Called whenever the browser finished loading a page, with the page's url.
     std::function<void(const std::string& url)> OnPageLoaded;
 

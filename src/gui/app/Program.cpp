@@ -19,7 +19,9 @@
 #include "gui/app/DesktopNotifications.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ProgramEditors.h"
+#include "gui/app/ProgramSync.h"
 #include "gui/app/Trace.h"
+#include "gui/sync/AccountDialog.h"
 
 namespace agendix {
 namespace {
@@ -96,6 +98,8 @@ class InstanceSocketWatch final : public wxEventLoopSourceHandler {
 AgendixProgram::AgendixProgram(ProgramOptions options) : options_(std::move(options)) {}
 
 AgendixProgram::~AgendixProgram() {
+    // The sync thread ends before the stores and windows it reports to.
+    sync_.reset();
     traceTimer_.Stop();
     instanceWatch_.reset();
     if (modalHook_) modalHook_->Unregister();
@@ -165,6 +169,7 @@ bool AgendixProgram::Start() {
     window_->OnQuit = options_.quit ? options_.quit : [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
+    window_->OnAccountSettings = [this] { ShowAccountSettings(); };
     agenda_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_, window_);
     reminders_ = std::make_unique<ReminderWindow>(
         appDir_, *days_, window_, [this](const AlertTarget& target) {
@@ -184,7 +189,9 @@ bool AgendixProgram::Start() {
     addressWindows_ = std::make_unique<AddressBookWindows>(
         appDir_, *addressBook_, *skinSetup_, startup_->Templates(), dialog_, shell_, window_);
     credits_ = std::make_unique<CreditsWindow>(appDir_, shell_);
-    editors_ = std::make_unique<ProgramEditors>(*agenda_, *addressWindows_, *credits_);
+    auto editors = std::make_unique<ProgramEditors>(*agenda_, *addressWindows_, *credits_);
+    programEditors_ = editors.get();
+    editors_ = std::move(editors);
 
     MainFormParts parts{appDir_,
                         options_.arguments,
@@ -229,7 +236,49 @@ bool AgendixProgram::Start() {
     if (guard_->IsListening())
         instanceWatch_ = std::make_unique<InstanceSocketWatch>(guard_->EventFd(),
                                                                [this] { PollInstanceSocket(); });
+
+    sync_ = std::make_unique<ProgramSync>(
+        appDir_,
+        [this](const std::string& status, bool changedHere) { SyncFinished(status, changedHere); });
+    programEditors_->LocalChanged = [this] {
+        if (sync_) sync_->LocalChanged();
+    };
+    programEditors_->EditorsClosed = [this] {
+        if (reloadPending_) ReloadViews();
+    };
+    sync_->Start();
     return true;
+}
+
+void AgendixProgram::ShowAccountSettings() {
+    if (ShowAccountDialog(window_, appDir_) && sync_) sync_->SyncNow();
+}
+
+void AgendixProgram::SyncFinished(const std::string& status, bool changedHere) {
+    if (window_) window_->Frame().SetSyncStatus(status);
+    if (!changedHere) return;
+    if (programEditors_ && programEditors_->EditorOpen())
+        reloadPending_ = true;
+    else
+        ReloadViews();
+}
+
+void AgendixProgram::ReloadViews() {
+    reloadPending_ = false;
+    if (addressBook_) addressBook_->ListLoaded = false;
+    try {
+        if (repeats_) repeats_->Load();
+    } catch (const ArchiveError&) {
+        // The whole file unreadable: the views show the stored events alone.
+    }
+    if (reminders_) reminders_->RefreshAlerts();
+    if (!form_) return;
+    try {
+        PageSize size;
+        form_->Pages().ShowLastPage(size);
+    } catch (const std::exception&) {
+        // The page stays as it was; the next view shows the changes.
+    }
 }
 
 void AgendixProgram::ReturnedFromOwnWindow() {

@@ -32,6 +32,8 @@ class CreditsWindow;
 class ReminderWindow;
 class InstanceSocketWatch;
 class DesktopNotifications;
+class ProgramEditors;
+class ProgramSync;
 
 struct ProgramOptions {
     std::string argv0;                   // the program's path as started
@@ -76,6 +78,11 @@ class AgendixProgram {
     void ReturnedFromOwnWindow();
     void PollInstanceSocket();
     void FollowTraceLinks(const std::string& loadedUrl);
+    void SyncFinished(const std::string& status, bool changedHere);
+    // The sync account window (from the tray menu and the skin manager).
+    void ShowAccountSettings();
+    // The views read the stores again (after a sync brought changes).
+    void ReloadViews();
 
     ProgramOptions options_;
     std::string appDir_;
@@ -104,6 +111,9 @@ class AgendixProgram {
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<ReturnToMainHook> modalHook_;
     std::unique_ptr<InstanceSocketWatch> instanceWatch_;
+    std::unique_ptr<ProgramSync> sync_;
+    ProgramEditors* programEditors_ = nullptr;  // editors_, as the program made it
+    bool reloadPending_ = false;                // a sync brought changes while an editor was open
 
     std::vector<std::string> traceLinks_;  // AGENDIX_TRACE_LINKS, followed one per loaded page
     size_t nextTraceLink_ = 0;

@@ -1,5 +1,7 @@
 #include "gui/app/StatusNotifierTray.h"
 
+#include "core/text/Translate.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,8 +42,9 @@ std::string TrayIconThemeFolder() {
     return folder.string();
 }
 
-StatusNotifierTray::StatusNotifierTray(std::function<void()> open, std::function<void()> close)
-    : open_(std::move(open)), close_(std::move(close)) {
+StatusNotifierTray::StatusNotifierTray(std::function<void()> open, std::function<void()> close,
+                                       std::function<void()> account)
+    : open_(std::move(open)), close_(std::move(close)), account_(std::move(account)) {
     const std::string themeFolder = TrayIconThemeFolder();
     indicator_ = app_indicator_new_with_path(kIndicatorId, kIconName,
                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
@@ -53,6 +56,11 @@ StatusNotifierTray::StatusNotifierTray(std::function<void()> open, std::function
     openItem_ = gtk_menu_item_new_with_label("Apri");
     closeItem_ = gtk_menu_item_new_with_label("Chiudi");
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), openItem_);
+    if (account_) {
+        accountItem_ = gtk_menu_item_new_with_label(Tr("Sync account..."));
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu_), accountItem_);
+        g_signal_connect(accountItem_, "activate", G_CALLBACK(&StatusNotifierTray::Picked), this);
+    }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), gtk_separator_menu_item_new());
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), closeItem_);
     g_signal_connect(openItem_, "activate", G_CALLBACK(&StatusNotifierTray::Picked), this);
@@ -66,6 +74,7 @@ StatusNotifierTray::StatusNotifierTray(std::function<void()> open, std::function
 StatusNotifierTray::~StatusNotifierTray() {
     g_signal_handlers_disconnect_by_data(openItem_, this);
     g_signal_handlers_disconnect_by_data(closeItem_, this);
+    if (accountItem_) g_signal_handlers_disconnect_by_data(accountItem_, this);
     // Passive first, so that the panel drops the icon at once rather than when the bus notices.
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(indicator_);
@@ -77,6 +86,7 @@ void StatusNotifierTray::Picked(GtkWidget* item, void* data) {
     auto* tray = static_cast<StatusNotifierTray*>(data);
     if (item == tray->openItem_ && tray->open_) tray->open_();
     if (item == tray->closeItem_ && tray->close_) tray->close_();
+    if (item != nullptr && item == tray->accountItem_ && tray->account_) tray->account_();
 }
 
 }  // namespace agendix

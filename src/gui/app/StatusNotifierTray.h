@@ -13,8 +13,10 @@ namespace agendix {
 
 class StatusNotifierTray {
   public:
-    // open and close run on the toolkit's thread when the menu items are picked.
-    StatusNotifierTray(std::function<void()> open, std::function<void()> close);
+    // open, close and account run on the toolkit's thread when the menu items are picked;
+    // without account the menu has no item for the sync account.
+    StatusNotifierTray(std::function<void()> open, std::function<void()> close,
+                       std::function<void()> account = {});
     ~StatusNotifierTray();
     StatusNotifierTray(const StatusNotifierTray&) = delete;
     StatusNotifierTray& operator=(const StatusNotifierTray&) = delete;
@@ -24,10 +26,12 @@ class StatusNotifierTray {
 
     std::function<void()> open_;
     std::function<void()> close_;
+    std::function<void()> account_;
     AppIndicator* indicator_ = nullptr;
     GtkWidget* menu_ = nullptr;
     GtkWidget* openItem_ = nullptr;
     GtkWidget* closeItem_ = nullptr;
+    GtkWidget* accountItem_ = nullptr;
 };
 
 // The folder that holds the icon for the panel (the program's icon written as SVG under the

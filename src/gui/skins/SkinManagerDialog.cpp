@@ -4,6 +4,8 @@
 #include <wx/filedlg.h>
 #include <wx/stdpaths.h>
 
+#include "core/text/Translate.h"
+#include "gui/sync/AccountDialog.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
 
@@ -61,6 +63,9 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
     removeButton =
         new wxButton(this, wxID_ANY, "Remove Skin",
                      wxPoint(SkinManagerForm::kClientWidth - 130, buttonsTop), wxSize(120, 26));
+    accountButton = new wxButton(this, wxID_ANY, ToWx(Tr("Sync account...")),
+                                 wxPoint(140, buttonsTop), wxSize(120, 26));
+    skinFolder_ = skinFolder;
 
     skinList->Bind(wxEVT_LIST_COL_CLICK,
                    [this](wxListEvent& event) { form_.OnColumnClick(event.GetColumn()); });
@@ -77,6 +82,12 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
     addButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnAddSkin(); });
     setDefaultButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnSetDefault(); });
     removeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnRemoveSkin(); });
+    accountButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        // The skin folder is the program folder's "current/".
+        std::string appDir = skinFolder_;
+        if (appDir.size() >= 8 && appDir.ends_with("current/")) appDir.resize(appDir.size() - 8);
+        ShowAccountDialog(this, appDir);
+    });
 
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         // Activation handler: the list is read again each time.

@@ -26,6 +26,7 @@ class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
     wxButton* addButton;         // "Add new skin"
     wxButton* setDefaultButton;  // "Set default"
     wxButton* removeButton;      // "Remove Skin"
+    wxButton* accountButton;     // the sync account window
     MoverBinding mover{this};
 
   private:
@@ -40,6 +41,7 @@ class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
     wxWindow* RowsWindow() const;
 
     SkinManagerForm& form_;
+    std::string skinFolder_;
     std::string lastFolder_;
     bool refilling_ = false;
 };
