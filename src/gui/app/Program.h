@@ -74,6 +74,8 @@ class AgendixProgram {
 
   private:
     void ReturnedFromOwnWindow();
+    void OfferStartAtLogin();
+    void SwitchStartAtLogin(bool on);
     void PollInstanceSocket();
     void FollowTraceLinks(const std::string& loadedUrl);
 

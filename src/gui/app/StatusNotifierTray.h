@@ -16,11 +16,14 @@ class StatusNotifierTray {
     // open and close run on the toolkit's thread when the menu items are picked.
     StatusNotifierTray(std::function<void()> open, std::function<void()> close);
     ~StatusNotifierTray();
+    // Adds the "Start at login" check item, showing isOn() and switching through set.
+    void OfferStartAtLogin(std::function<bool()> isOn, std::function<void(bool)> set);
     StatusNotifierTray(const StatusNotifierTray&) = delete;
     StatusNotifierTray& operator=(const StatusNotifierTray&) = delete;
 
   private:
     static void Picked(GtkWidget* item, void* tray);
+    static void Toggled(GtkWidget* item, void* tray);
 
     std::function<void()> open_;
     std::function<void()> close_;
@@ -28,6 +31,9 @@ class StatusNotifierTray {
     GtkWidget* menu_ = nullptr;
     GtkWidget* openItem_ = nullptr;
     GtkWidget* closeItem_ = nullptr;
+    GtkWidget* startAtLoginItem_ = nullptr;
+    std::function<bool()> isStartAtLoginOn_;
+    std::function<void(bool)> setStartAtLogin_;
 };
 
 // The folder that holds the icon for the panel (the program's icon written as SVG under the
