@@ -1214,8 +1214,11 @@ TEST_F(ProgramTest, StartAtLoginIsOfferedOnceAndYesWritesTheEntry) {
         dialogs.answer = kFirstButton;
         Start();
         ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
-        EXPECT_EQ(dialogs.texts.front(), "Start Agendix in the tray when you log in, so that "
-                                         "reminders are always delivered?");
+        std::string asked = dialogs.texts.front();
+        std::replace(asked.begin(), asked.end(), '\r', ' ');  // the dialog's line wrap
+        EXPECT_EQ(asked,
+                  "Start Agendix in the tray when you log in, so that "
+                  "reminders are always delivered?");
         ASSERT_TRUE(fs::exists(entry));
         std::stringstream text;
         text << std::ifstream(entry).rdbuf();

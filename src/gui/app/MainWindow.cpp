@@ -101,6 +101,13 @@ MainWindow::MainWindow(bool trayAvailable)
 
     Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
     showTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowNow(); });
+    // Timers rather than queued calls: they run in every loop, a modal one or a test's too.
+    pictureTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (loadCount_ == 0) picture_.ShowIfMatching(requestedPage_, browserBounds_);
+    });
+    liveTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (OnFirstPageLive) OnFirstPageLive();
+    });
     Centre(wxBOTH);
 }
 
@@ -177,16 +184,15 @@ void MainWindow::OnNewWindow(wxWebViewEvent& event) {
 }
 
 void MainWindow::OnLoaded(wxWebViewEvent& event) {
-    if (!pageRequested_) return;  // the blank start page
+    // The engine's blank start page, finishing late, is none of the program's pages.
+    if (!pageRequested_ || (loadCount_ == 0 && FromWx(event.GetURL()) != requestedUrl_)) return;
     loadedUrl_ = FromWx(event.GetURL());
     if (loadedUrl_ == requestedUrl_) loadPending_ = false;
     if (++loadCount_ == 1) {
         WebKitStarted();
         if (!browser_->IsShown()) browser_->Show();
         picture_.LiveViewReady(*browser_);
-        CallAfter([this] {
-            if (OnFirstPageLive) OnFirstPageLive();
-        });
+        liveTimer_.StartOnce(1);
     }
     if (showWhenLoaded_ && !loadPending_) ShowNow();
     TraceMark("loaded", loadedUrl_);
@@ -223,10 +229,7 @@ void MainWindow::BrowserSideImpl::LoadFile(const std::string& path) {
     if (window_.loadCount_ == 0) {
         if (!window_.pageRequested_) {
             // The first page: its picture, when one is kept, is drawn once the page has its size.
-            window_.CallAfter([this] {
-                if (window_.loadCount_ == 0)
-                    window_.picture_.ShowIfMatching(window_.requestedPage_, window_.browserBounds_);
-            });
+            window_.pictureTimer_.StartOnce(1);
         } else {
             // Another page before the first is live: the picture would be of the wrong one.
             window_.picture_.Drop();

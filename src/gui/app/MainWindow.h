@@ -152,6 +152,8 @@ class MainWindow final : public SkinnedFrameWindow {
     bool loadPending_ = false;     // a page was given and has not finished loading
     bool showWhenLoaded_ = false;  // back from the tray: shown once that page is there
     wxTimer showTimer_;            // or after this, should the page never finish
+    wxTimer pictureTimer_;         // the first page's picture, once the page has its size
+    wxTimer liveTimer_;            // OnFirstPageLive, out of the load handler
     void ShowNow();
     bool pageRequested_ = false;  // LoadFile was called: the engine's blank start page is over
     std::string requestedUrl_;    // the page file given last, with its bytes as given

@@ -130,13 +130,17 @@ bool PagePicture::ShowIfMatching(const std::string& pageBytes, const wxRect& bou
         kept.MatchingPicture(pageBytes, bounds.GetWidth(), bounds.GetHeight());
     if (!png) {
         mismatch_ = wxFileExists(kept.KeyPath());
+        TraceMark(mismatch_ ? "picture not matching" : "no picture");
         return false;
     }
     mismatch_ = false;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     wxMemoryInputStream stream(png->data(), png->size());
     wxImage image;
-    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG) || !image.IsOk()) return false;
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG) || !image.IsOk()) {
+        TraceMark("picture unreadable");
+        return false;
+    }
     bitmap_ = wxBitmap(image);
     picture_ = new PictureWindow(&parent_, bounds, bitmap_, pendingClick_);
     picture_->Raise();
