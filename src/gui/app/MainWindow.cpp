@@ -187,7 +187,10 @@ void MainWindow::OnLoaded(wxWebViewEvent& event) {
     // The engine's blank start page, finishing late, is none of the program's pages.
     if (!pageRequested_ || (loadCount_ == 0 && FromWx(event.GetURL()) != requestedUrl_)) return;
     loadedUrl_ = FromWx(event.GetURL());
-    if (loadedUrl_ == requestedUrl_) loadPending_ = false;
+    if (loadedUrl_ == requestedUrl_) {
+        loadPending_ = false;
+        loadedPage_ = requestedPage_;
+    }
     if (++loadCount_ == 1) {
         WebKitStarted();
         if (!browser_->IsShown()) browser_->Show();
@@ -323,8 +326,10 @@ void MainWindow::WindowSideImpl::HideTaskbarEntry() {
 void MainWindow::WindowSideImpl::Restore() {
     window_.inTray_ = false;
     TraceMark("restore");
-    if (!window_.wxFrame::IsShown() && window_.loadPending_ && window_.loadCount_ > 0) {
-        // A page made for the return is on its way: the window shows with it, not before.
+    if (!window_.wxFrame::IsShown() && window_.loadPending_ && window_.loadCount_ > 0 &&
+        (window_.requestedPage_ != window_.loadedPage_ ||
+         window_.requestedUrl_ != window_.loadedUrl_)) {
+        // A different page made for the return is on its way: the window shows with it.
         window_.showWhenLoaded_ = true;
         window_.showTimer_.StartOnce(kShowAtLatestMilliseconds);
         return;

@@ -158,6 +158,7 @@ class MainWindow final : public SkinnedFrameWindow {
     bool pageRequested_ = false;  // LoadFile was called: the engine's blank start page is over
     std::string requestedUrl_;    // the page file given last, with its bytes as given
     std::string requestedPage_;
+    std::string loadedPage_;  // the bytes of the page file the browser shows
     PagePicture picture_{*this};
     // A page's tooltip goes when a modal window opens over the page.
     WebViewTooltipHider tooltipHider_{[this] { return browser_; }};
