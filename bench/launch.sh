@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Launch figures of the desktop program on a virtual display, each run on a fresh program folder:
+# Launch figures of the desktop program on a virtual display:
+#   - on a program folder that has run before (median of 7): exec to the finished first page on
+#     the screen's pixels, exec to the window mapped, a restore from the tray to the page on the
+#     pixels, and the private memory (Private_Dirty) of the process tree;
+#     goals: 400 ms, 350 ms, 50 ms, 70 MB;
+# and each run on a fresh program folder:
 #   - launch to first page loaded (median of 5 starts),
 #   - a link command to its page loaded (median and worst over the views),
 #   - memory (PSS) of the program with its web processes.
@@ -19,6 +24,7 @@ for need in "$program" "$agx"; do
 done
 ls "$build"/skins/*.agx >/dev/null 2>&1 || { echo "no skin packages in $build/skins" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "Xvfb is needed" >&2; exit 2; }
+command -v cc >/dev/null || { echo "a C compiler is needed (for bench/screenwatch.c)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/agendix-bench.XXXXXX")
 xvfb_pid=""
@@ -40,6 +46,8 @@ export DISPLAY=":$display_number"
 unset WAYLAND_DISPLAY
 export NO_AT_BRIDGE=1
 
+watch="$work/screenwatch"
+cc -O2 -o "$watch" "$here/bench/screenwatch.c" -lX11 || { echo "screenwatch did not build" >&2; exit 2; }
 mkdir -p "$work/empty"
 # A fresh program folder: the skin packages, and an empty extra package made with the kit, so
 # that the first start has no message box to wait on. Caches and the instance socket are fresh too.
@@ -52,13 +60,15 @@ fresh_folder() {
 }
 
 now_ns() { date +%s%N; }
+launch_args=()  # the program's command line
 
 # Starts the program on folder $1 with its marks in $2; extra environment after that.
 launch() {
     local dir=$1 marks=$2
     shift 2
     env AGENDIX_HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CACHE_HOME="$dir/cache" \
-        XDG_DATA_HOME="$dir/data" AGENDIX_TRACE=1 "$@" "$program" 2>"$marks" >/dev/null &
+        XDG_DATA_HOME="$dir/data" AGENDIX_TRACE=1 "$@" "$program" ${launch_args[@]+"${launch_args[@]}"} \
+        2>"$marks" >/dev/null &
     app_pid=$!
 }
 
@@ -102,8 +112,93 @@ tree_pss() {
     echo "$total ${#pids[@]}"
 }
 
+# Private_Dirty in kB summed over a process and its descendants.
+tree_private() {
+    local root=$1 total=0 pid
+    local -a queue=("$root")
+    while ((${#queue[@]})); do
+        pid=${queue[0]}
+        queue=("${queue[@]:1}")
+        queue+=($(cat /proc/"$pid"/task/*/children 2>/dev/null))
+        local kb
+        kb=$(awk '/^Private_Dirty:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || echo 0)
+        total=$((total + ${kb:-0}))
+    done
+    echo "$total"
+}
+
 echo "program: $program"
 echo "display: $DISPLAY (Xvfb), $(nproc) cores"
+echo
+
+# 0. A program folder that has run before: its first run answered the start-at-login question
+# and kept the picture of its first page; the settled screen is the reference.
+runs=7
+warm="$work/warm"
+fresh_folder "$warm"
+echo "Start_At_Login_Asked=yes" >"$warm/home/settings.ini"
+launch "$warm" "$warm/marks0"
+wait_marks "$warm/marks0" 1 " picture kept"
+sleep 1.5
+"$watch" capture "$work/settled.raw"
+stop_program
+page_ms=() mapped_ms=() private_kb=()
+for i in $(seq "$runs"); do
+    sleep 0.3
+    "$watch" wait "$work/settled.raw" 20000 >"$work/watch$i" &
+    watch_pid=$!
+    sleep 0.2
+    t0=$(now_ns)
+    launch "$warm" "$warm/marks$i"
+    wait "$watch_pid"
+    read -r mapped settled <"$work/watch$i"
+    ((settled > 0)) || { echo "run $i: the settled page never came on the screen" >&2; exit 1; }
+    page_ms+=("$(((settled - t0) / 1000000))")
+    mapped_ms+=("$(((mapped - t0) / 1000000))")
+    sleep 1.5
+    private_kb+=("$(tree_private "$app_pid")")
+    stop_program
+done
+median_page=$(printf '%s\n' "${page_ms[@]}" | median)
+median_mapped=$(printf '%s\n' "${mapped_ms[@]}" | median)
+median_private=$(printf '%s\n' "${private_kb[@]}" | median)
+echo "folder that has run before, median of $runs:"
+echo "  exec to the finished first page on the pixels: ${page_ms[*]} ms; median $median_page ms (goal 400)"
+echo "  exec to the window mapped: ${mapped_ms[*]} ms; median $median_mapped ms (goal 350)"
+awk -v kb="$median_private" 'BEGIN { printf "  private memory (Private_Dirty, process tree): %.1f MB (goal 70)\n", kb / 1024 }'
+restore_ms=()
+for i in $(seq "$runs"); do
+    sleep 0.3
+    marks="$warm/restore$i"
+    launch_args=(/minimize)
+    launch "$warm" "$marks" AGENDIX_TRACE_TRAY=1
+    launch_args=()
+    kill -0 "$app_pid"
+    first=$app_pid
+    wait_marks "$marks" 1 " loaded "
+    sleep 1
+    app_pid=""
+    "$watch" wait "$work/settled.raw" 5000 >"$work/restore$i" &
+    watch_pid=$!
+    sleep 0.2
+    # A later start brings the running copy back from the tray, as the tray icon does.
+    AGENDIX_HOME="$warm/home" XDG_RUNTIME_DIR="$warm/run" XDG_CACHE_HOME="$warm/cache" \
+        XDG_DATA_HOME="$warm/data" "$program" >/dev/null 2>&1 || true
+    wait "$watch_pid"
+    read -r _ settled <"$work/restore$i"
+    back=$(awk '$3 == "restore" { t = $2 } END { print (t == "" ? 0 : t) }' "$marks")
+    if ((settled > 0 && back > 0)); then
+        restore_ms+=("$(((settled - back) / 1000000))")
+    else
+        echo "  restore $i: the page did not come back on the pixels (restore mark $back)" >&2
+    fi
+    app_pid=$first
+    stop_program
+done
+if ((${#restore_ms[@]})); then
+    median_restore=$(printf '%s\n' "${restore_ms[@]}" | median)
+    echo "  restore from the tray to the page on the pixels: ${restore_ms[*]} ms; median $median_restore ms (goal 50)"
+fi
 echo
 
 # 1. Launch to first page loaded.
@@ -111,6 +206,7 @@ launch_ms=()
 for i in $(seq "$starts"); do
     dir="$work/start$i"
     fresh_folder "$dir"
+    echo "Start_At_Login_Asked=yes" >"$dir/home/settings.ini"
     marks="$dir/marks"
     t0=$(now_ns)
     launch "$dir" "$marks"
@@ -128,6 +224,7 @@ links="$links|$links"
 count=$(($(tr -cd '|' <<<"$links" | wc -c) + 1))
 dir="$work/links"
 fresh_folder "$dir"
+echo "Start_At_Login_Asked=yes" >"$dir/home/settings.ini"
 marks="$dir/marks"
 launch "$dir" "$marks" AGENDIX_TRACE_LINKS="$links"
 wait_marks "$marks" $((count + 1)) " loaded "

@@ -124,10 +124,38 @@ TEST_F(MainFormTest, OpenShowsTheStartPageTrayAndSecondStartKeepThePage) {
     EXPECT_EQ(Pages().LastPage().kind, PageKind::Day);
     window.log.clear();
     form->OnTrayOpen();
-    EXPECT_EQ(window.log.front(), "restore");
+    // The start page goes to the browser before the window shows.
+    EXPECT_EQ(window.log.back(), "front");
+    EXPECT_EQ(window.log[window.log.size() - 2], "restore");
     EXPECT_EQ(log, (Log{"week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
                         "load current/TMP.htm"}));
     EXPECT_EQ(Pages().LastPage().kind, PageKind::Week);
+}
+
+// Hidden in the tray over midnight, the window comes back with its view made again for the new
+// day, given to the browser before the window shows; the same day it shows the page kept.
+TEST_F(MainFormTest, BackFromTheTrayAfterMidnightMakesThePageForTheNewDayFirst) {
+    form->Activated(Activation::FirstShow);
+    Navigate(Link("$C_MONTH,3,2002,x"));
+    clock.Set(EncodeDate(2004, 1, 2) + 0.99);
+    form->TrayMessage(TrayMouse::LeftUp);  // to the tray
+    log.clear();
+    window.log.clear();
+    clock.Set(EncodeDate(2004, 1, 2) + 0.995);
+    form->TrayMessage(TrayMouse::LeftUp);  // back the same day
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(window.log, (Log{"restore", "front"}));
+
+    form->TrayMessage(TrayMouse::LeftUp);  // to the tray again, before midnight
+    clock.Set(EncodeDate(2004, 1, 3) + 0.01);
+    log.clear();
+    window.log.clear();
+    form->InstanceMessage();  // a later copy's start brings it back
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.back(), "load current/TMP.htm");
+    EXPECT_EQ(Pages().LastPage().kind, PageKind::Month);
+    EXPECT_EQ(window.log.back(), "front");
+    EXPECT_EQ(window.log[window.log.size() - 2], "restore");
 }
 
 struct CommandLineCase {
@@ -197,7 +225,7 @@ TEST_F(MainFormTest, FrameButtonsAndMenu) {
     form->OnClose();
     form->OnDestroy();
     EXPECT_EQ(window.log,
-              (Log{"hide taskbar", "restore", "front", "dock", "quit", "quit", "tray off"}));
+              (Log{"hide taskbar", "dock", "restore", "front", "quit", "quit", "tray off"}));
     EXPECT_EQ(log, (Log{"ShowCredits", "week 52 2003 T:week.htm T:bd-week.htm T:week_event.htm",
                         "load current/TMP.htm"}));
 }

@@ -145,6 +145,11 @@ class ProgramTest : public ::testing::Test {
         chmod(runtime_.c_str(), 0700);
         setenv("AGENDIX_HOME", home_.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        // The start-at-login entry goes here, never into the user's own autostart folder.
+        config_ = MakeTempFolder("agendix_gui_config_");
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        // The question of the first start was answered; the tests of that question remove this.
+        std::ofstream(home_ / "settings.ini") << "Start_At_Login_Asked=yes\n";
     }
 
     void TearDown() override {
@@ -153,6 +158,7 @@ class ProgramTest : public ::testing::Test {
         std::error_code ec;
         fs::remove_all(home_, ec);
         fs::remove_all(runtime_, ec);
+        fs::remove_all(config_, ec);
     }
 
     // Starts the program and waits for its first page.
@@ -238,7 +244,7 @@ class ProgramTest : public ::testing::Test {
     // The window around a page of the given size: 10 on each side, title and status bars.
     static wxSize WindowFor(const wxSize& page) { return page + wxSize(20, 48); }
 
-    fs::path home_, runtime_;
+    fs::path home_, runtime_, config_;
     std::unique_ptr<AgendixProgram> program_;
     bool quitRequested_ = false;
 };
@@ -1097,6 +1103,136 @@ TEST_F(ProgramTest, TheWeekShowsRepeatingEventsLinkedToTheirOccurrence) {
         &href));
     EXPECT_EQ(href.utf8_string(), "$EVENT,A015-01-2024");
     EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// The first page is drawn from the picture kept at the last run while the engine starts, and the
+// live page takes its place once loaded.
+class PagePictureTest : public ProgramTest {
+  protected:
+    // A run that ends once the picture of its first page is kept.
+    void RunUntilPictureKept() {
+        DialogAnswerer dialogs;
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return Window().Picture().KeptCount() > 0; }, kPageTimeout))
+            << "no picture of the first page was kept";
+        program_.reset();
+        Pump(100);
+    }
+
+    // Starts without waiting for the page; records, at every turn of the event loop until the
+    // first page is live, whether the picture was on the screen.
+    void StartWatchingThePicture() {
+        ProgramOptions options;
+        options.argv0 = AGENDIX_PROGRAM;
+        options.trayAvailable = true;
+        options.quit = [this] { quitRequested_ = true; };
+        program_ = std::make_unique<AgendixProgram>(std::move(options));
+        ASSERT_TRUE(program_->Start());
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (Window().Picture().Shown()) shownBeforeLoad_ = true;
+                return Window().LoadCount() > 0;
+            },
+            kPageTimeout));
+    }
+
+    void AddEventToday(const std::string& title) {
+        const Today today = TodayDate();
+        char key[16];
+        std::snprintf(key, sizeof key, "%02d-%02d-%04d", today.day, today.month, today.year);
+        DayStore days(home_.string() + "/");
+        days.DayEvents.clear();
+        EventRecord event;
+        event.Id.assign(std::string("01") + key);
+        event.Start = EncodeDate(today.year, today.month, today.day) + EncodeTime(23, 0, 0);
+        event.End = event.Start + 1.0 / 24;
+        event.Title.assign(title);
+        days.DayEvents.push_back(event);
+        ASSERT_EQ(days.SaveDayEvents(key), kDaySaved);
+    }
+
+    bool shownBeforeLoad_ = false;
+};
+
+TEST_F(PagePictureTest, TheKeptPictureShowsBeforeTheEngineAndGivesWayToTheLivePage) {
+    RunUntilPictureKept();
+    ASSERT_TRUE(fs::exists(home_ / "current/snapshot.png"));
+
+    DialogAnswerer dialogs;
+    StartWatchingThePicture();
+    EXPECT_TRUE(shownBeforeLoad_) << "the picture was not drawn while the engine started";
+    EXPECT_FALSE(Window().Picture().MismatchDetected());
+    // Drawn over the browser's place, then gone once the live view drew its page.
+    EXPECT_TRUE(PumpUntil([&] { return !Window().Picture().Shown(); }, kPageTimeout));
+    EXPECT_TRUE(Window().Browser()->IsShown());
+    const auto [week, year] = ThisWeek(TodayDate());
+    EXPECT_EQ(PageTitle(), "Week " + std::to_string(week));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(PagePictureTest, AChangedEventNeverShowsTheStalePicture) {
+    RunUntilPictureKept();
+    AddEventToday("Dentista");
+
+    DialogAnswerer dialogs;
+    StartWatchingThePicture();
+    EXPECT_FALSE(shownBeforeLoad_) << "the picture of the page before the change was drawn";
+    EXPECT_TRUE(Window().Picture().MismatchDetected());
+    wxString html;
+    ASSERT_TRUE(Window().Browser()->RunScript("document.body.innerText", &html));
+    EXPECT_NE(html.utf8_string().find("Dentista"), std::string::npos);
+    // The picture of the changed page is kept for the next start.
+    EXPECT_TRUE(PumpUntil([&] { return Window().Picture().KeptCount() > 0; }, kPageTimeout));
+}
+
+TEST_F(PagePictureTest, AForgedPictureIsNotTrusted) {
+    RunUntilPictureKept();
+    // A picture swapped in behind the key's back.
+    std::ofstream(home_ / "current/snapshot.png", std::ios::binary | std::ios::trunc) << "not ours";
+    DialogAnswerer dialogs;
+    StartWatchingThePicture();
+    EXPECT_FALSE(shownBeforeLoad_);
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// "Start at login" is offered once, at the first start that shows the window; the answer is
+// remembered and the tray menu switches it later.
+TEST_F(ProgramTest, StartAtLoginIsOfferedOnceAndYesWritesTheEntry) {
+    fs::remove(home_ / "settings.ini");
+    const fs::path entry = config_ / "autostart/agendix.desktop";
+    {
+        DialogAnswerer dialogs;
+        dialogs.answer = kFirstButton;
+        Start({"/minimize"});
+        Pump(500);
+        EXPECT_TRUE(dialogs.texts.empty()) << "asked at a start in the tray";
+    }
+    program_.reset();
+    Pump(100);
+    {
+        DialogAnswerer dialogs;
+        dialogs.answer = kFirstButton;
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+        std::string asked = dialogs.texts.front();
+        std::replace(asked.begin(), asked.end(), '\r', ' ');  // the dialog's line wrap
+        EXPECT_EQ(asked,
+                  "Start Agendix in the tray when you log in, so that "
+                  "reminders are always delivered?");
+        ASSERT_TRUE(fs::exists(entry));
+        std::stringstream text;
+        text << std::ifstream(entry).rdbuf();
+        EXPECT_NE(text.str().find("/minimize"), std::string::npos) << text.str();
+        EXPECT_TRUE(Window().IsStartAtLoginOn());
+        Window().SetStartAtLogin(false);
+        EXPECT_FALSE(fs::exists(entry));
+    }
+    program_.reset();
+    Pump(100);
+    DialogAnswerer dialogs;
+    Start();
+    Pump(500);
+    EXPECT_TRUE(dialogs.texts.empty()) << "asked twice: " << dialogs.texts.front();
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {

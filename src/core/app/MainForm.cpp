@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/app/AlwaysRunning.h"
 #include "core/app/Startup.h"
 
 namespace agendix {
@@ -20,7 +21,8 @@ MainForm::MainForm(MainFormParts parts)
                                  parts_.generators, parts_.browser, parts_.window, parts_.clock}),
       commands_(CommandDispatcherParts{parts_.appDir, pages_, parts_.dialog, parts_.messageBox,
                                        parts_.editors, parts_.shell, parts_.settings,
-                                       parts_.browser, parts_.clock, parts_.regional}) {}
+                                       parts_.browser, parts_.clock, parts_.regional}),
+      hiddenOn_(parts_.clock.Now()) {}
 
 void MainForm::ShowError(const std::string& text) {
     parts_.dialog.Ask(text, "", "");
@@ -81,7 +83,7 @@ void MainForm::Activate(bool showStartPage) {
     ConfigureFrame();
 
     debugMode_ = false;
-    if (IsSoleArgument(parts_.arguments, "/minimize")) parts_.window.MinimizeToTray();
+    if (IsSoleArgument(parts_.arguments, "/minimize")) HideToTray();
     if (IsSoleArgument(parts_.arguments, "/debug")) debugMode_ = true;
 
     if (showStartPage) ShowStartPage();
@@ -153,8 +155,10 @@ void MainForm::AlertRequest(int day, int month, int year, const EventRef& eventR
 }
 
 void MainForm::InstanceMessage() {
-    if (parts_.window.IsMinimized() || !parts_.window.IsShown()) parts_.window.Restore();
-    parts_.window.BringToFront();
+    if (parts_.window.IsMinimized() || !parts_.window.IsShown())
+        BringBack(false);
+    else
+        parts_.window.BringToFront();
 }
 
 void MainForm::ShowDebugMessage(const std::string& text) {
@@ -165,12 +169,36 @@ void MainForm::ShowDebugMessage(const std::string& text) {
 
 void MainForm::TrayMessage(TrayMouse mouse) {
     if (mouse != TrayMouse::LeftUp) return;
-    if (parts_.window.IsShown()) {
-        parts_.window.MinimizeToTray();
-    } else {
-        parts_.window.Restore();
-        parts_.window.BringToFront();
+    if (parts_.window.IsShown())
+        HideToTray();
+    else
+        BringBack(false);
+}
+
+void MainForm::HideToTray() {
+    hiddenOn_ = parts_.clock.Now();
+    parts_.window.MinimizeToTray();
+}
+
+void MainForm::BringBack(bool startPageAsked) {
+    // The page is given to the browser before the window shows, which shows it once loaded.
+    switch (PageOnRestore(startPageAsked, hiddenOn_, parts_.clock.Now())) {
+        case RestorePage::Start:
+            ShowStartPage();
+            break;
+        case RestorePage::LastAgain:
+            Guarded([&] {
+                PageSize size;
+                pages_.ShowLastPage(size);
+                pages_.FitWidth(size.Width);
+                pages_.FitHeight(size.Height);
+            });
+            break;
+        case RestorePage::AsShown:
+            break;
     }
+    parts_.window.Restore();
+    parts_.window.BringToFront();
 }
 
 void MainForm::OnMinimizeButton() {
@@ -186,10 +214,8 @@ void MainForm::OnWindowClick(bool insideStatusRect) {
 }
 
 void MainForm::OnTrayOpen() {
-    parts_.window.Restore();
-    parts_.window.BringToFront();
     // "Apri" opens the program as a start does, on its start page.
-    ShowStartPage();
+    BringBack(true);
     ReportPageProblems(false);
 }
 

@@ -102,6 +102,9 @@ class MainForm {
     void ConfigureFrame();
     void Activate(bool showStartPage);
     void ShowStartPage();
+    // To the tray, and back with the page made first when the day changed meanwhile.
+    void HideToTray();
+    void BringBack(bool startPageAsked);
 
     MainFormParts parts_;
     PageController pages_;
@@ -111,6 +114,7 @@ class MainForm {
     std::string lastStartPageError_;
     std::string lastPageProblems_;
     bool startPageShown_ = false;  // a start page was shown with the skin in use
+    DateTime hiddenOn_ = 0;        // when the window last went to the tray
 };
 
 }  // namespace agendix

@@ -1,6 +1,7 @@
 #include "gui/app/App.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/init.h>
 
@@ -24,6 +25,8 @@ bool AgendixApp::OnInit() {
     ProgramOptions options;
     options.argv0 = argc > 0 ? FromWx(argv[0]) : std::string();
     for (int i = 1; i < argc; ++i) options.arguments.push_back(FromWx(argv[i]));
+    // The launch measurements hide to the tray and come back on a display without one.
+    if (TraceEnabled() && std::getenv("AGENDIX_TRACE_TRAY")) options.trayAvailable = true;
     program_ = std::make_unique<AgendixProgram>(std::move(options));
     running_ = program_->Start();
     return true;

@@ -1,11 +1,15 @@
 #include "gui/app/MainWindow.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
+#include "core/app/AlwaysRunning.h"
 #include "core/app/PageController.h"
 #include "core/text/Translate.h"
 #include "gui/app/ProgramIcon.h"
@@ -18,7 +22,10 @@
 namespace agendix {
 namespace {
 
-enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand, kAccountCommand };
+enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand, kAccountCommand, kStartAtLoginCommand };
+
+// A page given while the window was in the tray shows when loaded, or after this at the latest.
+constexpr int kShowAtLatestMilliseconds = 1000;
 
 constexpr const char* kNoBrowserMessage =
     "Impossibile avviare il browser interno (WebKitGTK): Agendix non può mostrare le pagine.";
@@ -26,6 +33,13 @@ constexpr const char* kNoBrowserMessage =
 wxString FileUrl(const std::string& path) {
     return wxFileName::FileNameToURL(wxFileName(ToWx(path)));
 }
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kBlankPage = "about:blank";
 
 }  // namespace
 
@@ -49,12 +63,22 @@ TrayIcon::TrayIcon(MainWindow& window) : window_(window) {
             if (window_.OnAccountSettings) window_.OnAccountSettings();
         },
         kAccountCommand);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) {
+            if (window_.SetStartAtLogin) window_.SetStartAtLogin(event.IsChecked());
+        },
+        kStartAtLoginCommand);
 }
 
 wxMenu* TrayIcon::CreatePopupMenu() {
     auto* menu = new wxMenu;
     menu->Append(kOpenCommand, "Apri");
     if (window_.OnAccountSettings) menu->Append(kAccountCommand, ToWx(Tr("Sync account...")));
+    if (window_.IsStartAtLoginOn && window_.SetStartAtLogin) {
+        menu->AppendCheckItem(kStartAtLoginCommand, ToWx(Tr(kStartAtLoginItem)));
+        menu->Check(kStartAtLoginCommand, window_.IsStartAtLoginOn());
+    }
     menu->AppendSeparator();
     menu->Append(kCloseCommand, "Chiudi");
     return menu;
@@ -84,6 +108,14 @@ MainWindow::MainWindow(bool trayAvailable)
     };
 
     Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+    showTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowNow(); });
+    // Timers rather than queued calls: they run in every loop, a modal one or a test's too.
+    pictureTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (loadCount_ == 0) picture_.ShowIfMatching(requestedPage_, browserBounds_);
+    });
+    liveTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (OnFirstPageLive) OnFirstPageLive();
+    });
     Centre(wxBOTH);
 }
 
@@ -136,7 +168,16 @@ void MainWindow::CreateBrowser(const wxString& url) {
     browser_->Bind(wxEVT_WEBVIEW_LOADED, &MainWindow::OnLoaded, this);
 }
 
+void MainWindow::StartEngine() {
+    if (browser_ || browserFailed_) return;
+    CreateBrowser(kBlankPage);
+    // Shown with its first page: until then the page area stays empty or holds the picture.
+    if (browser_) browser_->Hide();
+}
+
 bool MainWindow::OnNavigating(const std::string& url, Initiator initiator) {
+    // The engine's blank start page is no page of the program's: it leaves the window alone.
+    if (!pageRequested_ && url == kBlankPage) return false;
     if (!form_) return false;
     if (url.find('$') != std::string::npos)
         TraceMark(initiator == Initiator::User ? "command" : "page command", url);
@@ -151,9 +192,22 @@ void MainWindow::OnNewWindow(wxWebViewEvent& event) {
 }
 
 void MainWindow::OnLoaded(wxWebViewEvent& event) {
+    // The engine's blank start page, finishing late, is none of the program's pages.
+    if (!pageRequested_ || (loadCount_ == 0 && FromWx(event.GetURL()) != requestedUrl_)) return;
     loadedUrl_ = FromWx(event.GetURL());
-    if (++loadCount_ == 1) WebKitStarted();
+    if (loadedUrl_ == requestedUrl_) {
+        loadPending_ = false;
+        loadedPage_ = requestedPage_;
+    }
+    if (++loadCount_ == 1) {
+        WebKitStarted();
+        if (!browser_->IsShown()) browser_->Show();
+        picture_.LiveViewReady(*browser_);
+        liveTimer_.StartOnce(1);
+    }
+    if (showWhenLoaded_ && !loadPending_) ShowNow();
     TraceMark("loaded", loadedUrl_);
+    if (loadedUrl_ == requestedUrl_) picture_.Capture(*browser_, requestedPage_);
     if (OnPageLoaded) OnPageLoaded(loadedUrl_);
 }
 
@@ -180,6 +234,19 @@ void MainWindow::OnTrayClose() {
 void MainWindow::BrowserSideImpl::LoadFile(const std::string& path) {
     TraceMark("load", path);
     const wxString url = FileUrl(path);
+    window_.requestedUrl_ = FromWx(url);
+    window_.loadPending_ = true;
+    window_.requestedPage_ = FileBytes(path);
+    if (window_.loadCount_ == 0) {
+        if (!window_.pageRequested_) {
+            // The first page: its picture, when one is kept, is drawn once the page has its size.
+            window_.pictureTimer_.StartOnce(1);
+        } else {
+            // Another page before the first is live: the picture would be of the wrong one.
+            window_.picture_.Drop();
+        }
+    }
+    window_.pageRequested_ = true;
     if (!window_.browser_) {
         if (!window_.browserFailed_) window_.CreateBrowser(url);
     } else
@@ -266,8 +333,24 @@ void MainWindow::WindowSideImpl::HideTaskbarEntry() {
 
 void MainWindow::WindowSideImpl::Restore() {
     window_.inTray_ = false;
-    if (!window_.wxFrame::IsShown()) window_.Show();
-    if (window_.IsIconized()) window_.Iconize(false);
+    TraceMark("restore");
+    if (!window_.wxFrame::IsShown() && window_.loadPending_ && window_.loadCount_ > 0 &&
+        (window_.requestedPage_ != window_.loadedPage_ ||
+         window_.requestedUrl_ != window_.loadedUrl_)) {
+        // A different page made for the return is on its way: the window shows with it.
+        window_.showWhenLoaded_ = true;
+        window_.showTimer_.StartOnce(kShowAtLatestMilliseconds);
+        return;
+    }
+    window_.ShowNow();
+}
+
+void MainWindow::ShowNow() {
+    showWhenLoaded_ = false;
+    showTimer_.Stop();
+    if (inTray_) return;
+    if (!wxFrame::IsShown()) Show();
+    if (IsIconized()) Iconize(false);
 }
 
 void MainWindow::WindowSideImpl::BringToFront() {
@@ -277,13 +360,15 @@ void MainWindow::WindowSideImpl::BringToFront() {
 
 void MainWindow::WindowSideImpl::SetTrayIcon(bool show) {
     if (window_.useStatusNotifier_) {
-        if (show && !window_.statusNotifier_)
+        if (show && !window_.statusNotifier_) {
             window_.statusNotifier_ = std::make_unique<StatusNotifierTray>(
                 [this] { window_.OnTrayOpen(); }, [this] { window_.OnTrayClose(); },
                 [this] {
                     if (window_.OnAccountSettings) window_.OnAccountSettings();
                 });
-        else if (!show)
+            window_.statusNotifier_->OfferStartAtLogin(window_.IsStartAtLoginOn,
+                                                       window_.SetStartAtLogin);
+        } else if (!show)
             window_.statusNotifier_.reset();
         return;
     }

@@ -7,10 +7,12 @@
 #include <string>
 
 #include <wx/taskbar.h>
+#include <wx/timer.h>
 #include <wx/webview.h>
 
 #include "core/app/MainForm.h"
 #include "core/app/MainViews.h"
+#include "gui/app/PagePicture.h"
 #include "gui/app/StatusNotifierTray.h"
 #include "gui/app/WebViewTooltip.h"
 #include "gui/ui/MoverBinding.h"
@@ -54,9 +56,22 @@ class MainWindow final : public SkinnedFrameWindow {
     std::function<void()> OnAccountSettings;
     // Called whenever the browser finished loading a page, with the page's url.
     std::function<void(const std::string& url)> OnPageLoaded;
+    // Called once, after the first page is live on the screen (from the event loop).
+    std::function<void()> OnFirstPageLive;
+    // The tray menus' "Start at login" check item: whether it is on, and its switch. Without
+    // them the item is not offered.
+    std::function<bool()> IsStartAtLoginOn;
+    std::function<void(bool on)> SetStartAtLogin;
 
-    // The browser; nullptr until the first page is loaded.
+    // The browser; nullptr until StartEngine() or the first page.
     wxWebView* Browser() const { return browser_; }
+    // Creates the browser, hidden, so that the engine starts its processes while the program
+    // makes its first page; the page shows when LoadFile gives it.
+    void StartEngine();
+    // The program folder, whose current/ keeps the picture of the first page.
+    void SetProgramFolder(const std::string& appDir) { picture_.SetProgramFolder(appDir); }
+    // The picture drawn in the browser's place until the first page is live.
+    const PagePicture& Picture() const { return picture_; }
     MoverBinding mover{this};
 
     // The url of the page loaded last, as the browser reports it.
@@ -136,6 +151,17 @@ class MainWindow final : public SkinnedFrameWindow {
     bool inTray_ = false;  // hidden to the tray, until brought back
     std::string loadedUrl_;
     int loadCount_ = 0;
+    bool loadPending_ = false;     // a page was given and has not finished loading
+    bool showWhenLoaded_ = false;  // back from the tray: shown once that page is there
+    wxTimer showTimer_;            // or after this, should the page never finish
+    wxTimer pictureTimer_;         // the first page's picture, once the page has its size
+    wxTimer liveTimer_;            // OnFirstPageLive, out of the load handler
+    void ShowNow();
+    bool pageRequested_ = false;  // LoadFile was called: the engine's blank start page is over
+    std::string requestedUrl_;    // the page file given last, with its bytes as given
+    std::string requestedPage_;
+    std::string loadedPage_;  // the bytes of the page file the browser shows
+    PagePicture picture_{*this};
     // A page's tooltip goes when a modal window opens over the page.
     WebViewTooltipHider tooltipHider_{[this] { return browser_; }};
 };

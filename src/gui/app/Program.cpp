@@ -7,8 +7,11 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/modalhook.h>
+#include <wx/stdpaths.h>
 #include <wx/taskbar.h>
 
+#include "core/app/AlwaysRunning.h"
+#include "core/app/Autostart.h"
 #include "core/app/DesktopSession.h"
 #include "core/platform/AppDir.h"
 #include "core/platform/RegionalSettings.h"
@@ -22,6 +25,7 @@
 #include "gui/app/ProgramSync.h"
 #include "gui/app/Trace.h"
 #include "gui/sync/AccountDialog.h"
+#include "gui/ui/TextConversion.h"
 
 namespace agendix {
 namespace {
@@ -166,6 +170,11 @@ bool AgendixProgram::Start() {
             : ChooseTray(StatusNotifierWatcherPresent(), wxTaskBarIcon::IsAvailable());
     window_ = new MainWindow(trayKind != TrayKind::None);
     window_->UseStatusNotifier(trayKind == TrayKind::StatusNotifier);
+    window_->SetProgramFolder(appDir_);
+    window_->IsStartAtLoginOn = [] { return IsAutostartOn(AutostartEntryPath()); };
+    window_->SetStartAtLogin = [this](bool on) { SwitchStartAtLogin(on); };
+    // The engine starts its processes while the program makes its first page.
+    if (!std::getenv("AGENDIX_ENGINE_LATE")) window_->StartEngine();
     window_->OnQuit = options_.quit ? options_.quit : [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
@@ -229,6 +238,8 @@ bool AgendixProgram::Start() {
     if (wxTheApp) wxTheApp->SetTopWindow(window_);
     window_->Show();
     form_->Activated(Activation::FirstShow);
+    if (ShouldOfferStartAtLogin(*settings_, IsSoleArgument(options_.arguments, "/minimize")))
+        window_->OnFirstPageLive = [this] { OfferStartAtLogin(); };
 
     modalHook_ = std::make_unique<ReturnToMainHook>([this] { ReturnedFromOwnWindow(); });
     modalHook_->Register();
@@ -279,6 +290,21 @@ void AgendixProgram::ReloadViews() {
     } catch (const std::exception&) {
         // The page stays as it was; the next view shows the changes.
     }
+}
+
+void AgendixProgram::OfferStartAtLogin() {
+    // Asked once, whatever the answer; the tray menu switches it later.
+    RememberStartAtLoginAsked(*settings_);
+    if (dialog_.Ask(Tr(kStartAtLoginQuestion), Tr(kStartAtLoginYes), Tr(kStartAtLoginNo)) ==
+        kFirstButton)
+        SwitchStartAtLogin(true);
+}
+
+void AgendixProgram::SwitchStartAtLogin(bool on) {
+    std::string error;
+    const std::string program = FromWx(wxStandardPaths::Get().GetExecutablePath());
+    if (!SetAutostart(AutostartEntryPath(), on, program, error))
+        dialog_.Ask(Tr("Start at login could not be changed:") + std::string(kLineBreak) + error);
 }
 
 void AgendixProgram::ReturnedFromOwnWindow() {

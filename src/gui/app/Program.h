@@ -76,6 +76,8 @@ class AgendixProgram {
 
   private:
     void ReturnedFromOwnWindow();
+    void OfferStartAtLogin();
+    void SwitchStartAtLogin(bool on);
     void PollInstanceSocket();
     void FollowTraceLinks(const std::string& loadedUrl);
     void SyncFinished(const std::string& status, bool changedHere);

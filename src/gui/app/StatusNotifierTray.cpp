@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "core/app/AlwaysRunning.h"
 #include "gui/app/ProgramIcon.h"
 
 namespace agendix {
@@ -75,11 +76,38 @@ StatusNotifierTray::~StatusNotifierTray() {
     g_signal_handlers_disconnect_by_data(openItem_, this);
     g_signal_handlers_disconnect_by_data(closeItem_, this);
     if (accountItem_) g_signal_handlers_disconnect_by_data(accountItem_, this);
+    if (startAtLoginItem_) g_signal_handlers_disconnect_by_data(startAtLoginItem_, this);
     // Passive first, so that the panel drops the icon at once rather than when the bus notices.
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(indicator_);
     gtk_widget_destroy(menu_);
     g_object_unref(menu_);
+}
+
+void StatusNotifierTray::OfferStartAtLogin(std::function<bool()> isOn,
+                                           std::function<void(bool)> set) {
+    if (startAtLoginItem_ || !isOn || !set) return;
+    isStartAtLoginOn_ = std::move(isOn);
+    setStartAtLogin_ = std::move(set);
+    startAtLoginItem_ = gtk_check_menu_item_new_with_label(Tr(kStartAtLoginItem));
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(startAtLoginItem_), isStartAtLoginOn_());
+    gtk_menu_shell_insert(GTK_MENU_SHELL(menu_), startAtLoginItem_, 1);
+    g_signal_connect(startAtLoginItem_, "toggled", G_CALLBACK(&StatusNotifierTray::Toggled), this);
+    gtk_widget_show(startAtLoginItem_);
+}
+
+void StatusNotifierTray::Toggled(GtkWidget* item, void* data) {
+    auto* tray = static_cast<StatusNotifierTray*>(data);
+    tray->setStartAtLogin_(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    // The item shows what the desktop will do, also when the switch failed.
+    const bool on = tray->isStartAtLoginOn_();
+    if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)) != on) {
+        g_signal_handlers_block_by_func(item, reinterpret_cast<void*>(&StatusNotifierTray::Toggled),
+                                        data);
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), on);
+        g_signal_handlers_unblock_by_func(
+            item, reinterpret_cast<void*>(&StatusNotifierTray::Toggled), data);
+    }
 }
 
 void StatusNotifierTray::Picked(GtkWidget* item, void* data) {

@@ -18,11 +18,14 @@ class StatusNotifierTray {
     StatusNotifierTray(std::function<void()> open, std::function<void()> close,
                        std::function<void()> account = {});
     ~StatusNotifierTray();
+    // Adds the "Start at login" check item, showing isOn() and switching through set.
+    void OfferStartAtLogin(std::function<bool()> isOn, std::function<void(bool)> set);
     StatusNotifierTray(const StatusNotifierTray&) = delete;
     StatusNotifierTray& operator=(const StatusNotifierTray&) = delete;
 
   private:
     static void Picked(GtkWidget* item, void* tray);
+    static void Toggled(GtkWidget* item, void* tray);
 
     std::function<void()> open_;
     std::function<void()> close_;
@@ -32,6 +35,9 @@ class StatusNotifierTray {
     GtkWidget* openItem_ = nullptr;
     GtkWidget* closeItem_ = nullptr;
     GtkWidget* accountItem_ = nullptr;
+    GtkWidget* startAtLoginItem_ = nullptr;
+    std::function<bool()> isStartAtLoginOn_;
+    std::function<void(bool)> setStartAtLogin_;
 };
 
 // The folder that holds the icon for the panel (the program's icon written as SVG under the

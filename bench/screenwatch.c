@@ -1,0 +1,83 @@
+/* The screen as the user sees it, for bench/launch.sh.
+ *   screenwatch capture FILE            the root window's pixels into FILE
+ *   screenwatch wait FILE TIMEOUT_MS    watches from now: prints "<mapped ns> <settled ns>", the
+ *                                       wall-clock times at which the first top-level window was
+ *                                       mapped and at which the screen first showed FILE's
+ *                                       picture (0 when it did not within the time)
+ * Pixels are compared in the box where FILE differs from the empty screen; a clock in the
+ * window's status bar may differ, so 99.8 % of that box must be equal. */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static long long now_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static XImage* grab(Display* d, int w, int h) {
+    return XGetImage(d, DefaultRootWindow(d), 0, 0, w, h, AllPlanes, ZPixmap);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    Display* d = XOpenDisplay(NULL);
+    if (!d) return 2;
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    if (strcmp(argv[1], "capture") == 0) {
+        XImage* image = grab(d, w, h);
+        FILE* out = fopen(argv[2], "wb");
+        if (!image || !out) return 1;
+        fwrite(image->data, 1, (size_t)image->bytes_per_line * h, out);
+        fclose(out);
+        return 0;
+    }
+    if (strcmp(argv[1], "wait") != 0 || argc < 4) return 2;
+    const long long deadline = now_ns() + atoll(argv[3]) * 1000000LL;
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    XImage* empty = grab(d, w, h);
+    if (!empty) return 1;
+    const size_t stride = (size_t)empty->bytes_per_line, size = stride * h;
+    char* reference = malloc(size);
+    FILE* in = fopen(argv[2], "rb");
+    if (!in || fread(reference, 1, size, in) != size) return 1;
+    fclose(in);
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (memcmp(reference + y * stride + x * 4, empty->data + y * stride + x * 4, 4) != 0) {
+                if (x < left) left = x;
+                if (x > right) right = x;
+                if (y < top) top = y;
+                if (y > bottom) bottom = y;
+            }
+    if (right < 0) return 1;
+    const long long area = (long long)(right - left + 1) * (bottom - top + 1);
+    long long mapped = 0, settled = 0;
+    while (now_ns() < deadline && !settled) {
+        while (XPending(d)) {
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type == MapNotify && !mapped && !event.xmap.override_redirect)
+                mapped = now_ns();
+        }
+        XImage* image = grab(d, w, h);
+        const long long at = now_ns();
+        long long same = 0;
+        for (int y = top; y <= bottom; ++y) {
+            const char* a = image->data + y * stride;
+            const char* b = reference + y * stride;
+            for (int x = left; x <= right; ++x)
+                if (memcmp(a + x * 4, b + x * 4, 3) == 0) ++same;
+        }
+        XDestroyImage(image);
+        if (same * 1000 >= area * 998) settled = at;
+    }
+    printf("%lld %lld\n", mapped, settled);
+    return 0;
+}
