@@ -1099,6 +1099,44 @@ TEST_F(ProgramTest, TheWeekShowsRepeatingEventsLinkedToTheirOccurrence) {
     EXPECT_TRUE(dialogs.texts.empty());
 }
 
+TEST_F(ProgramTest, AWeeklyRepeatChosenInTheEditorShowsOnTheNextWeeks) {
+    DialogAnswerer dialogs;
+    Start();
+    bool stored = false;
+    program_->Agenda()->EventWindowShown = [&](EventEditorWindow& editor) {
+        ASSERT_TRUE(editor.repeatChoice->IsEnabled());
+        EXPECT_FALSE(editor.untilEdit->IsEnabled());
+        editor.titleEdit->SetValue("Palestra del lunedì");
+        editor.repeatChoice->SetSelection(2);  // weekly
+        wxCommandEvent choose(wxEVT_CHOICE, editor.repeatChoice->GetId());
+        choose.SetEventObject(editor.repeatChoice);
+        choose.SetInt(2);
+        editor.repeatChoice->ProcessWindowEvent(choose);
+        EXPECT_TRUE(editor.untilEdit->IsEnabled());
+        editor.untilEdit->SetFocus();
+        editor.untilEdit->SetValue("22/01/2024");
+        editor.okButton->SetFocus();
+        wxCommandEvent ok(wxEVT_BUTTON, editor.okButton->GetId());
+        ok.SetEventObject(editor.okButton);
+        editor.okButton->ProcessWindowEvent(ok);
+        stored = true;
+    };
+    FollowLink("$C_EVENT_NEW,08-01-2024,x");
+    ASSERT_TRUE(PumpUntil([&] { return stored && !AnyModalWindow(); }, kPageTimeout));
+    EXPECT_FALSE(fs::exists(home_ / "day/08-01-2024.day"));
+    // Weeks 2 to 4 of 2024 hold the Mondays 8, 15 and 22 January; week 5 is past the end.
+    const std::string count =
+        "(function(){return [...document.querySelectorAll('a')].filter("
+        "e=>e.textContent.indexOf('Palestra del luned')>=0).length;})()";
+    for (const auto& [week, shown] : std::vector<std::pair<int, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 0}}) {
+        FollowLink("$C_WEEK," + std::to_string(week) + ",2024,x");
+        wxString found;
+        ASSERT_TRUE(Window().WebBrowser1()->RunScript(count, &found));
+        EXPECT_EQ(found, std::to_string(shown)) << "week " << week;
+    }
+    EXPECT_TRUE(dialogs.texts.empty()) << ::testing::PrintToString(dialogs.texts);
+}
+
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {
     std::ifstream in(fs::path(AGENDIX_SOURCE_DIR) /
                      "share/icons/hicolor/scalable/apps/agendix.svg");

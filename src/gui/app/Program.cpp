@@ -166,6 +166,7 @@ bool AgendixProgram::Start() {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
     agenda_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_, window_);
+    agenda_->UseRepeats(repeats_.get());
     reminders_ = std::make_unique<ReminderWindow>(
         appDir_, *days_, window_, [this](const AlertTarget& target) {
             if (!form_) return;
