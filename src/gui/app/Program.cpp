@@ -173,6 +173,8 @@ bool AgendixProgram::Start() {
             form_->InstanceMessage();
             form_->AlertRequest(target.Day, target.Month, target.Year, target.Ref);
         });
+    reminders_->Form().UseRepeats(repeats_.get());
+    reminders_->RefreshAlerts();
     agenda_->RefreshAlerts = [this] { reminders_->RefreshAlerts(); };
     notifications_ = std::make_unique<DesktopNotifications>(
         [this](const std::string& event, const std::string& action) {
