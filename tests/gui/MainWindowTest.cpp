@@ -1131,7 +1131,7 @@ TEST_F(ProgramTest, AWeeklyRepeatChosenInTheEditorShowsOnTheNextWeeks) {
     for (const auto& [week, shown] : std::vector<std::pair<int, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 0}}) {
         FollowLink("$C_WEEK," + std::to_string(week) + ",2024,x");
         wxString found;
-        ASSERT_TRUE(Window().WebBrowser1()->RunScript(count, &found));
+        ASSERT_TRUE(Window().Browser()->RunScript(count, &found));
         EXPECT_EQ(found, std::to_string(shown)) << "week " << week;
     }
     EXPECT_TRUE(dialogs.texts.empty()) << ::testing::PrintToString(dialogs.texts);

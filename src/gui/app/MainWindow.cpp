@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 
 #include "core/app/PageController.h"
+#include "gui/app/FileDropTarget.h"
 #include "gui/app/ProgramIcon.h"
 #include "gui/app/Trace.h"
 #include "gui/app/WebKitNavigation.h"
@@ -99,6 +100,15 @@ bool MainWindow::OnScreen() const {
     return wxFrame::IsShown() && !IsIconized();
 }
 
+void MainWindow::AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped) {
+    // Handled once the drag is over: an import may ask the user.
+    filesDropped_ = [this, dropped](const std::vector<std::string>& paths) {
+        CallAfter([dropped, paths] { dropped(paths); });
+    };
+    SetDropTarget(new FileDropTarget(filesDropped_));
+    if (browser_) browser_->SetDropTarget(new FileDropTarget(filesDropped_));
+}
+
 void MainWindow::CreateBrowser(const wxString& url) {
     PrepareWebKit();
     browser_ = wxWebView::New(this, wxID_ANY, url, browserBounds_.GetPosition(),
@@ -111,6 +121,7 @@ void MainWindow::CreateBrowser(const wxString& url) {
         return;
     }
     TuneWebView(*browser_);
+    if (filesDropped_) browser_->SetDropTarget(new FileDropTarget(filesDropped_));
     FollowNewWindowsInPlace(*browser_);
     browser_->EnableContextMenu(false);
     browser_->EnableHistory(false);

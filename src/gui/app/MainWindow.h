@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/taskbar.h>
 #include <wx/webview.h>
@@ -52,6 +53,8 @@ class MainWindow final : public SkinnedFrameWindow {
     std::function<void()> OnQuit;
     // Called whenever the browser finished loading a page, with the page's url.
     std::function<void(const std::string& url)> OnPageLoaded;
+    // Files dropped on the window or its browser go to dropped, called after the drop is over.
+    void AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped);
 
     // The browser; nullptr until the first page is loaded.
     wxWebView* Browser() const { return browser_; }
@@ -125,6 +128,7 @@ class MainWindow final : public SkinnedFrameWindow {
     BrowserSideImpl browserSide_{*this};
     WindowSideImpl windowSide_{*this};
     wxWebView* browser_ = nullptr;  // made with the first page, so no blank page loads first
+    std::function<void(const std::vector<std::string>&)> filesDropped_;
     bool browserFailed_ = false;
     wxRect browserBounds_;
     TrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events

@@ -10,6 +10,8 @@
 #include <wx/taskbar.h>
 
 #include "core/app/DesktopSession.h"
+#include "core/interchange/FileImport.h"
+#include "core/text/Translate.h"
 #include "core/platform/AppDir.h"
 #include "core/platform/RegionalSettings.h"
 #include "gui/addressbook/AddressBookWindows.h"
@@ -134,7 +136,8 @@ bool AgendixProgram::Start() {
     if (!guard_->Acquire()) {
         // Another copy runs on this program folder: it comes forward, this one ends without a
         // window.
-        guard_->NotifyRunningCopy();
+        // Files it was started on are imported by the running copy.
+        guard_->NotifyRunningCopy(FileArguments(options_.arguments));
         exitStatus_ = 0;
         return false;
     }
@@ -232,7 +235,28 @@ bool AgendixProgram::Start() {
     if (guard_->IsListening())
         instanceWatch_ = std::make_unique<InstanceSocketWatch>(guard_->EventFd(),
                                                                [this] { PollInstanceSocket(); });
+    window_->AcceptDroppedFiles([this](const std::vector<std::string>& paths) {
+        ImportFiles(paths);
+    });
+    // Started on files ("Open with"): imported once the first page is up.
+    if (const std::vector<std::string> files = FileArguments(options_.arguments); !files.empty())
+        window_->CallAfter([this, files] { ImportFiles(files); });
     return true;
+}
+
+void AgendixProgram::ImportFiles(const std::vector<std::string>& paths) {
+    if (!days_ || !repeats_ || paths.empty()) return;
+    std::string text;
+    try {
+        Interchange interchange(appDir_, *days_, *repeats_);
+        text = agendix::ImportFiles(interchange, paths);
+    } catch (const std::exception& error) {
+        text = std::string(Tr("Nothing was imported:")) + "\n" + error.what();
+    }
+    if (addressBook_) addressBook_->ListLoaded = false;
+    if (reminders_) reminders_->RefreshAlerts();
+    if (form_) form_->ShowLastPageAgain();
+    if (!text.empty()) dialog_.Ask(text);
 }
 
 void AgendixProgram::ReturnedFromOwnWindow() {
@@ -241,6 +265,11 @@ void AgendixProgram::ReturnedFromOwnWindow() {
 
 void AgendixProgram::PollInstanceSocket() {
     if (guard_ && guard_->Poll() > 0 && form_) form_->InstanceMessage();
+    // Files a later copy was started on; imported from the main loop, not from inside the poll.
+    if (std::vector<std::string> files = guard_ ? guard_->TakeImportRequests()
+                                                : std::vector<std::string>{};
+        !files.empty() && window_)
+        window_->CallAfter([this, files = std::move(files)] { ImportFiles(files); });
 }
 
 void AgendixProgram::FollowTraceLinks(const std::string&) {

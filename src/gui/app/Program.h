@@ -72,6 +72,10 @@ class AgendixProgram {
     ReminderWindow* Reminders() const { return reminders_.get(); }
     DesktopNotifications* Notifications() const { return notifications_.get(); }
 
+    // Imports .ics and .vcf files into the program's stores (anything else is ignored), shows
+    // the page again and says what came in, in the message dialog.
+    void ImportFiles(const std::vector<std::string>& paths);
+
   private:
     void ReturnedFromOwnWindow();
     void PollInstanceSocket();
