@@ -31,6 +31,7 @@
 #include <tuple>
 #include <vector>
 
+#include <wx/dnd.h>
 #include <wx/display.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -1101,12 +1102,15 @@ TEST_F(ProgramTest, TheWeekShowsRepeatingEventsLinkedToTheirOccurrence) {
 
 TEST_F(ProgramTest, AWeeklyRepeatChosenInTheEditorShowsOnTheNextWeeks) {
     DialogAnswerer dialogs;
+    dialogs.leaveAlone = [](wxDialog* dialog) {
+        return dynamic_cast<EventEditorWindow*>(dialog) != nullptr;
+    };
     Start();
     bool stored = false;
     program_->Agenda()->EventWindowShown = [&](EventEditorWindow& editor) {
         ASSERT_TRUE(editor.repeatChoice->IsEnabled());
         EXPECT_FALSE(editor.untilEdit->IsEnabled());
-        editor.titleEdit->SetValue("Palestra del lunedì");
+        editor.titleEdit->SetValue(wxString::FromUTF8("Palestra del lunedì"));
         editor.repeatChoice->SetSelection(2);  // weekly
         wxCommandEvent choose(wxEVT_CHOICE, editor.repeatChoice->GetId());
         choose.SetEventObject(editor.repeatChoice);
@@ -1135,6 +1139,92 @@ TEST_F(ProgramTest, AWeeklyRepeatChosenInTheEditorShowsOnTheNextWeeks) {
         EXPECT_EQ(found, std::to_string(shown)) << "week " << week;
     }
     EXPECT_TRUE(dialogs.texts.empty()) << ::testing::PrintToString(dialogs.texts);
+}
+
+// A calendar of two events (one repeating weekly four times from Monday 8 January 2024) and a
+// contact, written where the user keeps files.
+struct FilesToImport {
+    FilesToImport() : folder(MakeTempFolder("agendix_gui_files_")) {
+        std::ofstream(folder / "agenda.ics", std::ios::binary)
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+               "BEGIN:VEVENT\r\nUID:drop-1@example.org\r\nDTSTART:20240115T090000\r\n"
+               "DTEND:20240115T100000\r\nSUMMARY:Dentista\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:drop-2@example.org\r\nDTSTART:20240108T183000\r\n"
+               "DTEND:20240108T193000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Yoga\r\n"
+               "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        std::ofstream(folder / "rubrica.vcf", std::ios::binary)
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Anna;;;\r\nFN:Anna Rossi\r\nEND:VCARD\r\n";
+        std::ofstream(folder / "note.txt") << "nothing";
+    }
+    ~FilesToImport() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+    fs::path folder;
+};
+
+TEST_F(ProgramTest, FilesDroppedOnTheWindowAreImportedAndThePageShownAgain) {
+    const FilesToImport files;
+    DialogAnswerer dialogs;
+    Start();
+    FollowLink("$C_WEEK,3,2024,x");
+    ASSERT_NE(Window().Browser()->GetDropTarget(), nullptr);
+    auto* target = dynamic_cast<wxFileDropTarget*>(Window().GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    program_->Contacts()->ListLoaded = true;
+
+    wxArrayString names;
+    for (const char* name : {"agenda.ics", "rubrica.vcf", "note.txt"}) names.Add(files.Path(name));
+    const int loads = Window().LoadCount();
+    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    const std::string& said = dialogs.texts[0];
+    EXPECT_NE(said.find(files.Path("agenda.ics") + ": events: 2 added"), std::string::npos) << said;
+    EXPECT_NE(said.find(files.Path("rubrica.vcf") + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find("Ignored (only .ics and .vcf files are imported): " +
+                        files.Path("note.txt")),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(program_->Contacts()->ListLoaded);
+
+    // The week shown is made again with what came in.
+    ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
+    wxString text;
+    ASSERT_TRUE(Window().Browser()->RunScript("document.body.textContent", &text));
+    EXPECT_NE(text.Find("Dentista"), wxNOT_FOUND);
+    EXPECT_NE(text.Find("Yoga"), wxNOT_FOUND);
+    EXPECT_EQ(dialogs.texts.size(), 1u);
+}
+
+TEST_F(ProgramTest, ALaterCopyStartedOnAFileHasTheRunningOneImportIt) {
+    const FilesToImport files;
+    DialogAnswerer dialogs;
+    Start();
+    const ProgramRun second = RunProgram({files.Path("agenda.ics"), files.Path("note.txt")}, true,
+                                         [] {
+                                             Pump(10);
+                                             return true;
+                                         });
+    EXPECT_EQ(second.status, 0) << second.errors;
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    EXPECT_NE(dialogs.texts[0].find(files.Path("agenda.ics") + ": events: 2 added"),
+              std::string::npos)
+        << dialogs.texts[0];
+    EXPECT_NE(dialogs.texts[0].find(files.Path("note.txt")), std::string::npos);
+    ASSERT_EQ(program_->Repeats()->Series().size(), 1u);
+    EXPECT_EQ(program_->Repeats()->Series()[0].fields.title, "Yoga");
+}
+
+TEST_F(ProgramTest, AFirstCopyStartedOnAFileImportsItOnceUp) {
+    const FilesToImport files;
+    DialogAnswerer dialogs;
+    Start({files.Path("rubrica.vcf")});
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    EXPECT_NE(dialogs.texts[0].find(files.Path("rubrica.vcf") + ": "), std::string::npos)
+        << dialogs.texts[0];
+    program_->Contacts()->Check();
+    EXPECT_EQ(program_->Contacts()->Contacts.size(), 1u);
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {
