@@ -31,8 +31,8 @@
 #include <tuple>
 #include <vector>
 
-#include <wx/dnd.h>
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
@@ -1132,7 +1132,8 @@ TEST_F(ProgramTest, AWeeklyRepeatChosenInTheEditorShowsOnTheNextWeeks) {
     const std::string count =
         "(function(){return [...document.querySelectorAll('a')].filter("
         "e=>e.textContent.indexOf('Palestra del luned')>=0).length;})()";
-    for (const auto& [week, shown] : std::vector<std::pair<int, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 0}}) {
+    for (const auto& [week, shown] :
+         std::vector<std::pair<int, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 0}}) {
         FollowLink("$C_WEEK," + std::to_string(week) + ",2024,x");
         wxString found;
         ASSERT_TRUE(Window().Browser()->RunScript(count, &found));
@@ -1172,7 +1173,8 @@ TEST_F(ProgramTest, FilesDroppedOnTheWindowAreImportedAndThePageShownAgain) {
     ASSERT_NE(Window().Browser()->GetDropTarget(), nullptr);
     auto* target = dynamic_cast<wxFileDropTarget*>(Window().GetDropTarget());
     ASSERT_NE(target, nullptr);
-    program_->Contacts()->ListLoaded = true;
+    program_->Contacts()->Check();
+    ASSERT_TRUE(program_->Contacts()->Contacts.empty());
 
     wxArrayString names;
     for (const char* name : {"agenda.ics", "rubrica.vcf", "note.txt"}) names.Add(files.Path(name));
@@ -1180,13 +1182,15 @@ TEST_F(ProgramTest, FilesDroppedOnTheWindowAreImportedAndThePageShownAgain) {
     EXPECT_TRUE(target->OnDropFiles(10, 10, names));
     ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
     const std::string& said = dialogs.texts[0];
-    EXPECT_NE(said.find(files.Path("agenda.ics") + ": events: 2 added"), std::string::npos) << said;
-    EXPECT_NE(said.find(files.Path("rubrica.vcf") + ": "), std::string::npos) << said;
-    EXPECT_NE(said.find("Ignored (only .ics and .vcf files are imported): " +
-                        files.Path("note.txt")),
-              std::string::npos)
-        << said;
-    EXPECT_FALSE(program_->Contacts()->ListLoaded);
+    // (The dialog's text as laid out: a space where a line wraps is gone.)
+    for (const std::string& part :
+         {files.Path("agenda.ics") + ": events: 2 added",
+          files.Path("rubrica.vcf") + ": contacts: 1 added",
+          std::string("Ignored (only .ics and .vcf files are imported):"), files.Path("note.txt")})
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+    // The address book's list was read again (the week page shows birthdays from it).
+    program_->Contacts()->Check();
+    EXPECT_EQ(program_->Contacts()->Contacts.size(), 1u);
 
     // The week shown is made again with what came in.
     ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
@@ -1201,11 +1205,11 @@ TEST_F(ProgramTest, ALaterCopyStartedOnAFileHasTheRunningOneImportIt) {
     const FilesToImport files;
     DialogAnswerer dialogs;
     Start();
-    const ProgramRun second = RunProgram({files.Path("agenda.ics"), files.Path("note.txt")}, true,
-                                         [] {
-                                             Pump(10);
-                                             return true;
-                                         });
+    const ProgramRun second =
+        RunProgram({files.Path("agenda.ics"), files.Path("note.txt")}, true, [] {
+            Pump(10);
+            return true;
+        });
     EXPECT_EQ(second.status, 0) << second.errors;
     ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
     EXPECT_NE(dialogs.texts[0].find(files.Path("agenda.ics") + ": events: 2 added"),

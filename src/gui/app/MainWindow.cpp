@@ -101,10 +101,7 @@ bool MainWindow::OnScreen() const {
 }
 
 void MainWindow::AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped) {
-    // Handled once the drag is over: an import may ask the user.
-    filesDropped_ = [this, dropped](const std::vector<std::string>& paths) {
-        CallAfter([dropped, paths] { dropped(paths); });
-    };
+    filesDropped_ = std::move(dropped);
     SetDropTarget(new FileDropTarget(filesDropped_));
     if (browser_) browser_->SetDropTarget(new FileDropTarget(filesDropped_));
 }

@@ -53,7 +53,8 @@ class MainWindow final : public SkinnedFrameWindow {
     std::function<void()> OnQuit;
     // Called whenever the browser finished loading a page, with the page's url.
     std::function<void(const std::string& url)> OnPageLoaded;
-    // Files dropped on the window or its browser go to dropped, called after the drop is over.
+    // Files dropped on the window or its browser go to dropped, called during the drop (so it is
+    // not to ask the user anything there and then).
     void AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped);
 
     // The browser; nullptr until the first page is loaded.

@@ -1,6 +1,7 @@
 #include "gui/app/Program.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -11,9 +12,9 @@
 
 #include "core/app/DesktopSession.h"
 #include "core/interchange/FileImport.h"
-#include "core/text/Translate.h"
 #include "core/platform/AppDir.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 #include "gui/addressbook/AddressBookWindows.h"
 #include "gui/agenda/AgendaWindows.h"
 #include "gui/agenda/ReminderWindow.h"
@@ -99,6 +100,7 @@ AgendixProgram::AgendixProgram(ProgramOptions options) : options_(std::move(opti
 
 AgendixProgram::~AgendixProgram() {
     traceTimer_.Stop();
+    importTimer_.Stop();
     instanceWatch_.reset();
     if (modalHook_) modalHook_->Unregister();
     if (window_) {
@@ -235,13 +237,20 @@ bool AgendixProgram::Start() {
     if (guard_->IsListening())
         instanceWatch_ = std::make_unique<InstanceSocketWatch>(guard_->EventFd(),
                                                                [this] { PollInstanceSocket(); });
-    window_->AcceptDroppedFiles([this](const std::vector<std::string>& paths) {
-        ImportFiles(paths);
-    });
+    // Imports wait for the event loop: a drop is over and a poll has returned before they ask.
+    importTimer_.Bind(wxEVT_TIMER,
+                      [this](wxTimerEvent&) { ImportFiles(std::exchange(pendingImports_, {})); });
+    window_->AcceptDroppedFiles(
+        [this](const std::vector<std::string>& paths) { QueueImport(paths); });
     // Started on files ("Open with"): imported once the first page is up.
-    if (const std::vector<std::string> files = FileArguments(options_.arguments); !files.empty())
-        window_->CallAfter([this, files] { ImportFiles(files); });
+    QueueImport(FileArguments(options_.arguments));
     return true;
+}
+
+void AgendixProgram::QueueImport(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    pendingImports_.insert(pendingImports_.end(), paths.begin(), paths.end());
+    importTimer_.StartOnce(1);
 }
 
 void AgendixProgram::ImportFiles(const std::vector<std::string>& paths) {
@@ -265,11 +274,8 @@ void AgendixProgram::ReturnedFromOwnWindow() {
 
 void AgendixProgram::PollInstanceSocket() {
     if (guard_ && guard_->Poll() > 0 && form_) form_->InstanceMessage();
-    // Files a later copy was started on; imported from the main loop, not from inside the poll.
-    if (std::vector<std::string> files = guard_ ? guard_->TakeImportRequests()
-                                                : std::vector<std::string>{};
-        !files.empty() && window_)
-        window_->CallAfter([this, files = std::move(files)] { ImportFiles(files); });
+    // Files a later copy was started on.
+    if (guard_) QueueImport(guard_->TakeImportRequests());
 }
 
 void AgendixProgram::FollowTraceLinks(const std::string&) {

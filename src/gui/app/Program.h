@@ -80,6 +80,7 @@ class AgendixProgram {
     void ReturnedFromOwnWindow();
     void PollInstanceSocket();
     void FollowTraceLinks(const std::string& loadedUrl);
+    void QueueImport(const std::vector<std::string>& paths);
 
     ProgramOptions options_;
     std::string appDir_;
@@ -112,6 +113,8 @@ class AgendixProgram {
     std::vector<std::string> traceLinks_;  // AGENDIX_TRACE_LINKS, followed one per loaded page
     size_t nextTraceLink_ = 0;
     wxTimer traceTimer_;
+    std::vector<std::string> pendingImports_;  // files to import at the next turn of the loop
+    wxTimer importTimer_;
 };
 
 }  // namespace agendix
