@@ -32,6 +32,7 @@
 #include <vector>
 
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
@@ -1233,6 +1234,137 @@ TEST_F(ProgramTest, StartAtLoginIsOfferedOnceAndYesWritesTheEntry) {
     Start();
     Pump(500);
     EXPECT_TRUE(dialogs.texts.empty()) << "asked twice: " << dialogs.texts.front();
+}
+
+TEST_F(ProgramTest, AWeeklyRepeatChosenInTheEditorShowsOnTheNextWeeks) {
+    DialogAnswerer dialogs;
+    dialogs.leaveAlone = [](wxDialog* dialog) {
+        return dynamic_cast<EventEditorWindow*>(dialog) != nullptr;
+    };
+    Start();
+    bool stored = false;
+    program_->Agenda()->EventWindowShown = [&](EventEditorWindow& editor) {
+        ASSERT_TRUE(editor.repeatChoice->IsEnabled());
+        EXPECT_FALSE(editor.untilEdit->IsEnabled());
+        editor.titleEdit->SetValue(wxString::FromUTF8("Palestra del lunedì"));
+        editor.repeatChoice->SetSelection(2);  // weekly
+        wxCommandEvent choose(wxEVT_CHOICE, editor.repeatChoice->GetId());
+        choose.SetEventObject(editor.repeatChoice);
+        choose.SetInt(2);
+        editor.repeatChoice->ProcessWindowEvent(choose);
+        EXPECT_TRUE(editor.untilEdit->IsEnabled());
+        editor.untilEdit->SetFocus();
+        editor.untilEdit->SetValue("22/01/2024");
+        editor.okButton->SetFocus();
+        wxCommandEvent ok(wxEVT_BUTTON, editor.okButton->GetId());
+        ok.SetEventObject(editor.okButton);
+        editor.okButton->ProcessWindowEvent(ok);
+        stored = true;
+    };
+    FollowLink("$C_EVENT_NEW,08-01-2024,x");
+    ASSERT_TRUE(PumpUntil([&] { return stored && !AnyModalWindow(); }, kPageTimeout));
+    EXPECT_FALSE(fs::exists(home_ / "day/08-01-2024.day"));
+    // Weeks 2 to 4 of 2024 hold the Mondays 8, 15 and 22 January; week 5 is past the end.
+    const std::string count =
+        "(function(){return [...document.querySelectorAll('a')].filter("
+        "e=>e.textContent.indexOf('Palestra del luned')>=0).length;})()";
+    for (const auto& [week, shown] :
+         std::vector<std::pair<int, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 0}}) {
+        FollowLink("$C_WEEK," + std::to_string(week) + ",2024,x");
+        wxString found;
+        ASSERT_TRUE(Window().Browser()->RunScript(count, &found));
+        EXPECT_EQ(found, std::to_string(shown)) << "week " << week;
+    }
+    EXPECT_TRUE(dialogs.texts.empty()) << ::testing::PrintToString(dialogs.texts);
+}
+
+// A calendar of two events (one repeating weekly four times from Monday 8 January 2024) and a
+// contact, written where the user keeps files.
+struct FilesToImport {
+    FilesToImport() : folder(MakeTempFolder("agendix_gui_files_")) {
+        std::ofstream(folder / "agenda.ics", std::ios::binary)
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+               "BEGIN:VEVENT\r\nUID:drop-1@example.org\r\nDTSTART:20240115T090000\r\n"
+               "DTEND:20240115T100000\r\nSUMMARY:Dentista\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:drop-2@example.org\r\nDTSTART:20240108T183000\r\n"
+               "DTEND:20240108T193000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Yoga\r\n"
+               "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        std::ofstream(folder / "rubrica.vcf", std::ios::binary)
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Anna;;;\r\nFN:Anna Rossi\r\nEND:VCARD\r\n";
+        std::ofstream(folder / "note.txt") << "nothing";
+    }
+    ~FilesToImport() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+    fs::path folder;
+};
+
+TEST_F(ProgramTest, FilesDroppedOnTheWindowAreImportedAndThePageShownAgain) {
+    const FilesToImport files;
+    DialogAnswerer dialogs;
+    Start();
+    FollowLink("$C_WEEK,3,2024,x");
+    ASSERT_NE(Window().Browser()->GetDropTarget(), nullptr);
+    auto* target = dynamic_cast<wxFileDropTarget*>(Window().GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    program_->Contacts()->Check();
+    ASSERT_TRUE(program_->Contacts()->Contacts.empty());
+
+    wxArrayString names;
+    for (const char* name : {"agenda.ics", "rubrica.vcf", "note.txt"}) names.Add(files.Path(name));
+    const int loads = Window().LoadCount();
+    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    const std::string& said = dialogs.texts[0];
+    // (The dialog's text as laid out: a space where a line wraps is gone.)
+    for (const std::string& part :
+         {files.Path("agenda.ics") + ": events: 2 added",
+          files.Path("rubrica.vcf") + ": contacts: 1 added",
+          std::string("Ignored (only .ics and .vcf files are imported):"), files.Path("note.txt")})
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+    // The address book's list was read again (the week page shows birthdays from it).
+    program_->Contacts()->Check();
+    EXPECT_EQ(program_->Contacts()->Contacts.size(), 1u);
+
+    // The week shown is made again with what came in.
+    ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
+    wxString text;
+    ASSERT_TRUE(Window().Browser()->RunScript("document.body.textContent", &text));
+    EXPECT_NE(text.Find("Dentista"), wxNOT_FOUND);
+    EXPECT_NE(text.Find("Yoga"), wxNOT_FOUND);
+    EXPECT_EQ(dialogs.texts.size(), 1u);
+}
+
+TEST_F(ProgramTest, ALaterCopyStartedOnAFileHasTheRunningOneImportIt) {
+    const FilesToImport files;
+    DialogAnswerer dialogs;
+    Start();
+    const ProgramRun second =
+        RunProgram({files.Path("agenda.ics"), files.Path("note.txt")}, true, [] {
+            Pump(10);
+            return true;
+        });
+    EXPECT_EQ(second.status, 0) << second.errors;
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    EXPECT_NE(dialogs.texts[0].find(files.Path("agenda.ics") + ": events: 2 added"),
+              std::string::npos)
+        << dialogs.texts[0];
+    EXPECT_NE(dialogs.texts[0].find(files.Path("note.txt")), std::string::npos);
+    ASSERT_EQ(program_->Repeats()->Series().size(), 1u);
+    EXPECT_EQ(program_->Repeats()->Series()[0].fields.title, "Yoga");
+}
+
+TEST_F(ProgramTest, AFirstCopyStartedOnAFileImportsItOnceUp) {
+    const FilesToImport files;
+    DialogAnswerer dialogs;
+    Start({files.Path("rubrica.vcf")});
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.texts.empty(); }, kPageTimeout));
+    EXPECT_NE(dialogs.texts[0].find(files.Path("rubrica.vcf") + ": "), std::string::npos)
+        << dialogs.texts[0];
+    program_->Contacts()->Check();
+    EXPECT_EQ(program_->Contacts()->Contacts.size(), 1u);
 }
 
 TEST(ProgramIconTest, CompiledIconIsTheInstalledOne) {

@@ -167,6 +167,9 @@ void EventEditorForm::TypeText(EventField field, const std::string& text) {
             fields_.description = text;
             OnDescriptionChange();
             break;
+        case EventField::RepeatUntil:
+            fields_.repeatUntil = text;
+            break;
     }
 }
 
@@ -185,6 +188,14 @@ void EventEditorForm::LeaveField(EventField field) {
         case EventField::EndTime:
         case EventField::EndDate:
             OnEndTimeExit();
+            break;
+        case EventField::RepeatUntil:
+            // A date that cannot be read stays as typed, for OK to point out: empty would
+            // silently mean for ever.
+            if (!IsAllBlank(fields_.repeatUntil)) {
+                std::string normal = NormaliseEndDate(fields_.repeatUntil);
+                if (!normal.empty()) fields_.repeatUntil = std::move(normal);
+            }
             break;
         case EventField::Title:
         case EventField::Description:
@@ -252,7 +263,17 @@ bool EventEditorForm::OnOk() {
         return false;
     }
     EventRecord probe;
-    return FieldsToRecord(probe);
+    if (!FieldsToRecord(probe)) return false;
+    if (fields_.repeat != RepeatFrequency::None) {
+        RepeatRule rule;
+        std::string problem;
+        const DayNumber firstDay = seriesOpen_ ? seriesStart_ : DayNumberOf(probe.Start);
+        if (!RowToRule(firstDay, RepeatRule{}, rule, problem)) {
+            dialog_.Ask(problem, "Ok");
+            return false;
+        }
+    }
+    return true;
 }
 
 void EventEditorForm::OkPressed() {
@@ -316,6 +337,7 @@ void EventEditorForm::ClearForNew(DateTime date) {
     fields_.title.clear();
     OnTitleChange();
     fields_.description.clear();
+    RuleToRow(RepeatRule{});
     OnDurationChange();
     editing_ = false;
     okPressed_ = false;
@@ -361,6 +383,11 @@ int EventEditorForm::NewEventForDate(DateTime date) {
 
         EventRecord record;
         if (!FieldsToRecord(record)) return 0;
+        if (fields_.repeat != RepeatFrequency::None) {
+            const int added = AddSeries(record);
+            if (added == -2) continue;
+            return added;
+        }
         try {
             const int number = days_.NewEventNumber(date);
             if (number == 0) {
@@ -386,6 +413,10 @@ int EventEditorForm::NewEventForDate(DateTime date) {
 int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     if (ShowDebugMessage) ShowDebugMessage("Event Id: " + ref);
     // The ref comes from a link: only a real day key may name a file.
+    SeriesId series = -1;
+    DayNumber occurrenceDay = 0;
+    if (ReadOccurrenceId(ref, series, occurrenceDay))
+        return EditOccurrence(series, occurrenceDay, fromAlert);
     const std::string key = EventRefDayKey(ref);
     if (ref.size() != 12 || !IsDayKey(key)) return -1;
     try {
@@ -402,6 +433,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     DateTime day = 0;
     if (ReadShortDate(key, day, '-')) shown.Start = SaneDateTime(shown.Start, day);
     RecordToFields(shown);
+    RuleToRow(RepeatRule{});
     fields_.deleteEnabled = true;
     if (fromAlert) SetDone(true);
     editing_ = false;
@@ -412,6 +444,27 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
         if (result != kModalOk && result != kModalAbort) return -1;
         EventRecord record;
         if (result == kModalOk && !FieldsToRecord(record)) return -1;
+        if (result == kModalOk && fields_.repeat != RepeatFrequency::None) {
+            // The plain event becomes a series: added first, so that a refusal loses nothing.
+            const int added = AddSeries(record);
+            if (added == -2) continue;
+            if (added != 1) return -1;
+            try {
+                days_.LoadDay(key, false, false);
+                const int at = FindLoadedEvent(id, true);
+                if (at >= 0) {
+                    days_.DayEvents.erase(days_.DayEvents.begin() + at);
+                    if (days_.DayEvents.empty() && days_.StoredEventCount <= 1)
+                        days_.DeleteDayEvents(ref);
+                    else
+                        days_.SaveDayEvents(key);
+                }
+            } catch (const ArchiveError& error) {
+                ShowDayError(key, error.what(), true);
+            }
+            if (RefreshAlerts) RefreshAlerts();
+            return -1;
+        }
         try {
             // The day is read again so that the change applies to what is stored now.
             days_.LoadDay(key, false, false);

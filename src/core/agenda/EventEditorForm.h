@@ -14,9 +14,11 @@
 
 #include "core/agenda/DayStore.h"
 #include "core/agenda/EventRecord.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 #include "core/ui/MessageDialogForm.h"
 
@@ -42,10 +44,16 @@ struct EventEditorFields {
     bool okEnabled = false;      // "OK"
     bool deleteEnabled = false;  // "Elimina"
     bool notifyEnabled = true;   // the notify box and its caption
+    // The "Repeat" row: the start's weekday for weekly, its day of the month for monthly; a
+    // series read from elsewhere keeps its finer rule while the frequency stays as it is.
+    RepeatFrequency repeat = RepeatFrequency::None;
+    std::string
+        repeatUntil;  // dd/mm/yyyy, the last day that may hold an occurrence; empty: forever
+    bool repeatEnabled = false;  // the row, while the editor has a repeat store
 };
 
 // The fields that take typed text.
-enum class EventField { StartDate, StartTime, EndTime, EndDate, Title, Description };
+enum class EventField { StartDate, StartTime, EndTime, EndDate, Title, Description, RepeatUntil };
 
 class EventEditorForm;
 
@@ -71,6 +79,10 @@ class EventEditorForm {
                     const RegionalSettings& regional = DefaultRegional(),
                     const Clock& clock = DefaultClock());
 
+    // The program's repeating events (not owned); without it the "Repeat" row is disabled and
+    // occurrences do not open.
+    void UseRepeats(RepeatStore* repeats);
+
     // Called after every change stored (the alert window reloads its events); may be empty.
     std::function<void()> RefreshAlerts;
     // The main window's debug message; may be empty.
@@ -79,8 +91,11 @@ class EventEditorForm {
     // A new event for the day of date, its time part the proposed start. 1 stored, 2 cancelled,
     // -1 closed with "Elimina", 0 otherwise (also when the day is full or cannot be read).
     int NewEventForDate(DateTime date);
-    // The event named by ref ("03" + DayKey); fromAlert checks "Effettuato". No dialog for a
-    // ref that names no event. Always -1.
+    // The event named by ref ("03" + DayKey, or an occurrence's id); fromAlert checks
+    // "Effettuato". No dialog for a ref that names no event. Always -1. On an occurrence, OK and
+    // "Elimina" ask whether the change is for this occurrence or for the whole series; a change
+    // of the "Repeat" row is always for the whole series, and "none" turns the series into the
+    // opened occurrence as a plain event. A plain event given a repeat becomes a series.
     int EditEvent(const EventRef& ref, bool fromAlert);
 
     // The record the fields describe: false (record untouched) when a date or time field cannot
@@ -98,8 +113,9 @@ class EventEditorForm {
     void SetAdvance(int minutes);
     void SetDone(bool done);
     void SetNotify(bool notify);  // ignored while the notify box is disabled
-    void ToggleDone();            // the caption "Effettuato" clicked
-    void ToggleNotify();          // the caption "Avvisami" clicked
+    void SetRepeat(RepeatFrequency frequency);
+    void ToggleDone();    // the caption "Effettuato" clicked
+    void ToggleNotify();  // the caption "Avvisami" clicked
     // OK pressed: finishes the field being edited, repairs an end that cannot be read, and checks
     // the short description. True: close with OK. False: the dialog stays open, also when
     // finishing the field moved the start or the end from what the dialog showed (it shows the
@@ -116,7 +132,27 @@ class EventEditorForm {
     void OnTitleChange();
     void OnDescriptionChange();
 
+    // The question asked on an occurrence, and its buttons.
+    static constexpr const char* kChangeScopeMessage = TrNoop(
+        "This is one occurrence of a repeating event.\nChange only this occurrence, or all of "
+        "them?");
+    static constexpr const char* kDeleteScopeMessage = TrNoop(
+        "This is one occurrence of a repeating event.\nDelete only this occurrence, or all of "
+        "them?");
+    static constexpr const char* kThisOccurrence = TrNoop("This occurrence");
+    static constexpr const char* kAllOccurrences = TrNoop("All");
+
   private:
+    // The rule the "Repeat" row gives for a series starting on startDay, base the series' rule
+    // (or a default one); false with problem filled when the until date cannot be used.
+    bool RowToRule(DayNumber startDay, const RepeatRule& base, RepeatRule& rule,
+                   std::string& problem) const;
+    void RuleToRow(const RepeatRule& rule);
+    // OK on a new event or a plain one with a repeat: adds the series. 1 stored; 0 when the
+    // store refused it (said to the user), -2 for a store fault (said, the dialog shows again).
+    int AddSeries(const EventRecord& record);
+    int EditOccurrence(SeriesId series, DayNumber day, bool fromAlert);
+    void ShowRepeatError(const std::string& reason);
     char DateSeparator() const { return regional_.DateSeparator(); }
     char TimeSeparator() const { return regional_.TimeSeparator(); }
     std::string NormaliseEndDate(const std::string& text) const;
@@ -146,6 +182,13 @@ class EventEditorForm {
     long long pressedStart_ = 0;
     long long pressedEnd_ = 0;
     EventField focused_ = EventField::Title;
+    RepeatStore* repeats_ = nullptr;
+    // The row as the dialog opened, so that an unchanged row keeps the series' own rule.
+    RepeatFrequency shownRepeat_ = RepeatFrequency::None;
+    std::string shownUntil_;
+    // The first day of the series opened; the event's own day when a plain event is open.
+    bool seriesOpen_ = false;
+    DayNumber seriesStart_ = 0;
 };
 
 // The texts of the messages about a day archive that cannot be used.

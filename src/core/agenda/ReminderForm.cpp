@@ -101,6 +101,9 @@ bool ReminderForm::ReadDay(PendingDay& day) {
     }
     count = std::min<int>(count, static_cast<int>(days_.DayEvents.size()));
     day.events.assign(days_.DayEvents.begin(), days_.DayEvents.begin() + count);
+    if (repeats_)
+        for (const Occurrence& occurrence : repeats_->OccurrencesOn(DayNumberOf(day.date)))
+            day.events.push_back(ToEventRecord(occurrence));
     day.read = true;
     return true;
 }
@@ -164,16 +167,27 @@ void ReminderForm::SetTimer(bool enabled, int milliseconds) {
 }
 
 ReminderForm::DueState ReminderForm::LoadDueEvent(const std::string& due, EventRecord& record) {
-    try {
-        days_.LoadDay(DayKeyOfId(due), false, false);
-    } catch (const ArchiveError&) {
-        return DueState::Unreadable;
-    }
     const EventRecord* stored = nullptr;
-    for (const EventRecord& r : days_.DayEvents) {
-        if (r.Id.view() == due) {
-            stored = &r;
-            break;
+    EventRecord occurrenceRecord;
+    SeriesId series = -1;
+    DayNumber day = 0;
+    if (ReadOccurrenceId(due, series, day)) {
+        Occurrence occurrence;
+        if (repeats_ && repeats_->FindOccurrence(series, day, occurrence)) {
+            occurrenceRecord = ToEventRecord(occurrence);
+            stored = &occurrenceRecord;
+        }
+    } else {
+        try {
+            days_.LoadDay(DayKeyOfId(due), false, false);
+        } catch (const ArchiveError&) {
+            return DueState::Unreadable;
+        }
+        for (const EventRecord& r : days_.DayEvents) {
+            if (r.Id.view() == due) {
+                stored = &r;
+                break;
+            }
         }
     }
     // The pending copy follows the day: dropped when the day no longer holds the event (emptied
@@ -231,8 +245,41 @@ void ReminderForm::AlertAnswered(bool accepted) {
     SetTimer(true, kNextCheckMilliseconds);
 }
 
+bool ReminderForm::MarkOccurrenceDone(const std::string& id) {
+    SeriesId series = -1;
+    DayNumber day = 0;
+    Occurrence occurrence;
+    if (!repeats_ || !ReadOccurrenceId(id, series, day) ||
+        !repeats_->FindOccurrence(series, day, occurrence))
+        return false;
+    OccurrenceOverride change;
+    change.original = day;
+    change.fields.start = occurrence.start;
+    change.fields.end = occurrence.end;
+    change.fields.title = occurrence.title;
+    change.fields.description = occurrence.description;
+    change.fields.notify = occurrence.notify;
+    change.fields.advance = occurrence.advance;
+    change.done = true;
+    if (const RepeatingEvent* stored = repeats_->Find(series))
+        for (const OccurrenceOverride& old : stored->overrides)
+            if (old.original == day) change.extra = old.extra;
+    try {
+        if (!repeats_->OverrideOccurrence(series, change)) return false;
+    } catch (const ArchiveError&) {
+        // The store cannot be written now: the alert comes back while the occurrence is due.
+        return false;
+    }
+    for (PendingDay& pending : pendingDays_)
+        for (EventRecord& r : pending.events)
+            if (r.Id.view() == id) r.Done = 1;
+    Flatten();
+    return true;
+}
+
 bool ReminderForm::OpenEvent(const std::string& id) {
     if (DayKeyOfId(id).empty()) return false;
+    MarkOccurrenceDone(id);
     AlertDay = Number(std::string_view(id).substr(2, 2));
     AlertMonth = Number(std::string_view(id).substr(5, 2));
     AlertYear = Number(std::string_view(id).substr(8, 4));

@@ -14,6 +14,7 @@
 
 #include "core/agenda/DayStore.h"
 #include "core/agenda/EventRecord.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/RegionalSettings.h"
 
@@ -82,6 +83,10 @@ class ReminderForm {
     ReminderForm(DayStore& days, ReminderView& view, const Clock& clock = DefaultClock(),
                  const RegionalSettings& regional = DefaultRegional());
 
+    // The program's repeating events (not owned): the occurrences of today and tomorrow come due
+    // as stored events do, under their occurrence ids. Set it before Start().
+    void UseRepeats(RepeatStore* repeats) { repeats_ = repeats; }
+
     // Loads the pending events and starts the timer (first check after 60 seconds).
     void Start();
 
@@ -112,7 +117,8 @@ class ReminderForm {
     // The due events of PendingEvents now, snoozed ones left out, in their order.
     std::vector<EventRecord> DueEvents() const;
     // Hands the event to the main window as an accepted alert does. False (nothing done) for an
-    // Id that names no day.
+    // Id that names no day. An occurrence is marked done in the repeat store first, as it has no
+    // record of its own that the editor would tick.
     bool OpenEvent(const std::string& id);
 
     const std::vector<EventRecord>& PendingEvents() const { return pendingEvents_; }
@@ -146,7 +152,11 @@ class ReminderForm {
     // cannot be read now; the event stays pending as it is.
     DueState LoadDueEvent(const std::string& due, EventRecord& record);
 
+    // Marks the occurrence the id names as done; false when it names none or the store failed.
+    bool MarkOccurrenceDone(const std::string& id);
+
     DayStore& days_;
+    RepeatStore* repeats_ = nullptr;
     ReminderView& view_;
     const Clock& clock_;
     const RegionalSettings& regional_;

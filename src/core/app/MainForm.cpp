@@ -161,6 +161,15 @@ void MainForm::InstanceMessage() {
         parts_.window.BringToFront();
 }
 
+void MainForm::ShowLastPageAgain() {
+    Guarded([&] {
+        PageSize size;
+        pages_.ShowLastPage(size);
+        pages_.FitWidth(size.Width);
+        pages_.FitHeight(size.Height);
+    });
+}
+
 void MainForm::ShowDebugMessage(const std::string& text) {
     if (!debugMode_) return;
     parts_.messageBox.ShowMessageBox(std::string("DeBug Message:") + kLineBreak + text,

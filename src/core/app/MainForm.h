@@ -68,6 +68,8 @@ class MainForm {
     void AlertRequest(int day, int month, int year, const EventRef& eventRef);
     // The running copy was asked to come forward by a later copy.
     void InstanceMessage();
+    // The page shown is made again from the stores (after an import changed them).
+    void ShowLastPageAgain();
 
     // In debug mode, the plain information box with "DeBug Message:" and text.
     void ShowDebugMessage(const std::string& text);

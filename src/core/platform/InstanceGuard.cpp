@@ -16,12 +16,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace agendix {
 namespace {
 
-constexpr size_t kMaxLine = 256;
+// An import request carries a path of up to PATH_MAX bytes.
+constexpr size_t kMaxLine = 4200;
+// Requests not yet taken by the program; more are dropped.
+constexpr size_t kMaxImportRequests = 1000;
 // Accepted in one Poll; more wait for the next (the event descriptor stays readable), so that a
 // flood of connections cannot hold the event loop.
 constexpr int kMaxAcceptsPerPoll = 64;
@@ -196,12 +201,28 @@ bool InstanceGuard::Acquire() {
 }
 
 bool InstanceGuard::NotifyRunningCopy(std::chrono::milliseconds timeout) {
+    return NotifyRunningCopy(std::vector<std::string>{}, timeout);
+}
+
+std::vector<std::string> InstanceGuard::TakeImportRequests() {
+    return std::exchange(importRequests_, {});
+}
+
+bool InstanceGuard::NotifyRunningCopy(const std::vector<std::string>& files,
+                                      std::chrono::milliseconds timeout) {
+    std::string message;
+    const size_t prefix = std::string_view(kImportRequest).size();
+    for (const std::string& file : files)
+        if (!file.empty() && file.find_first_of("\r\n") == std::string::npos &&
+            prefix + file.size() + 1 <= kMaxLine)
+            message += kImportRequest + file + "\n";
+    message += kInstanceMessage;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         int error = 0;
         const int fd = ConnectTo(socketPath_, error);
         if (fd >= 0) {
-            const bool sent = SendAll(fd, kInstanceMessage, deadline);
+            const bool sent = SendAll(fd, message, deadline);
             close(fd);
             return sent;
         }
@@ -313,6 +334,10 @@ bool InstanceGuard::ReadFrom(Connection& connection, int& instanceMessages) {
             connection.lastLine = Clock::now();
             if (line == kInstanceMessage) {
                 ++instanceMessages;
+            } else if (line.starts_with(kImportRequest)) {
+                const size_t prefix = std::string_view(kImportRequest).size();
+                if (importRequests_.size() < kMaxImportRequests && line.size() > prefix + 1)
+                    importRequests_.push_back(line.substr(prefix, line.size() - prefix - 1));
             } else if (line == kHandshakeQuery) {
                 // The reply is short and the socket fresh: it fits at once or never.
                 if (!SendAll(connection.fd, kHandshakeReply, Clock::now())) return true;

@@ -17,6 +17,9 @@ inline constexpr const char* kInstanceName = "Only one Agendix,please!";
 inline constexpr const char* kInstanceMessage = "Only one Agendix,please!\n";
 inline constexpr const char* kHandshakeQuery = "AGENDIX 1124 QUERY\n";
 inline constexpr const char* kHandshakeReply = "AGENDIX 1124 READY\n";
+// A later copy started on files asks the running copy to import each one: this, the file's
+// absolute path, "\n"; the instance message follows them.
+inline constexpr const char* kImportRequest = "AGENDIX 1124 IMPORT ";
 
 // The folder that holds the lock and the socket: $XDG_RUNTIME_DIR when set, else a folder of the
 // temp folder private to the user ("agendix-<uid>", created with mode 0700, refused when another
@@ -49,6 +52,12 @@ class InstanceGuard {
     // Later copy: sends the instance message to the running copy, retrying for up to timeout
     // while that copy is still setting its socket up. True when the message was handed over.
     bool NotifyRunningCopy(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // The same, handing files to import first (absolute paths; one holding a line break or too
+    // long for a line is left out).
+    bool NotifyRunningCopy(const std::vector<std::string>& files,
+                           std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // The files later copies asked to import since the last call, in order of arrival.
+    std::vector<std::string> TakeImportRequests();
 
     // The listening socket; -1 when not listening.
     int ListenFd() const { return listenFd_; }
@@ -92,6 +101,7 @@ class InstanceGuard {
     int idleTimerFd_ = -1;
     bool first_ = false;
     std::vector<Connection> connections_;
+    std::vector<std::string> importRequests_;
 };
 
 // Asks the copy on programFolder listening in folder with the handshake query. True when it

@@ -34,6 +34,10 @@ class AgendaWindows final : private EventEditorView, private NoteEditorView {
     AgendaWindows(const AgendaWindows&) = delete;
     AgendaWindows& operator=(const AgendaWindows&) = delete;
 
+    // The program's repeating events (not owned): the event editor's "Repeat" row and the
+    // occurrences it opens.
+    void UseRepeats(RepeatStore* repeats) { eventForm_.UseRepeats(repeats); }
+
     // Called after the event editor stored or deleted an event (the alert window's
     // RefreshAlerts); may stay empty.
     std::function<void()> RefreshAlerts;

@@ -62,7 +62,16 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
     AddLabel("Breve descrizione dell'evento", 8, 104);
     titleEdit = AddEdit(EventField::Title, 8, 120, 385, 21);
     AddLabel("Descrizione lunga", 8, 144);
-    descriptionEdit = AddEdit(EventField::Description, 8, 160, 385, 58, wxTE_MULTILINE | wxVSCROLL);
+    descriptionEdit = AddEdit(EventField::Description, 8, 160, 385, 34, wxTE_MULTILINE | wxVSCROLL);
+    // The repeat row takes the memo's last lines; the memo scrolls.
+    AddLabel(Tr("Repeat"), 8, 201);
+    repeatChoice = new wxChoice(this, wxID_ANY, wxPoint(64, 196), wxSize(137, 25));
+    for (const char* name : {TrNoop("none"), TrNoop("daily"), TrNoop("weekly on this weekday"),
+                             TrNoop("monthly on this day"), TrNoop("yearly")})
+        repeatChoice->Append(ToWx(Tr(name)));
+    AddLabel(Tr("until"), 208, 201);
+    untilEdit = AddEdit(EventField::RepeatUntil, 264, 198, 129, 21);
+    untilEdit->SetToolTip(ToWx(Tr("Empty: repeats for ever")));
     // Text past a field's size is refused as it is typed or pasted; what is there stays.
     titleLimit_ = std::make_unique<ByteLimitedText>(titleEdit, EventEditorForm::kTitleBytes);
     descriptionLimit_ = std::make_unique<ByteLimitedText>(
@@ -86,6 +95,11 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
         form_.SetAdvance(minutes);
         Mirror();
     };
+    repeatChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+        if (mirroring_) return;
+        form_.SetRepeat(static_cast<RepeatFrequency>(event.GetSelection()));
+        Mirror();
+    });
     doneCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) {
         form_.SetDone(event.IsChecked());
         Mirror();
@@ -112,7 +126,7 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
     Mirror();
 }
 
-wxStaticText* EventEditorWindow::AddLabel(const char* text, int x, int y) {
+wxStaticText* EventEditorWindow::AddLabel(const std::string& text, int x, int y) {
     auto* label = new wxStaticText(this, wxID_ANY, ToWx(text), wxPoint(x, y));
     label->SetForegroundColour(*wxBLACK);
     label->SetFont(labelFont_);
@@ -162,6 +176,11 @@ void EventEditorWindow::Mirror() {
         f.notifyEnabled ? *wxBLACK : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     MirrorText(titleEdit, f.title);
     MirrorText(descriptionEdit, f.description);
+    if (repeatChoice->GetSelection() != static_cast<int>(f.repeat))
+        repeatChoice->SetSelection(static_cast<int>(f.repeat));
+    repeatChoice->Enable(f.repeatEnabled);
+    MirrorText(untilEdit, f.repeatUntil);
+    untilEdit->Enable(f.repeatEnabled && f.repeat != RepeatFrequency::None);
     deleteButton->Enable(f.deleteEnabled);
     okButton->Enable(f.okEnabled);
     mirroring_ = false;

@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -37,6 +38,8 @@ class EventEditorWindow final : public SkinnedDialog {
     wxCheckBox* notifyCheck;     // "Avvisami"
     wxTextCtrl* titleEdit;
     wxTextCtrl* descriptionEdit;
+    wxChoice* repeatChoice;  // "Repeat": none, daily, weekly, monthly, yearly
+    wxTextCtrl* untilEdit;   // the last day of the repeat; empty: for ever
     wxButton* printButton;   // "Stampa", hidden
     wxButton* deleteButton;  // "Elimina": kModalAbort
     wxButton* cancelButton;  // "Annulla": kModalCancel
@@ -45,7 +48,7 @@ class EventEditorWindow final : public SkinnedDialog {
 
   private:
     wxTextCtrl* AddEdit(EventField field, int x, int y, int width, int height, long style = 0);
-    wxStaticText* AddLabel(const char* text, int x, int y);
+    wxStaticText* AddLabel(const std::string& text, int x, int y);
     void OnOk(wxCommandEvent& event);
     void Finish(int result);
 

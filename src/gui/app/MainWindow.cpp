@@ -12,6 +12,7 @@
 #include "core/app/AlwaysRunning.h"
 #include "core/app/PageController.h"
 #include "core/text/Translate.h"
+#include "gui/app/FileDropTarget.h"
 #include "gui/app/ProgramIcon.h"
 #include "gui/app/Trace.h"
 #include "gui/app/WebKitNavigation.h"
@@ -139,6 +140,12 @@ bool MainWindow::OnScreen() const {
     return wxFrame::IsShown() && !IsIconized();
 }
 
+void MainWindow::AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped) {
+    filesDropped_ = std::move(dropped);
+    SetDropTarget(new FileDropTarget(filesDropped_));
+    if (browser_) browser_->SetDropTarget(new FileDropTarget(filesDropped_));
+}
+
 void MainWindow::CreateBrowser(const wxString& url) {
     PrepareWebKit();
     browser_ = wxWebView::New(this, wxID_ANY, url, browserBounds_.GetPosition(),
@@ -151,6 +158,7 @@ void MainWindow::CreateBrowser(const wxString& url) {
         return;
     }
     TuneWebView(*browser_);
+    if (filesDropped_) browser_->SetDropTarget(new FileDropTarget(filesDropped_));
     FollowNewWindowsInPlace(*browser_);
     browser_->EnableContextMenu(false);
     browser_->EnableHistory(false);

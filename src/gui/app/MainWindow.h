@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/taskbar.h>
 #include <wx/timer.h>
@@ -62,6 +63,9 @@ class MainWindow final : public SkinnedFrameWindow {
     // them the item is not offered.
     std::function<bool()> IsStartAtLoginOn;
     std::function<void(bool on)> SetStartAtLogin;
+    // Files dropped on the window or its browser go to dropped, called during the drop (so it is
+    // not to ask the user anything there and then).
+    void AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped);
 
     // The browser; nullptr until StartEngine() or the first page.
     wxWebView* Browser() const { return browser_; }
@@ -142,6 +146,7 @@ class MainWindow final : public SkinnedFrameWindow {
     BrowserSideImpl browserSide_{*this};
     WindowSideImpl windowSide_{*this};
     wxWebView* browser_ = nullptr;  // made with the first page, so no blank page loads first
+    std::function<void(const std::vector<std::string>&)> filesDropped_;
     bool browserFailed_ = false;
     wxRect browserBounds_;
     TrayIcon* tray_ = nullptr;  // deleted the toolkit's way, after its pending events

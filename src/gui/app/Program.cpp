@@ -1,6 +1,7 @@
 #include "gui/app/Program.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -13,8 +14,10 @@
 #include "core/app/AlwaysRunning.h"
 #include "core/app/Autostart.h"
 #include "core/app/DesktopSession.h"
+#include "core/interchange/FileImport.h"
 #include "core/platform/AppDir.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 #include "gui/addressbook/AddressBookWindows.h"
 #include "gui/agenda/AgendaWindows.h"
 #include "gui/agenda/ReminderWindow.h"
@@ -105,6 +108,7 @@ AgendixProgram::~AgendixProgram() {
     // The sync thread ends before the stores and windows it reports to.
     sync_.reset();
     traceTimer_.Stop();
+    importTimer_.Stop();
     instanceWatch_.reset();
     if (modalHook_) modalHook_->Unregister();
     if (window_) {
@@ -142,7 +146,8 @@ bool AgendixProgram::Start() {
     if (!guard_->Acquire()) {
         // Another copy runs on this program folder: it comes forward, this one ends without a
         // window.
-        guard_->NotifyRunningCopy();
+        // Files it was started on are imported by the running copy.
+        guard_->NotifyRunningCopy(FileArguments(options_.arguments));
         exitStatus_ = 0;
         return false;
     }
@@ -180,12 +185,15 @@ bool AgendixProgram::Start() {
     };
     window_->OnAccountSettings = [this] { ShowAccountSettings(); };
     agenda_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_, window_);
+    agenda_->UseRepeats(repeats_.get());
     reminders_ = std::make_unique<ReminderWindow>(
         appDir_, *days_, window_, [this](const AlertTarget& target) {
             if (!form_) return;
             form_->InstanceMessage();
             form_->AlertRequest(target.Day, target.Month, target.Year, target.Ref);
         });
+    reminders_->Form().UseRepeats(repeats_.get());
+    reminders_->RefreshAlerts();
     agenda_->RefreshAlerts = [this] { reminders_->RefreshAlerts(); };
     notifications_ = std::make_unique<DesktopNotifications>(
         [this](const std::string& event, const std::string& action) {
@@ -258,7 +266,35 @@ bool AgendixProgram::Start() {
         if (reloadPending_) ReloadViews();
     };
     sync_->Start();
+    // Imports wait for the event loop: a drop is over and a poll has returned before they ask.
+    importTimer_.Bind(wxEVT_TIMER,
+                      [this](wxTimerEvent&) { ImportFiles(std::exchange(pendingImports_, {})); });
+    window_->AcceptDroppedFiles(
+        [this](const std::vector<std::string>& paths) { QueueImport(paths); });
+    // Started on files ("Open with"): imported once the first page is up.
+    QueueImport(FileArguments(options_.arguments));
     return true;
+}
+
+void AgendixProgram::QueueImport(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    pendingImports_.insert(pendingImports_.end(), paths.begin(), paths.end());
+    importTimer_.StartOnce(1);
+}
+
+void AgendixProgram::ImportFiles(const std::vector<std::string>& paths) {
+    if (!days_ || !repeats_ || paths.empty()) return;
+    std::string text;
+    try {
+        Interchange interchange(appDir_, *days_, *repeats_);
+        text = agendix::ImportFiles(interchange, paths);
+    } catch (const std::exception& error) {
+        text = std::string(Tr("Nothing was imported:")) + "\n" + error.what();
+    }
+    if (addressBook_) addressBook_->ListLoaded = false;
+    if (reminders_) reminders_->RefreshAlerts();
+    if (form_) form_->ShowLastPageAgain();
+    if (!text.empty()) dialog_.Ask(text);
 }
 
 void AgendixProgram::ShowAccountSettings() {
@@ -313,6 +349,8 @@ void AgendixProgram::ReturnedFromOwnWindow() {
 
 void AgendixProgram::PollInstanceSocket() {
     if (guard_ && guard_->Poll() > 0 && form_) form_->InstanceMessage();
+    // Files a later copy was started on.
+    if (guard_) QueueImport(guard_->TakeImportRequests());
 }
 
 void AgendixProgram::FollowTraceLinks(const std::string&) {

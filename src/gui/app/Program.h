@@ -74,6 +74,10 @@ class AgendixProgram {
     ReminderWindow* Reminders() const { return reminders_.get(); }
     DesktopNotifications* Notifications() const { return notifications_.get(); }
 
+    // Imports .ics and .vcf files into the program's stores (anything else is ignored), shows
+    // the page again and says what came in, in the message dialog.
+    void ImportFiles(const std::vector<std::string>& paths);
+
   private:
     void ReturnedFromOwnWindow();
     void OfferStartAtLogin();
@@ -85,6 +89,7 @@ class AgendixProgram {
     void ShowAccountSettings();
     // The views read the stores again (after a sync brought changes).
     void ReloadViews();
+    void QueueImport(const std::vector<std::string>& paths);
 
     ProgramOptions options_;
     std::string appDir_;
@@ -120,6 +125,8 @@ class AgendixProgram {
     std::vector<std::string> traceLinks_;  // AGENDIX_TRACE_LINKS, followed one per loaded page
     size_t nextTraceLink_ = 0;
     wxTimer traceTimer_;
+    std::vector<std::string> pendingImports_;  // files to import at the next turn of the loop
+    wxTimer importTimer_;
 };
 
 }  // namespace agendix
