@@ -6,6 +6,7 @@
 #include "core/platform/Shell.h"
 #include "core/ui/MessageDialogForm.h"
 #include "core/util/DateEntry.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -219,7 +220,7 @@ void ContactForm::NormaliseBirthDate() {
 bool ContactForm::OnOk() {
     store_.ListLoaded = false;
     if (!fields.surname.empty()) return true;
-    dialog_.Ask(kEmptySurnameMessage);
+    dialog_.Ask(Tr(kEmptySurnameMessage));
     return false;
 }
 

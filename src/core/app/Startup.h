@@ -9,12 +9,13 @@
 #include "core/pages/TemplateSet.h"
 #include "core/platform/AppDir.h"
 #include "core/skins/SkinActivation.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
 inline constexpr const char* kOemPackageMessage = kBadOemText;
 inline constexpr const char* kSkinTooNewMessage = kSkinTooNewText;
-inline constexpr const char* kPageFileMessage = "Impossibile creare il file HTML temporaneo";
+inline constexpr const char* kPageFileMessage = TrNoop("Cannot create the temporary HTML file.");
 
 // The line added to the message about a skin that cannot be used, once another one took its
 // place: says which.

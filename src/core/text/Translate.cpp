@@ -18,6 +18,13 @@ const char* TrPlural(const char* singular, const char* plural, unsigned long n) 
     return dngettext(kTextDomain, singular, plural, n);
 }
 
+const char* TrContext(const char* context, const char* msgid) {
+    // gettext keys a text with a context as "context\004msgid".
+    const std::string key = std::string(context) + '\004' + msgid;
+    const char* found = dgettext(kTextDomain, key.c_str());
+    return found == key.c_str() ? msgid : found;
+}
+
 std::string FindLocaleFolder(const std::string& exeFolder) {
     if (exeFolder.empty()) return {};
     std::error_code ec;

@@ -13,6 +13,7 @@
 #include "gui/app/WebKitTuning.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand };
 
 constexpr const char* kNoBrowserMessage =
-    "Impossibile avviare il browser interno (WebKitGTK): Agendix non può mostrare le pagine.";
+    TrNoop("Cannot start the built-in browser (WebKitGTK): Agendix cannot show its pages.");
 
 wxString FileUrl(const std::string& path) {
     return wxFileName::FileNameToURL(wxFileName(ToWx(path)));
@@ -46,9 +47,9 @@ TrayIcon::TrayIcon(MainWindow& window) : window_(window) {
 
 wxMenu* TrayIcon::CreatePopupMenu() {
     auto* menu = new wxMenu;
-    menu->Append(kOpenCommand, "Apri");
+    menu->Append(kOpenCommand, ToWx(Tr("Open")));
     menu->AppendSeparator();
-    menu->Append(kCloseCommand, "Chiudi");
+    menu->Append(kCloseCommand, ToWx(Tr("Quit")));
     return menu;
 }
 
@@ -64,7 +65,7 @@ MainWindow::MainWindow(bool trayAvailable)
 
     mover.Magnetic = true;
     mover.Resizable = false;
-    mover.HelpHint = "Credits";
+    mover.HelpHint = Tr("Credits");
     mover.OnFormClick = [this](MouseButton, ShiftState, int x, int y) {
         if (form_) form_->OnWindowClick(StatusRect().Contains(x, y));
     };
@@ -106,7 +107,7 @@ void MainWindow::CreateBrowser(const wxString& url) {
     if (!browser_) {
         // Nothing can be shown without it: say so once and end.
         browserFailed_ = true;
-        wxMessageBox(ToWx(kNoBrowserMessage), "Agendix", wxOK | wxICON_ERROR);
+        wxMessageBox(ToWx(Tr(kNoBrowserMessage)), "Agendix", wxOK | wxICON_ERROR);
         if (OnQuit) OnQuit();
         return;
     }
