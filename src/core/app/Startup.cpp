@@ -111,7 +111,7 @@ int Startup::Run() {
         std::string failure;
         try {
             if (!skins_.ActivateSkin(templates_))
-                failure = kSkinTooNewMessage;
+                failure = Tr(kSkinTooNewMessage);
             else if (HoldsNoTemplate(templates_))
                 failure = Tr(kEmptySkinText);
         } catch (const std::exception& error) {
