@@ -133,7 +133,7 @@ std::string StatusBarText(const std::string& statusText, DateTime now,
     if (statusText[1] == 'S')
         // TRANSLATORS: a long date and a time, "Saturday 12 December 2026" and "14:05".
         return FormatText(Tr("%s at %s"), FormatDateTimeText("dddd d mmmm yyyy", now, regional),
-                          FormatDateTimeText("hh.nn", now, regional));
+                          FormatDateTimeText("hh:nn", now, regional));
     // "&T<format>x": the format runs from the third character to before the last one.
     if (statusText[1] == 'T' && statusText.size() > 3)
         return FormatDateTimeText(statusText.substr(2, statusText.size() - 3), now, regional);
