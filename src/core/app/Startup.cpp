@@ -50,7 +50,8 @@ std::string SkinStandInMessage(const std::string& skinName) {
     return FormatText(Tr("Agendix uses the skin \"%s\" in its place."), skinName);
 }
 
-int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins) {
+int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins,
+                       const std::string& language) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (installedSkins.empty() || HoldsPackage(appDir + "skins") ||
@@ -65,6 +66,15 @@ int CopyInstalledSkins(const std::string& appDir, const std::string& installedSk
         if (fs::copy_file(it->path(), appDir + "skins/" + it->path().filename().string(),
                           fs::copy_options::skip_existing, copyError))
             ++copied;
+    }
+    // The bundled skins come in English and as "<name>-<language>.agx": the default skin of a
+    // new folder speaks the user's language, and the English one stays beside it.
+    const std::string ownDefault = appDir + "skins/default-" + language + ".agx";
+    if (copied > 0 && language != "en" && !language.empty() &&
+        fs::exists(installedSkins + "/default-" + language + ".agx", ec) &&
+        fs::exists(ownDefault, ec)) {
+        fs::rename(appDir + "skins/default.agx", appDir + "skins/default-en.agx", ec);
+        if (!ec) fs::rename(ownDefault, appDir + "skins/default.agx", ec);
     }
     // A folder set up here is a fresh install: give it the empty extra package the first start
     // would otherwise make after warning that it is missing.

@@ -57,8 +57,10 @@ class Startup {
 
 // Copies the "*.agx" packages of installedSkins into appDir + "skins/" when appDir holds no skin
 // package at all (neither in "skins/" nor as "current/current.agx"), and then gives the new folder
-// an empty "oem.oem". Returns how many packages it copied.
-int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins);
+// an empty "oem.oem". The default package is the bundled one of language (see the skins' README)
+// when there is one. Returns how many packages it copied.
+int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins,
+                       const std::string& language = MessagesLanguage());
 
 // Whether the command line (without the program's name) is exactly one argument equal to word,
 // compared without regard to case.

@@ -3,6 +3,7 @@
 #include <libintl.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,14 @@ const char* TrContext(const char* context, const char* msgid) {
     const std::string key = std::string(context) + '\004' + msgid;
     const char* found = dgettext(kTextDomain, key.c_str());
     return found == key.c_str() ? msgid : found;
+}
+
+std::string MessagesLanguage() {
+    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+    std::string name = locale ? locale : "C";
+    if (name == "C" || name == "POSIX" || name.starts_with("C.")) return "en";
+    if (const char* list = std::getenv("LANGUAGE"); list && *list) name = list;
+    return name.substr(0, name.find_first_of("_.@:"));
 }
 
 std::string FindLocaleFolder(const std::string& exeFolder) {

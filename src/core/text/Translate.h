@@ -49,6 +49,10 @@ std::string FormatText(const char* format, const Args&... args) {
     return text;
 }
 
+// The language of the messages as a code such as "it" or "en" ("en" in the C locale); the first
+// entry of LANGUAGE wins, as in gettext.
+std::string MessagesLanguage();
+
 // The folder of compiled catalogs for a program in exeFolder: a build tree's "locale" beside the
 // program, else the installed share/locale; empty when neither exists.
 std::string FindLocaleFolder(const std::string& exeFolder);

@@ -32,7 +32,7 @@ int RowTop(int row) {
 }  // namespace
 
 ContactDialog::ContactDialog(wxWindow* parent, ContactForm& form, const std::string& skinFolder)
-    : SkinnedDialog(parent, ToWx(Tr(ContactForm::kCaption)),
+    : SkinnedDialog(parent, Tr(ContactForm::kCaption),
                     wxSize(ContactForm::kClientWidth, ContactForm::kClientHeight)),
       form_(form) {
     // Creation handler.

@@ -25,7 +25,7 @@ void MirrorText(wxTextCtrl* control, const std::string& text) {
 EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
                                      const std::string& skinFolder)
     : SkinnedDialog(
-          parent, ToWx(Tr(EventEditorForm::kCaption)),
+          parent, Tr(EventEditorForm::kCaption),
           wxSize(EventEditorForm::kClientSize.Width, EventEditorForm::kClientSize.Height)),
       form_(form) {
     // Creation handler.

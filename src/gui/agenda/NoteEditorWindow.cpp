@@ -10,7 +10,7 @@ namespace agendix {
 
 NoteEditorWindow::NoteEditorWindow(wxWindow* parent, NoteEditorForm& form,
                                    const std::string& skinFolder)
-    : SkinnedDialog(parent, ToWx(Tr(NoteEditorForm::kCaption)),
+    : SkinnedDialog(parent, Tr(NoteEditorForm::kCaption),
                     wxSize(NoteEditorForm::kClientSize.Width, NoteEditorForm::kClientSize.Height)),
       form_(form) {
     // Creation handler.

@@ -63,7 +63,7 @@ class ReminderWindow::ModalCount final : public wxModalDialogHook {
 };
 
 ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
-    : SkinnedDialog(parent, ToWx(Tr(kAlertCaption)), wxSize(kWidth, kHeight), wxSTAY_ON_TOP) {
+    : SkinnedDialog(parent, Tr(kAlertCaption), wxSize(kWidth, kHeight), wxSTAY_ON_TOP) {
     // Creation handler: the frame.
     SetSkinFolder(skinFolder);
     SetBlink(true);

@@ -33,7 +33,7 @@ class SkinDropTarget final : public wxFileDropTarget {
 
 SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
                                      const std::string& skinFolder)
-    : SkinnedDialog(parent, ToWx(Tr(SkinManagerForm::kCaption)),
+    : SkinnedDialog(parent, Tr(SkinManagerForm::kCaption),
                     wxSize(SkinManagerForm::kClientWidth, SkinManagerForm::kClientHeight)),
       form_(form) {
     // Creation handler.

@@ -49,7 +49,7 @@ void SetGlyph(wxButton* button, const wxArtID& art) {
 MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
                              const std::string& skinFolder)
     : SkinnedDialog(
-          parent, ToWx(Tr(MessageDialogForm::kCaption)),
+          parent, Tr(MessageDialogForm::kCaption),
           wxSize(MessageDialogForm::kClientSize.Width, MessageDialogForm::kClientSize.Height)) {
     // Creation handler.
     SetSkinFolder(skinFolder);
