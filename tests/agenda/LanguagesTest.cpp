@@ -30,13 +30,17 @@ TEST_F(LanguagesTest, AlertAndEditorTextsFollowTheMessagesLocale) {
         const char* readError;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", " Reminder ",
+        {"en_US.UTF-8",
+         " Reminder ",
          {"sabato 12 dicembre 2026 at 10:00", "Notice: 15 minutes", "Riunione"},
-         "1 hour and 30 minutes", "1 minute",
+         "1 hour and 30 minutes",
+         "1 minute",
          "The file of day 12-12-2026 cannot be read:\nlocked\nNothing was changed."},
-        {"it_IT.UTF-8", " Alert Message ",
+        {"it_IT.UTF-8",
+         " Alert Message ",
          {"sabato 12 dicembre 2026, ore 10:00", "Preavviso: 15 minuti", "Riunione"},
-         "1 Ora  e 30 Minuti ", "1 Minuto ",
+         "1 Ora  e 30 Minuti ",
+         "1 Minuto ",
          "Il file del giorno 12-12-2026 non si può leggere:\nlocked\nNon è stato modificato "
          "nulla."},
     };

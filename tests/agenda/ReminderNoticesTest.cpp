@@ -65,9 +65,9 @@ TEST(ReminderNotice, SaysTimeTitleDateNoticeAndDescription) {
     EXPECT_EQ(notice.body,
               "sabato 12 dicembre 2026, 10:00\nPreavviso di 15 minuti\n\nSala 3\nPortare i "
               "conti\nTre");
-    EXPECT_EQ(notice.actions,
-              (std::vector<NoticeAction>{
-                  {"open", "Apri"}, {"snooze-5", "Posponi di 5 min"}, {"snooze-15", "Posponi di 15 min"}}));
+    EXPECT_EQ(notice.actions, (std::vector<NoticeAction>{{"open", "Apri"},
+                                                         {"snooze-5", "Posponi di 5 min"},
+                                                         {"snooze-15", "Posponi di 15 min"}}));
 
     // Without advance notice or description: the date line only.
     const Notice plain =

@@ -182,14 +182,20 @@ TEST_F(AgendaWindowsTest, EventWindowSpeaksTheLanguageOfTheMessagesLocale) {
         const char* duration;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", " Event Editor ",
+        {"en_US.UTF-8",
+         " Event Editor ",
          {"Start date", "Start time", "End time", "End date", "Duration (minutes)",
           "Notice (minutes)", "Short description of the event", "Long description"},
-         "Cancel", "Done", "1 hour and 30 minutes"},
-        {"it_IT.UTF-8", " Event Editor ",
+         "Cancel",
+         "Done",
+         "1 hour and 30 minutes"},
+        {"it_IT.UTF-8",
+         " Event Editor ",
          {"Data di inizio", "Ora di inizio", "Ora di termine", "Data di termine", "Durata (minuti)",
           "Preavviso (minuti)", "Breve descrizione dell'evento", "Descrizione lunga"},
-         "Annulla", "Effettuato", "1 Ora  e 30 Minuti "},
+         "Annulla",
+         "Effettuato",
+         "1 Ora  e 30 Minuti "},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(test::UseMessagesOf(c.locale)) << c.locale;
@@ -200,7 +206,8 @@ TEST_F(AgendaWindowsTest, EventWindowSpeaksTheLanguageOfTheMessagesLocale) {
             std::vector<std::string> labels;
             for (wxWindow* child : w.GetChildren())
                 if (auto* label = dynamic_cast<wxStaticText*>(child))
-                    if (!label->GetLabel().empty()) labels.push_back(label->GetLabel().utf8_string());
+                    if (!label->GetLabel().empty())
+                        labels.push_back(label->GetLabel().utf8_string());
             EXPECT_EQ(labels, c.labels) << c.locale;
             EXPECT_EQ(w.cancelButton->GetLabel().utf8_string(), c.cancel);
             EXPECT_EQ(w.doneCheck->GetLabel().utf8_string(), c.done);

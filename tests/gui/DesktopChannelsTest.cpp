@@ -220,15 +220,15 @@ TEST(DesktopInside, DueRemindersReachTheNotificationService) {
         Calls("notify", {"\"summary\": \"08:00 Colazione\"",
                          "\"body\": \"sabato 12 dicembre 2026, 08:00\\n\\nPane & <burro>\""});
     ASSERT_EQ(breakfast.size(), 1u) << LogLines().front();
-    EXPECT_NE(
-        breakfast[0].find("\"actions\": [\"default\", \"Apri\", \"open\", \"Apri\", "
-                          "\"snooze-5\", \"Posponi di 5 min\", \"snooze-15\", \"Posponi di 15 min\"]"),
-        std::string::npos)
+    EXPECT_NE(breakfast[0].find(
+                  "\"actions\": [\"default\", \"Apri\", \"open\", \"Apri\", "
+                  "\"snooze-5\", \"Posponi di 5 min\", \"snooze-15\", \"Posponi di 15 min\"]"),
+              std::string::npos)
         << breakfast[0];
     EXPECT_NE(breakfast[0].find("\"desktop_entry\": \"agendix\""), std::string::npos);
-    const std::vector<std::string> train = Calls(
-        "notify", {"\"summary\": \"08:30 Treno\"",
-                   "\"body\": \"sabato 12 dicembre 2026, 08:30\\nPreavviso di 10 minuti\""});
+    const std::vector<std::string> train =
+        Calls("notify", {"\"summary\": \"08:30 Treno\"",
+                         "\"body\": \"sabato 12 dicembre 2026, 08:30\\nPreavviso di 10 minuti\""});
     ASSERT_EQ(train.size(), 1u) << LogLines().back();
     reminders.CheckNow();
     EXPECT_TRUE(reminders.Window().AlertUp());

@@ -574,7 +574,8 @@ struct ProgramRun {
     std::string errors;
 };
 ProgramRun RunProgram(const std::vector<std::string>& arguments, bool withDisplay,
-                      const std::function<bool()>& whileWaiting = {}, const std::string& lang = {}) {
+                      const std::function<bool()>& whileWaiting = {},
+                      const std::string& lang = {}) {
     const fs::path errors =
         fs::temp_directory_path() / ("agendix_gui_err_" + std::to_string(getpid()));
     std::vector<std::string> environment;

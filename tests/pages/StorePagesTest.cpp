@@ -523,7 +523,8 @@ TEST_F(StorePages, UnreadableFilesLeaveOnlyTheirPartOfThePage) {
         unreadable.clear();
         BuildAddressPage({"<main><!--START--></main>"}, {"$LETTER$"}, {"$NAME$"}, output, size,
                          sources);
-        EXPECT_EQ(output, LineList{std::string("<main>") + kItalianUnreadableAddressBook + "</main>"});
+        EXPECT_EQ(output,
+                  LineList{std::string("<main>") + kItalianUnreadableAddressBook + "</main>"});
         ASSERT_EQ(unreadable.size(), 1u);
         EXPECT_EQ(unreadable[0].path, bookPath);
     }

@@ -28,8 +28,8 @@ bool UseMessagesOf(const char* locale) {
 
 void UseItalianMessages() {
     if (!UseMessagesOf("it_IT.UTF-8"))
-        std::fprintf(stderr,
-                     "the it_IT.UTF-8 locale is not installed (scripts/install-deps.sh makes it)\n");
+        std::fprintf(
+            stderr, "the it_IT.UTF-8 locale is not installed (scripts/install-deps.sh makes it)\n");
 }
 
 }  // namespace agendix::test

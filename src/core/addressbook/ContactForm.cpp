@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "core/platform/Shell.h"
+#include "core/text/Translate.h"
 #include "core/ui/MessageDialogForm.h"
 #include "core/util/DateEntry.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 

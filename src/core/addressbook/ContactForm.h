@@ -20,7 +20,7 @@ namespace agendix {
 class MessageDialogView;
 class Shell;
 
-inline constexpr const char* kEmptySurnameMessage = 
+inline constexpr const char* kEmptySurnameMessage =
     TrNoop("The last name cannot be empty. Please enter it.");
 
 // The window's fields as the user sees them.

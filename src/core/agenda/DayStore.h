@@ -1,8 +1,8 @@
 #pragma once
 // The day store: the day archives (day/<date>.day, holding events.dat and notes.dat), and the
-// program's one owner of the loaded day. Page generators, the alert window and the dispatcher reach the day through
-// the one instance; a reader calls LoadDay right before reading DayEvents, since every other
-// caller replaces it.
+// program's one owner of the loaded day. Page generators, the alert window and the dispatcher reach
+// the day through the one instance; a reader calls LoadDay right before reading DayEvents, since
+// every other caller replaces it.
 
 #include <string>
 #include <vector>

@@ -17,9 +17,9 @@
 #include "core/platform/Clock.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 #include "core/ui/MessageDialogForm.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/agenda/EventRecord.h"
+#include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 #include "core/ui/MessageDialogForm.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 

@@ -62,9 +62,9 @@ std::vector<std::string> AlertLines(const EventRecord& record, const RegionalSet
     std::vector<std::string> lines;
     const TimeParts time = DecodeTime(record.Start);
     // TRANSLATORS: a long date and a time, "Saturday 12 December 2026" and "14:05".
-    lines.push_back(FormatText(Tr("%s at %s"), regional.FormatLongDate(record.Start),
-                               TwoDigits(time.hour) + regional.TimeSeparator() +
-                                   TwoDigits(time.minute)));
+    lines.push_back(
+        FormatText(Tr("%s at %s"), regional.FormatLongDate(record.Start),
+                   TwoDigits(time.hour) + regional.TimeSeparator() + TwoDigits(time.minute)));
     if (record.Advance > 0)
         lines.push_back(FormatText(TrPlural("Notice: %d minute", "Notice: %d minutes",
                                             static_cast<unsigned long>(record.Advance)),

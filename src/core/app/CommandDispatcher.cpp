@@ -145,8 +145,9 @@ int CheckedMonth(int month) {
 int CheckedWeek(int week, int year) {
     const int weeks = WeeksInYear(year);
     if (week < 1 || week > weeks)
-        throw LinkError(FormatText(Tr("Week %d does not exist in %d (1-%d)"), static_cast<int>(week),
-                                   static_cast<int>(year), static_cast<int>(weeks)));
+        throw LinkError(FormatText(Tr("Week %d does not exist in %d (1-%d)"),
+                                   static_cast<int>(week), static_cast<int>(year),
+                                   static_cast<int>(weeks)));
     return week;
 }
 
@@ -395,8 +396,8 @@ void CommandDispatcher::FollowLink(const std::string& deliveredUrl, bool& cancel
     if (!cancel && UrlFileName(link.rest).starts_with("$")) {
         if (initiator == Initiator::User)
             parts_.dialog.Ask(
-                Tr("This command is not valid, or only a later version of Agendix supports it."), "",
-                "");
+                Tr("This command is not valid, or only a later version of Agendix supports it."),
+                "", "");
         cancel = true;
     }
 

@@ -251,8 +251,8 @@ std::string PageProblemsText(const PageProblems& problems, const std::string& ap
                                        ? std::string(Tr("the disk is full"))
                                        : std::strerror(error);
         if (!text.empty()) text += kLineBreak;
-        text += FormatText(Tr("Cannot write the page (current/TMP.htm): %s."), reason) + kLineBreak +
-                Tr("The previous page stays on screen.");
+        text += FormatText(Tr("Cannot write the page (current/TMP.htm): %s."), reason) +
+                kLineBreak + Tr("The previous page stays on screen.");
     }
     return text;
 }

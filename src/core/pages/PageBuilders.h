@@ -96,7 +96,8 @@ struct PageSources {
 
 // Where an unreadable day's events, or the unreadable address book's contacts, would be shown.
 inline constexpr const char* kUnreadableDayText = TrNoop("This day cannot be read.");
-inline constexpr const char* kUnreadableAddressBookText = TrNoop("The address book cannot be read.");
+inline constexpr const char* kUnreadableAddressBookText =
+    TrNoop("The address book cannot be read.");
 
 // The stores' loads as the pages make them: false, and the file noted in sources.unreadable, when
 // the file cannot be read.

@@ -12,8 +12,8 @@
 #include "core/archive/Archive.h"
 #include "core/skins/SkinActivation.h"
 #include "core/skins/SkinInfo.h"
-#include "core/ui/MessageDialogForm.h"
 #include "core/text/Translate.h"
+#include "core/ui/MessageDialogForm.h"
 
 namespace agendix {
 namespace fs = std::filesystem;
@@ -209,7 +209,8 @@ void SkinManagerForm::InstallSkin(const std::string& path) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (fs::exists(fs::symlink_status(folder + name, ec)) &&
-        dialog_.Ask(Tr(kSkinExistsText), TrContext("skin manager", "Yes"), Tr("No")) != kFirstButton)
+        dialog_.Ask(Tr(kSkinExistsText), TrContext("skin manager", "Yes"), Tr("No")) !=
+            kFirstButton)
         return;
     if (!CopyIntoFolder(path, folder, name)) dialog_.Ask(Tr(kCannotInstallSkinText));
     FillSkinList();
@@ -226,7 +227,9 @@ void SkinManagerForm::OnRemoveSkin() {
         return;
     }
     if (Selected < 0 || Selected >= static_cast<int>(Rows.size())) return;
-    if (dialog_.Ask(Tr(kRemoveSkinText), TrContext("message button", "OK"), Tr("Cancel")) != kFirstButton) return;
+    if (dialog_.Ask(Tr(kRemoveSkinText), TrContext("message button", "OK"), Tr("Cancel")) !=
+        kFirstButton)
+        return;
 
     const std::string fileName = Rows[Selected].SubItems[kSubFileName];
     if (IsActiveRow(Rows[Selected])) {

@@ -14,9 +14,9 @@ namespace agendix {
 
 class MessageDialogView;
 
-inline constexpr const char* kSkinNotValidText =
-    TrNoop("One or more of the selected files are not valid Agendix skins.\n\n"
-           "They may be damaged Agendix skins,\nwhich cannot be used.");
+inline constexpr const char* kSkinNotValidText = TrNoop(
+    "One or more of the selected files are not valid Agendix skins.\n\n"
+    "They may be damaged Agendix skins,\nwhich cannot be used.");
 inline constexpr const char* kCannotInstallSkinText =
     TrNoop("This skin cannot be installed.\nThe file is not an Agendix skin, or it is damaged.");
 inline constexpr const char* kSkinExistsText =

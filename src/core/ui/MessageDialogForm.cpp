@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/ui/SkinnedFrameLayout.h"
 #include "core/text/Translate.h"
+#include "core/ui/SkinnedFrameLayout.h"
 
 namespace agendix {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ui/Geometry.h"
 #include "core/text/Translate.h"
+#include "core/ui/Geometry.h"
 
 namespace agendix {
 

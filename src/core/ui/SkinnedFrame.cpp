@@ -123,7 +123,8 @@ void SkinnedFrame::LoadSkinBitmaps() {
         if (!view_.LoadSkinBitmap(which, skinFolder_ + kSkinBitmapFiles[i])) {
             // Every activation sets the path again, and closing the message activates: a skin
             // that fails the same way is reported once, its missing parts drawn plain.
-            if (reports_->FirstReport(skinFolder_, which)) view_.ShowLoadError(Tr(kSkinLoadErrorText));
+            if (reports_->FirstReport(skinFolder_, which))
+                view_.ShowLoadError(Tr(kSkinLoadErrorText));
             return;
         }
     }

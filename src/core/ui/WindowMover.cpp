@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/ui/SkinnedFrame.h"
 #include "core/text/Translate.h"
+#include "core/ui/SkinnedFrame.h"
 
 namespace agendix {
 
@@ -157,7 +157,8 @@ FrameButtonSet WindowMover::ShownButtons() const {
 std::vector<FrameMenuItem> WindowMover::FrameMenu() const {
     const FrameButtonSet shown = ShownButtons();
     std::vector<FrameMenuItem> items;
-    if (shown & fbHelp) items.push_back({fbHelp, HelpHint.empty() ? std::string(Tr(kHelpLabel)) : HelpHint, "F1"});
+    if (shown & fbHelp)
+        items.push_back({fbHelp, HelpHint.empty() ? std::string(Tr(kHelpLabel)) : HelpHint, "F1"});
     if (shown & fbMinimize) items.push_back({fbMinimize, Tr(kMinimizeHint), "Alt+F9"});
     if (shown & fbMaximize)
         items.push_back(

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 #include "core/ui/SkinnedFrameLayout.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -42,7 +42,8 @@ inline constexpr const char* kMinimizeHint = TrNoop("Minimize");
 inline constexpr const char* kCloseHint = TrNoop("Close");
 inline constexpr const char* kMaximizeLabel = TrNoop("Maximize");
 inline constexpr const char* kRestoreLabel = TrNoop("Restore");
-inline constexpr const char* kHelpLabel = TrNoop("Help");  // the help button without a hint of its own
+inline constexpr const char* kHelpLabel =
+    TrNoop("Help");  // the help button without a hint of its own
 
 // The keys that reach the frame buttons without a mouse: F1 help, Alt+F9 minimise, Alt+F10
 // maximise or restore, Alt+F4 close, and Alt+Space a menu of the buttons the frame shows.

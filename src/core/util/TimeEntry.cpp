@@ -1,7 +1,7 @@
 #include "core/util/TimeEntry.h"
 
-#include "core/util/LooseEntry.h"
 #include "core/text/Translate.h"
+#include "core/util/LooseEntry.h"
 
 #include <algorithm>
 
@@ -96,10 +96,11 @@ std::string DurationText(int minutes) {
     std::string text;
     std::string hourText, minuteText;
     if (hours > 0)
-        hourText = FormatText(TrPlural("%d hour", "%d hours", static_cast<unsigned long>(hours)), hours);
+        hourText =
+            FormatText(TrPlural("%d hour", "%d hours", static_cast<unsigned long>(hours)), hours);
     if ((hours == 0 && rest > 0) || (hours > 0 && rest != 0))
-        minuteText = FormatText(
-            TrPlural("%d minute", "%d minutes", static_cast<unsigned long>(rest)), rest);
+        minuteText =
+            FormatText(TrPlural("%d minute", "%d minutes", static_cast<unsigned long>(rest)), rest);
     if (!hourText.empty() && !minuteText.empty())
         // TRANSLATORS: hours and minutes of a duration, "2 hours and 30 minutes".
         return FormatText(TrContext("duration", "%s and %s"), hourText, minuteText);

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "core/text/Translate.h"
 #include "gui/ui/ModalWindow.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -80,11 +80,12 @@ ContactDialog::ContactDialog(wxWindow* parent, ContactForm& form, const std::str
     birthDateEdit_ = field(kLeftField, 6, kLeftField + 82);
     birthdayNoticeBox_ = new wxCheckBox(this, wxID_ANY, wxEmptyString);
     birthdayNoticeLabel_ = clickable(Tr("Birthday reminder"), 0, 6);
-    deleteButton_ =
-        new wxButton(this, wxID_ANY, ToWx(Tr("Delete")), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    cancelButton_ =
-        new wxButton(this, wxID_ANY, ToWx(Tr("Cancel")), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    okButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("OK")), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    deleteButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("Delete")), wxDefaultPosition,
+                                 wxDefaultSize, wxBU_EXACTFIT);
+    cancelButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("Cancel")), wxDefaultPosition,
+                                 wxDefaultSize, wxBU_EXACTFIT);
+    okButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("OK")), wxDefaultPosition, wxDefaultSize,
+                             wxBU_EXACTFIT);
     okButton_->SetDefault();
     toRightEnd_ = std::move(toRightEnd);
     // The entry's own margins are known exactly only once it is shown: until then a digit more.

@@ -2,10 +2,10 @@
 
 #include <wx/settings.h>
 
+#include "core/text/Translate.h"
 #include "gui/ui/ModalWindow.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -71,8 +71,10 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
 
     printButton = new wxButton(this, wxID_ANY, ToWx(Tr("Print")), wxPoint(40, 224), wxSize(75, 25));
     printButton->Hide();
-    deleteButton = new wxButton(this, wxID_ANY, ToWx(Tr("Delete")), wxPoint(136, 224), wxSize(75, 25));
-    cancelButton = new wxButton(this, wxID_ANY, ToWx(Tr("Cancel")), wxPoint(232, 224), wxSize(75, 25));
+    deleteButton =
+        new wxButton(this, wxID_ANY, ToWx(Tr("Delete")), wxPoint(136, 224), wxSize(75, 25));
+    cancelButton =
+        new wxButton(this, wxID_ANY, ToWx(Tr("Cancel")), wxPoint(232, 224), wxSize(75, 25));
     okButton = new wxButton(this, wxID_ANY, ToWx(Tr("OK")), wxPoint(320, 224), wxSize(75, 25));
     // Enter in a field is OK.
     okButton->SetDefault();

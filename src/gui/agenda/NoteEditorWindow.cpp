@@ -1,10 +1,10 @@
 #include "gui/agenda/NoteEditorWindow.h"
 
 #include "core/agenda/EventEditorForm.h"
+#include "core/text/Translate.h"
 #include "gui/ui/ModalWindow.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -27,7 +27,8 @@ NoteEditorWindow::NoteEditorWindow(wxWindow* parent, NoteEditorForm& form,
 
     textEdit = new wxTextCtrl(this, wxID_ANY, ToWx(form_.Text), wxPoint(8, 24), wxSize(392, 185),
                               wxTE_MULTILINE | wxVSCROLL);
-    cancelButton = new wxButton(this, wxID_ANY, ToWx(Tr("&Cancel")), wxPoint(232, 213), wxSize(75, 25));
+    cancelButton =
+        new wxButton(this, wxID_ANY, ToWx(Tr("&Cancel")), wxPoint(232, 213), wxSize(75, 25));
     okButton = new wxButton(this, wxID_ANY, ToWx(Tr("&OK")), wxPoint(312, 213), wxSize(75, 25));
     okButton->SetDefault();  // Enter in the memo still starts a new line
 

@@ -6,10 +6,10 @@
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 
+#include "core/text/Translate.h"
 #include "gui/app/ProgramIcon.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -85,7 +85,8 @@ ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
     alertList->SetFont(font);
 
     okButton = new wxButton(this, wxID_OK, ToWx(Tr("OK")), wxPoint(64, 136), wxSize(75, 25));
-    cancelButton = new wxButton(this, wxID_CANCEL, ToWx(Tr("Cancel")), wxPoint(208, 136), wxSize(75, 25));
+    cancelButton =
+        new wxButton(this, wxID_CANCEL, ToWx(Tr("Cancel")), wxPoint(208, 136), wxSize(75, 25));
     okButton->SetDefault();
     SetEscapeId(wxID_CANCEL);
 

@@ -87,7 +87,9 @@ void Bevel(wxWindow* parent, const wxRect& r) {
 
 CreditsDialog::CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell,
                              const std::string& skinFolder)
-    : SkinnedDialog(parent, Tr(kCreditsCaption), wxSize(kWidth, kHeight)), form_(form), shell_(shell) {
+    : SkinnedDialog(parent, Tr(kCreditsCaption), wxSize(kWidth, kHeight)),
+      form_(form),
+      shell_(shell) {
     // Creation handler.
     SetSkinFolder(skinFolder);
     SetBlink(false);

@@ -5,8 +5,8 @@
 #include <wx/app.h>
 
 #include "core/platform/SessionBus.h"
-#include "gui/ui/TextConversion.h"
 #include "core/text/Translate.h"
+#include "gui/ui/TextConversion.h"
 
 namespace agendix {
 

@@ -7,13 +7,13 @@
 #include <wx/settings.h>
 
 #include "core/app/PageController.h"
+#include "core/text/Translate.h"
 #include "gui/app/ProgramIcon.h"
 #include "gui/app/Trace.h"
 #include "gui/app/WebKitNavigation.h"
 #include "gui/app/WebKitTuning.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 namespace {

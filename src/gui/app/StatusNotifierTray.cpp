@@ -9,8 +9,8 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
-#include "gui/app/ProgramIcon.h"
 #include "core/text/Translate.h"
+#include "gui/app/ProgramIcon.h"
 
 namespace agendix {
 

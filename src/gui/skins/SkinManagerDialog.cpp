@@ -4,9 +4,9 @@
 #include <wx/filedlg.h>
 #include <wx/stdpaths.h>
 
+#include "core/text/Translate.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
-#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -54,8 +54,8 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
                                kSkinColumns[k].Width);
 
     const int buttonsTop = 258;
-    addButton =
-        new wxButton(this, wxID_ANY, ToWx(Tr("Add new skin")), wxPoint(10, buttonsTop), wxSize(120, 26));
+    addButton = new wxButton(this, wxID_ANY, ToWx(Tr("Add new skin")), wxPoint(10, buttonsTop),
+                             wxSize(120, 26));
     setDefaultButton =
         new wxButton(this, wxID_ANY, ToWx(Tr("Set default")),
                      wxPoint(SkinManagerForm::kClientWidth - 250, buttonsTop), wxSize(116, 26));

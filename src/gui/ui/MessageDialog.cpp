@@ -63,9 +63,10 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
     firstButton = new wxButton(this, wxID_OK, ToWx(form.FirstCaption()),
                                At(MessageDialogForm::kFirstButtonRect),
                                SizeOf(MessageDialogForm::kFirstButtonRect), wxBU_EXACTFIT);
-    secondButton = new wxButton(this, wxID_CANCEL, ToWx(Tr(MessageDialogForm::kDefaultSecondCaption)),
-                                At(MessageDialogForm::kSecondButtonRect),
-                                SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
+    secondButton =
+        new wxButton(this, wxID_CANCEL, ToWx(Tr(MessageDialogForm::kDefaultSecondCaption)),
+                     At(MessageDialogForm::kSecondButtonRect),
+                     SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
     SetGlyph(firstButton, wxART_TICK_MARK);
     SetGlyph(secondButton, wxART_CROSS_MARK);
     firstButton->SetDefault();
