@@ -7,7 +7,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$src"
 git_files() { find src tools -name '*.cpp' -o -name '*.h' | LC_ALL=C sort; }
-xgettext --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=TrNoop --keyword=TrPlural:1,2 \
+xgettext --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=TrNoop --keyword=TrPlural:1,2 --keyword=TrContext:1c,2 \
   --add-comments=TRANSLATORS --package-name=agendix -o "$tmp/agendix.pot" $(git_files)
 status=0
 while read -r lang; do

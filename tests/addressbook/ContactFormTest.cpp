@@ -177,7 +177,7 @@ TEST_F(ContactFormTest, OkWithoutSurnameShowsTheMessageAndStaysOpen) {
     EXPECT_FALSE(window.OnOk());
     ASSERT_EQ(dialog_.shown.size(), 1u);
     EXPECT_EQ(dialog_.shown[0].text, "Il cognome non pu\xC3\xB2 essere vuoto! Inserirlo.");
-    EXPECT_EQ(std::string(kEmptySurnameMessage), dialog_.shown[0].text);
+    EXPECT_EQ("Il cognome non può essere vuoto! Inserirlo.", dialog_.shown[0].text);
     EXPECT_EQ(dialog_.shown[0].first, "");
     EXPECT_EQ(dialog_.shown[0].second, "");
     EXPECT_FALSE(store.ListLoaded);

@@ -349,7 +349,10 @@ TEST_F(EventEditorFormTest, FullDayIsRefusedBeforeAnythingIsTyped) {
     const std::vector<EventRecord> before = StoredEvents();
     EXPECT_EQ(Form().NewEventForDate(day_), 0);
     EXPECT_EQ(view_.shows, 0);
-    EXPECT_EQ(dialog_.Showings(), std::vector<std::string>{std::string(kDayFullMessage) + "||"});
+    EXPECT_EQ(
+        dialog_.Showings(),
+        std::vector<std::string>{"Un giorno non può contenere più di 60 eventi: l'evento non è "
+                                 "stato memorizzato.||"});
     EXPECT_TRUE(SameEvents(StoredEvents(), before));
 }
 

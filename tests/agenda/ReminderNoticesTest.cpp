@@ -63,11 +63,11 @@ TEST(ReminderNotice, SaysTimeTitleDateNoticeAndDescription) {
     EXPECT_EQ(notice.event, "0112-12-2026");
     EXPECT_EQ(notice.summary, "10:00 Riunione");
     EXPECT_EQ(notice.body,
-              "sabato 12 dicembre 2026, 10:00\nReminder 15 minutes before\n\nSala 3\nPortare i "
+              "sabato 12 dicembre 2026, 10:00\nPreavviso di 15 minuti\n\nSala 3\nPortare i "
               "conti\nTre");
-    EXPECT_EQ(notice.actions,
-              (std::vector<NoticeAction>{
-                  {"open", "Open"}, {"snooze-5", "Snooze 5 min"}, {"snooze-15", "Snooze 15 min"}}));
+    EXPECT_EQ(notice.actions, (std::vector<NoticeAction>{{"open", "Apri"},
+                                                         {"snooze-5", "Posponi di 5 min"},
+                                                         {"snooze-15", "Posponi di 15 min"}}));
 
     // Without advance notice or description: the date line only.
     const Notice plain =
@@ -76,7 +76,7 @@ TEST(ReminderNotice, SaysTimeTitleDateNoticeAndDescription) {
     EXPECT_EQ(plain.body, "sabato 12 dicembre 2026, 08:05");
     EXPECT_EQ(
         ReminderNotice(Event("0312-12-2026", At(2026, 12, 12, 8, 5), "Treno", 1), regional).body,
-        "sabato 12 dicembre 2026, 08:05\nReminder 1 minute before");
+        "sabato 12 dicembre 2026, 08:05\nPreavviso di 1 minuto");
 }
 
 TEST(ReminderNotice, Actions) {

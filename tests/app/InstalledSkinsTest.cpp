@@ -5,6 +5,7 @@
 #include "core/app/Startup.h"
 #include "core/archive/Archive.h"
 #include "core/platform/AppDir.h"
+#include "core/skins/SkinInfo.h"
 #include "support/AppFakes.h"
 
 namespace agendix::testing {
@@ -33,9 +34,39 @@ TEST(InstalledSkinsDir, BesideTheProgramElseTheDataOfItsOwnPrefix) {
     std::filesystem::remove_all(root);
 }
 
+// The language code of a package's description (key 008).
+std::string SkinLanguages(const std::string& package) {
+    Archive archive(package, false, ArchiveAccess::ReadOnly);
+    std::string text;
+    archive.ReadEntryText("_skin.ini", text, false);
+    return ParseSkinInfo(text).Languages;
+}
+
+// A new folder's default skin is the bundled skin of the user's language, English otherwise.
+TEST(CopyInstalledSkins, TheDefaultSkinSpeaksTheUsersLanguage) {
+    const struct {
+        const char* language;
+        const char* defaultLanguages;
+        const char* englishBeside;  // the English Daylight under another name, or none
+    } cases[] = {{"it", "16", "default-en.agx"}, {"en", "9", nullptr}, {"fr", "9", nullptr}};
+    for (const auto& c : cases) {
+        const std::string appDir = MakeTempFolder();
+        EXPECT_EQ(CopyInstalledSkins(appDir, kBuiltSkins, c.language), 4) << c.language;
+        EXPECT_EQ(SkinLanguages(appDir + "skins/default.agx"), c.defaultLanguages) << c.language;
+        if (c.englishBeside) {
+            EXPECT_EQ(SkinLanguages(appDir + "skins/" + c.englishBeside), "9");
+            EXPECT_FALSE(std::filesystem::exists(appDir + "skins/default-it.agx"));
+        } else {
+            EXPECT_EQ(SkinLanguages(appDir + "skins/default-it.agx"), "16") << c.language;
+        }
+        EXPECT_EQ(SkinLanguages(appDir + "skins/midnight-it.agx"), "16") << c.language;
+        std::filesystem::remove_all(appDir);
+    }
+}
+
 TEST(CopyInstalledSkins, OnlyIntoAFolderWithoutAnyPackage) {
     const std::string appDir = MakeTempFolder();
-    EXPECT_EQ(CopyInstalledSkins(appDir, kBuiltSkins), 2);
+    EXPECT_EQ(CopyInstalledSkins(appDir, kBuiltSkins), 4);
     EXPECT_TRUE(std::filesystem::exists(appDir + "skins/default.agx"));
     EXPECT_TRUE(std::filesystem::exists(appDir + "skins/midnight.agx"));
     EXPECT_EQ(std::filesystem::file_size(appDir + "oem.oem"), 28u);  // an empty archive

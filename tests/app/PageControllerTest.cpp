@@ -15,6 +15,10 @@
 namespace agendix::testing {
 namespace {
 
+// What the pages say in place of what cannot be read (the tests run in Italian).
+constexpr const char* kItalianUnreadableDay = "Impossibile leggere questo giorno.";
+constexpr const char* kItalianUnreadableAddressBook = "Impossibile leggere la rubrica.";
+
 class PageControllerTest : public AppFixture {};
 
 TEST_F(PageControllerTest, RenderWritesTheLinesWithCrLfAndLoadsThePageFile) {
@@ -421,7 +425,7 @@ TEST_F(UnreadableFiles, ADayOfThisWeekThatCannotBeReadGivesOneMessageAndAPageWit
                                                "day/02-01-2004.day: ") +
                                    c.reason + ".\nIl file non è stato modificato.||"}));
         EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"),
-                  std::string("<p>") + kUnreadableDayText +
+                  std::string("<p>") + kItalianUnreadableDay +
                       "</p>\r\n<a href=\"$C_WEEK,1,2004,x\">next</a>\r\n");
         EXPECT_EQ(std::count(log.begin(), log.end(), "load current/TMP.htm"), 1);
 
@@ -458,7 +462,7 @@ TEST_F(UnreadableFiles, AnAddressBookThatCannotBeReadLeavesTheOtherViews) {
     log.clear();
     Navigate(Link("$ADDRESS$"));
     EXPECT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(pageUnderTheMessage, std::string("<main>") + kUnreadableAddressBookText +
+    EXPECT_EQ(pageUnderTheMessage, std::string("<main>") + kItalianUnreadableAddressBook +
                                        "</main>\r\n<a href=\"$C_WEEK,1,2004,\">w</a>\r\n");
     EXPECT_EQ(ReadFile(appDir + "current/TMP.htm"), pageUnderTheMessage);
     EXPECT_EQ(Pages().LastPage().kind, PageKind::Address);

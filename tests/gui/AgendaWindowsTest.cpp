@@ -23,6 +23,7 @@
 #include "gui/agenda/EventEditorWindow.h"
 #include "gui/agenda/NoteEditorWindow.h"
 #include "support/RecordingDialog.h"
+#include "support/TestMessages.h"
 
 namespace agendix {
 namespace {
@@ -167,6 +168,57 @@ TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
     EXPECT_EQ(std::llround((r.End - r.Start) * 1440), 90);
     EXPECT_EQ(std::string(r.Description.view().substr(0, 32)),
               "Portare la tessera\r\nsanitaria\r\n ");
+}
+
+// The event editor in English and in Italian: caption, labels, buttons and the words under the
+// duration come from the catalog of the messages' locale.
+TEST_F(AgendaWindowsTest, EventWindowSpeaksTheLanguageOfTheMessagesLocale) {
+    struct Case {
+        const char* locale;
+        const char* caption;
+        std::vector<std::string> labels;  // the fixed labels, in creation order
+        const char* cancel;
+        const char* done;
+        const char* duration;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8",
+         " Event Editor ",
+         {"Start date", "Start time", "End time", "End date", "Duration (minutes)",
+          "Notice (minutes)", "Short description of the event", "Long description"},
+         "Cancel",
+         "Done",
+         "1 hour and 30 minutes"},
+        {"it_IT.UTF-8",
+         " Event Editor ",
+         {"Data di inizio", "Ora di inizio", "Ora di termine", "Data di termine", "Durata (minuti)",
+          "Preavviso (minuti)", "Breve descrizione dell'evento", "Descrizione lunga"},
+         "Annulla",
+         "Effettuato",
+         "1 Ora  e 30 Minuti "},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(test::UseMessagesOf(c.locale)) << c.locale;
+        bool shown = false;
+        windows_->EventWindowShown = [&](EventEditorWindow& w) {
+            shown = true;
+            EXPECT_EQ(w.GetTitle().utf8_string(), c.caption);
+            std::vector<std::string> labels;
+            for (wxWindow* child : w.GetChildren())
+                if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    if (!label->GetLabel().empty())
+                        labels.push_back(label->GetLabel().utf8_string());
+            EXPECT_EQ(labels, c.labels) << c.locale;
+            EXPECT_EQ(w.cancelButton->GetLabel().utf8_string(), c.cancel);
+            EXPECT_EQ(w.doneCheck->GetLabel().utf8_string(), c.done);
+            w.durationSpin->Field()->SetValue("90");
+            EXPECT_EQ(w.durationLabel->GetLabel().utf8_string(), c.duration);
+            Click(w.cancelButton);
+        };
+        windows_->NewEventForDate(day_ + 9.0 / 24);
+        EXPECT_TRUE(shown) << c.locale;
+    }
+    test::UseItalianMessages();
 }
 
 TEST_F(AgendaWindowsTest, LeavingTheEndTimeSetsTheDuration) {

@@ -220,15 +220,15 @@ TEST(DesktopInside, DueRemindersReachTheNotificationService) {
         Calls("notify", {"\"summary\": \"08:00 Colazione\"",
                          "\"body\": \"sabato 12 dicembre 2026, 08:00\\n\\nPane & <burro>\""});
     ASSERT_EQ(breakfast.size(), 1u) << LogLines().front();
-    EXPECT_NE(
-        breakfast[0].find("\"actions\": [\"default\", \"Open\", \"open\", \"Open\", "
-                          "\"snooze-5\", \"Snooze 5 min\", \"snooze-15\", \"Snooze 15 min\"]"),
-        std::string::npos)
+    EXPECT_NE(breakfast[0].find(
+                  "\"actions\": [\"default\", \"Apri\", \"open\", \"Apri\", "
+                  "\"snooze-5\", \"Posponi di 5 min\", \"snooze-15\", \"Posponi di 15 min\"]"),
+              std::string::npos)
         << breakfast[0];
     EXPECT_NE(breakfast[0].find("\"desktop_entry\": \"agendix\""), std::string::npos);
-    const std::vector<std::string> train = Calls(
-        "notify", {"\"summary\": \"08:30 Treno\"",
-                   "\"body\": \"sabato 12 dicembre 2026, 08:30\\nReminder 10 minutes before\""});
+    const std::vector<std::string> train =
+        Calls("notify", {"\"summary\": \"08:30 Treno\"",
+                         "\"body\": \"sabato 12 dicembre 2026, 08:30\\nPreavviso di 10 minuti\""});
     ASSERT_EQ(train.size(), 1u) << LogLines().back();
     reminders.CheckNow();
     EXPECT_TRUE(reminders.Window().AlertUp());
@@ -339,7 +339,7 @@ TEST(DesktopInside, DunstShowsTheReminder) {
                        "Pane &amp; &lt;burro&gt;\n---\n") != std::string::npos &&
                    log().find(
                        "summary=08:30 Treno\nbody=sabato 12 dicembre 2026, "
-                       "08:30\nReminder 10 minutes before\n---\n") != std::string::npos;
+                       "08:30\nPreavviso di 10 minuti\n---\n") != std::string::npos;
         },
         5000))
         << log();

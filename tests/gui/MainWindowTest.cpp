@@ -59,6 +59,9 @@ extern char** environ;
 namespace agendix {
 namespace {
 
+// What the pages say in place of what cannot be read (the tests run in Italian).
+constexpr const char* kItalianUnreadableDay = "Impossibile leggere questo giorno.";
+
 namespace fs = std::filesystem;
 using testing::BuiltSkins;
 using testing::MakeTempFolder;
@@ -571,14 +574,15 @@ TEST_F(ProgramTest, UnreadableFrameBitmapIsReportedOnce) {
     EXPECT_TRUE(Window().OnScreen());
 }
 
-// Runs the program binary with the test's environment; returns its exit status and its
-// standard error.
+// Runs the program binary with the test's environment (with lang: that LANG and no other choice of
+// language); returns its exit status and its standard error.
 struct ProgramRun {
     int status = -1;
     std::string errors;
 };
 ProgramRun RunProgram(const std::vector<std::string>& arguments, bool withDisplay,
-                      const std::function<bool()>& whileWaiting = {}) {
+                      const std::function<bool()>& whileWaiting = {},
+                      const std::string& lang = {}) {
     const fs::path errors =
         fs::temp_directory_path() / ("agendix_gui_err_" + std::to_string(getpid()));
     std::vector<std::string> environment;
@@ -587,8 +591,12 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, bool withDispla
         if (!withDisplay &&
             (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0))
             continue;
+        if (!lang.empty() && (text.rfind("LANG=", 0) == 0 || text.rfind("LANGUAGE=", 0) == 0 ||
+                              text.rfind("LC_ALL=", 0) == 0 || text.rfind("LC_MESSAGES=", 0) == 0))
+            continue;
         environment.push_back(text);
     }
+    if (!lang.empty()) environment.push_back("LANG=" + lang);
     environment.push_back("AGENDIX_TRACE=1");
     std::vector<char*> argv{const_cast<char*>(AGENDIX_PROGRAM)};
     for (const std::string& argument : arguments)
@@ -714,6 +722,25 @@ TEST_F(ProgramTest, WithoutADisplayStartupMessagesGoToStandardErrorAndTheProgram
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.errors.find("Il file OEM.OEM è errato o mancante"), std::string::npos)
         << run.errors;
+}
+
+// The program takes its language from the environment and finds its catalogs beside itself in
+// the build folder.
+TEST_F(ProgramTest, StartupMessagesSpeakTheLanguageOfTheEnvironment) {
+    std::ofstream(home_ / "oem.oem") << "damaged";
+    const struct {
+        const char* lang;
+        const char* message;
+    } cases[] = {
+        {"en_US.UTF-8", "The file OEM.OEM is damaged or missing."},
+        {"it_IT.UTF-8", "Il file OEM.OEM è errato o mancante"},
+        {"C.UTF-8", "The file OEM.OEM is damaged or missing."},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunProgram({}, false, {}, c.lang);
+        EXPECT_NE(run.status, 0) << c.lang;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.lang << ": " << run.errors;
+    }
 }
 
 // Another program holding a file as `flock -x FILE` does, here through an open file description
@@ -929,7 +956,7 @@ TEST_F(ProgramTest, UnreadableDayAndAddressBookAtStartGiveOneMessageAndAWeekWith
     wxString text, links;
     Window().Browser()->RunScript("document.body.innerText", &text);
     Window().Browser()->RunScript("String(document.links.length)", &links);
-    EXPECT_NE(text.utf8_string().find(kUnreadableDayText), std::string::npos) << text;
+    EXPECT_NE(text.utf8_string().find(kItalianUnreadableDay), std::string::npos) << text;
     EXPECT_GT(std::stoi(links.utf8_string()), 5) << links;
     EXPECT_EQ(bytes(dayFile), dayBytes);
     EXPECT_EQ(bytes(bookFile), book);

@@ -507,8 +507,9 @@ std::string Words(const std::string& text) {
 
 TEST_F(MessageDialogTest, LongMessagesAreShownWholeInsideTheFrame) {
     const std::string messages[] = {
-        kDayFullMessage,
-        kSkinNotValidText,
+        "Un giorno non può contenere più di 60 eventi: l'evento non è stato memorizzato.",
+        "Uno o più files selezionati non sono Agendix Skin validi.\n\nPotrebbero anche essere "
+        "Skin Agendix danneggiati,\ne quindi inutilizzabili.",
         "Alcuni file non si possono leggere e non sono stati modificati:\r"
         "day/01-02-2026.day: in uso da un altro programma.\rday/02-02-2026.day: file "
         "danneggiato.\rrubrica/rubrica.agd: in uso da un altro programma.\rE altri 4.",

@@ -16,6 +16,10 @@
 namespace agendix {
 namespace {
 
+// What the pages say in place of what cannot be read (the tests run in Italian).
+constexpr const char* kItalianUnreadableDay = "Impossibile leggere questo giorno.";
+constexpr const char* kItalianUnreadableAddressBook = "Impossibile leggere la rubrica.";
+
 const FixedRegionalSettings kItalian;
 
 EventRecord MakeEvent(int number, DateTime day, int hour, int minute, const std::string& title,
@@ -497,8 +501,8 @@ TEST_F(StorePages, UnreadableFilesLeaveOnlyTheirPartOfThePage) {
     {
         Archive dayWriter(held, false), bookWriter(bookPath, false);
         BuildWeekPage(1, 2004, weekPage, eventItem, {}, output, size, sources);
-        EXPECT_EQ(output, (LineList{std::string("[") + kUnreadableDayText + "]",
-                                    std::string("[") + kUnreadableDayText + "]", "[]",
+        EXPECT_EQ(output, (LineList{std::string("[") + kItalianUnreadableDay + "]",
+                                    std::string("[") + kItalianUnreadableDay + "]", "[]",
                                     "<a href=\"$C_WEEK,2,2004,x\">next</a>"}));
         ASSERT_EQ(unreadable.size(), 3u);
         EXPECT_EQ(unreadable[0].path, bookPath);
@@ -512,14 +516,15 @@ TEST_F(StorePages, UnreadableFilesLeaveOnlyTheirPartOfThePage) {
         output.clear();
         BuildDayPage(7, 1, 2004, {"<div><!--start events--></div>", "$C_CMONTHx"}, eventItem, {},
                      output, size, sources);
-        EXPECT_EQ(output, (LineList{std::string("<div>") + kUnreadableDayText + "</div>",
+        EXPECT_EQ(output, (LineList{std::string("<div>") + kItalianUnreadableDay + "</div>",
                                     "$C_MONTH,1,2004,x"}));
         EXPECT_EQ(unreadable.size(), 2u);
 
         unreadable.clear();
         BuildAddressPage({"<main><!--START--></main>"}, {"$LETTER$"}, {"$NAME$"}, output, size,
                          sources);
-        EXPECT_EQ(output, LineList{std::string("<main>") + kUnreadableAddressBookText + "</main>"});
+        EXPECT_EQ(output,
+                  LineList{std::string("<main>") + kItalianUnreadableAddressBook + "</main>"});
         ASSERT_EQ(unreadable.size(), 1u);
         EXPECT_EQ(unreadable[0].path, bookPath);
     }

@@ -184,7 +184,10 @@ TEST_F(SkinManagerFormTest, TheDialogStaysOpenUntilASoundPackageOrCancel) {
     window_.choices = {home_.Path("desktop/finto.agx"), std::nullopt};
     Form().OnAddSkin();
     EXPECT_EQ(window_.dialogsShown, 2);
-    EXPECT_EQ(dialog_.texts, (std::vector<std::string>{kSkinNotValidText}));
+    EXPECT_EQ(dialog_.texts, (std::vector<std::string>{
+                                 "Uno o più files selezionati non sono Agendix Skin validi.\n\n"
+                                 "Potrebbero anche essere Skin Agendix danneggiati,\n"
+                                 "e quindi inutilizzabili."}));
     EXPECT_EQ(dialog_.texts[0],
               "Uno o pi\xC3\xB9 files selezionati non sono Agendix Skin validi.\n\nPotrebbero "
               "anche essere Skin Agendix danneggiati,\ne quindi inutilizzabili.");

@@ -136,9 +136,9 @@ class StatusText : public ::testing::Test {
 };
 
 TEST_F(StatusText, LiveClockShowsLongDateAndTime) {
-    EXPECT_EQ(StatusBarText("&S", now, italian), "lunedì 3 giugno 2002, ore 14.05");
+    EXPECT_EQ(StatusBarText("&S", now, italian), "lunedì 3 giugno 2002, ore 14:05");
     EXPECT_EQ(StatusBarText("&S", EncodeDate(2026, 12, 12) + EncodeTime(9, 0, 0), italian),
-              "sabato 12 dicembre 2026, ore 09.00");
+              "sabato 12 dicembre 2026, ore 09:00");
 }
 
 TEST_F(StatusText, OtherTextsAndTheClockSwitch) {

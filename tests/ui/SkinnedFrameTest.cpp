@@ -344,7 +344,7 @@ TEST_F(SkinnedFrameTest, MessageLinesAreCentredAsABlock) {
 TEST_F(SkinnedFrameTest, StatusBarShowsTheLiveClock) {
     frame.SetStatusText("&S");
     FullPaint();
-    const TextDrawn* status = FindText("lunedì 3 giugno 2002, ore 14.05");
+    const TextDrawn* status = FindText("lunedì 3 giugno 2002, ore 14:05");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->font, FrameFont::Status);
     EXPECT_EQ(status->at, (Point{12, (20 - 13) / 2 + 280}));
@@ -365,7 +365,7 @@ TEST_F(SkinnedFrameTest, ClockRedrawsOnlyOnANewMinuteAndOnlyOnScreen) {
     view.canvas.texts.clear();
     frame.OnClockTimer();
     EXPECT_EQ(view.presented, std::vector<Rect>{(Rect{0, 280, 326, 300})});
-    EXPECT_NE(FindText("lunedì 3 giugno 2002, ore 14.06"), nullptr);
+    EXPECT_NE(FindText("lunedì 3 giugno 2002, ore 14:06"), nullptr);
 }
 
 TEST_F(SkinnedFrameTest, NewStatusFontShowsAtOnceOnlyAfterANewMinute) {

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the page templates of both bundled skins from the sources in templates/.
+"""Writes the page templates of the bundled skins from the sources in templates/.
 
 The two skins share their layout and differ in palette; the sources hold "@@name@@" markers that
-this script expands. Run it after editing a source, then commit the skins it rewrote:
+this script expands. Each skin comes in English (skins/default, skins/midnight) and in Italian
+(skins/default-it, skins/midnight-it): the Italian pages are the English ones with their words
+translated (WORDS below), and the Italian folders take their pictures from the English ones
+(make_art.py draws those; run it first). Run it after editing a source, then commit the skins it rewrote:
 
     python3 tools/skin-art/make_templates.py
 
@@ -12,6 +15,7 @@ skins match their sources writes into a scratch folder).
 import argparse
 import os
 import re
+import shutil
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -64,6 +68,51 @@ DESCRIPTIONS = {
                  # light caption and status texts on the dark frame; the dialogs' body stays light
                  "010=#e2e7ef", "011=#7c879a", "012=#f0c060", "013=#c9d2e0", "014=#1b2230"],
 }
+
+# Each skin folder: (palette and pictures, language). The Italian variants carry the code 16
+# (Italian) in key 008 of their description, the English ones 9 (English).
+VARIANTS = {"default": ("default", "en"), "default-it": ("default", "it"),
+            "midnight": ("midnight", "en"), "midnight-it": ("midnight", "it")}
+LANGUAGE_CODES = {"en": "9", "it": "16"}
+IDENTITIES = {"default-it": "1003", "midnight-it": "1004"}
+
+# The words of the pages in Italian: tooltips, headings, button words and the texts of empty
+# lists. Replaced where they stand as a title="...", as an element's whole text, or as a CSS
+# content text.
+WORDS = [
+    ("Day", "Giorno"), ("Today", "Oggi"), ("Week", "Settimana"), ("This week", "Questa settimana"),
+    ("Month", "Mese"), ("This month", "Questo mese"), ("Year", "Anno"), ("This year", "Quest'anno"),
+    ("Address book", "Rubrica"), ("Print this page", "Stampa questa pagina"), ("Skins", "Skin"),
+    ("Show this week", "Mostra questa settimana"), ("Open this day", "Apri questo giorno"),
+    ("Show the month", "Mostra il mese"), ("Open the contact", "Apri il contatto"),
+    ("Edit the notes", "Modifica le note"), ("Show the whole year", "Mostra tutto l'anno"),
+    ("Previous year", "Anno precedente"), ("Previous week", "Settimana precedente"),
+    ("Previous month", "Mese precedente"), ("Previous day", "Giorno precedente"),
+    ("Next year", "Anno successivo"), ("Next week", "Settimana successiva"),
+    ("Next month", "Mese successivo"), ("Next day", "Giorno successivo"),
+    ("Delete the notes", "Cancella le note"),
+    ("Delete every event of this day", "Cancella tutti gli eventi del giorno"),
+    ("Birthday", "Compleanno"), ("Add an event to this day", "Aggiungi un evento al giorno"),
+    ("Add a contact", "Aggiungi un contatto"), ("Notes", "Note"), ("Events", "Eventi"),
+    ("Contacts", "Contatti"), ("New", "Nuovo"), ("Clear", "Svuota"), ("Edit", "Modifica"),
+    ("Delete", "Elimina"),
+    ("The address book is empty. Add a contact with the button above.",
+     "La rubrica è vuota. Aggiungi un contatto con il pulsante qui sopra."),
+    ("Nothing planned.", "Niente in programma."),
+    ("No notes for this day. Click to write one.",
+     "Nessuna nota per questo giorno. Fai clic per scriverne una."),
+]
+
+
+def translate(text, language):
+    if language == "en":
+        return text
+    for english, italian in WORDS:
+        for form in ('title="%s"', '>%s<', 'content:"%s"'):
+            text = text.replace(form % english, form % italian)
+    text = text.replace('counter(more) " more"', 'counter(more) " altri"')
+    return text.replace('<html lang="en">', '<html lang="%s">' % language)
+
 
 TABS = [("day", "$DAY_NOW$", "Day", "Today"), ("week", "$WEEK_NOW$", "Week", "This week"),
         ("month", "$MONTH_NOW$", "Month", "This month"), ("year", "$YEAR_NOW$", "Year", "This year")]
@@ -151,18 +200,28 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "skins"),
                         help="folder that receives the skin folders (default: skins/)")
     args = parser.parse_args()
-    for skin in PALETTES:
-        folder = os.path.join(args.out, skin)
+    for variant, (skin, language) in VARIANTS.items():
+        folder = os.path.join(args.out, variant)
         os.makedirs(folder, exist_ok=True)
+        if variant != skin:
+            # The pictures are the English folder's, as make_art.py drew them.
+            pictures = os.path.join(ROOT, "skins", skin)
+            for name in sorted(os.listdir(pictures)):
+                if name != "_skin.ini" and not name.endswith(".htm"):
+                    shutil.copyfile(os.path.join(pictures, name), os.path.join(folder, name))
         for name in TEMPLATES:
             source = os.path.join(HERE, "templates", name)
             if not os.path.exists(source):
                 continue
-            text = expand(open(source, encoding="utf-8").read(), skin)
+            text = translate(expand(open(source, encoding="utf-8").read(), skin), language)
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
+        description = [line for line in DESCRIPTIONS[skin]]
+        description = ["000=" + IDENTITIES[variant] if line.startswith("000=") and variant in IDENTITIES
+                       else "008=" + LANGUAGE_CODES[language] if line.startswith("008=") else line
+                       for line in description]
         with open(os.path.join(folder, "_skin.ini"), "wb") as f:
-            f.write("".join(line + "\r\n" for line in DESCRIPTIONS[skin]).encode("ascii"))
+            f.write("".join(line + "\r\n" for line in description).encode("ascii"))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/platform/Shell.h"
+#include "core/text/Translate.h"
 #include "core/ui/MessageDialogForm.h"
 #include "core/util/DateEntry.h"
 
@@ -219,7 +220,7 @@ void ContactForm::NormaliseBirthDate() {
 bool ContactForm::OnOk() {
     store_.ListLoaded = false;
     if (!fields.surname.empty()) return true;
-    dialog_.Ask(kEmptySurnameMessage);
+    dialog_.Ask(Tr(kEmptySurnameMessage));
     return false;
 }
 

@@ -13,13 +13,15 @@
 #include "core/addressbook/AddressBook.h"
 #include "core/platform/Clock.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
 class MessageDialogView;
 class Shell;
 
-inline constexpr const char* kEmptySurnameMessage = "Il cognome non può essere vuoto! Inserirlo.";
+inline constexpr const char* kEmptySurnameMessage =
+    TrNoop("The last name cannot be empty. Please enter it.");
 
 // The window's fields as the user sees them.
 struct ContactFields {
@@ -76,7 +78,7 @@ std::string WebSiteTarget(std::string_view text);
 
 class ContactForm {
   public:
-    static constexpr const char* kCaption = " Rubrica ";
+    static constexpr const char* kCaption = TrNoop(" Address Book ");
     static constexpr int kClientWidth = 496;
     static constexpr int kClientHeight = 238;
 

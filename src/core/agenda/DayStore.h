@@ -1,8 +1,8 @@
 #pragma once
 // The day store: the day archives (day/<date>.day, holding events.dat and notes.dat), and the
-// program's one owner of the loaded day. Page generators, the alert window and the dispatcher reach the day through
-// the one instance; a reader calls LoadDay right before reading DayEvents, since every other
-// caller replaces it.
+// program's one owner of the loaded day. Page generators, the alert window and the dispatcher reach
+// the day through the one instance; a reader calls LoadDay right before reading DayEvents, since
+// every other caller replaces it.
 
 #include <string>
 #include <vector>
@@ -10,12 +10,13 @@
 #include "core/agenda/EventRecord.h"
 #include "core/archive/Archive.h"
 #include "core/platform/DateTime.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
 // Shown when a day would have to hold more events than a day archive has room for.
 inline constexpr const char* kDayFullMessage =
-    "Un giorno non può contenere più di 60 eventi: l'evento non è stato memorizzato.";
+    TrNoop("A day cannot hold more than 60 events: the event was not saved.");
 
 // Results of SaveDayEvents.
 enum : int { kDaySaved = 0, kDayFull = 1 };

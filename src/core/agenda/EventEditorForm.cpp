@@ -64,13 +64,13 @@ std::string DescriptionToMemo(std::string_view bytes) {
 }  // namespace
 
 std::string DayReadErrorText(const std::string& dayKey, const std::string& reason) {
-    return "Il file del giorno " + dayKey + " non si può leggere:\n" + reason +
-           "\nNon è stato modificato nulla.";
+    return FormatText(Tr("The file of day %s cannot be read:\n%s\nNothing was changed."), dayKey,
+                      reason);
 }
 
 std::string DayWriteErrorText(const std::string& dayKey, const std::string& reason) {
-    return "Il file del giorno " + dayKey + " non si può scrivere:\n" + reason +
-           "\nLe modifiche non sono state memorizzate.";
+    return FormatText(Tr("The file of day %s cannot be written:\n%s\nThe changes were not saved."),
+                      dayKey, reason);
 }
 
 EventEditorForm::EventEditorForm(DayStore& days, EventEditorView& view, MessageDialogView& dialog,
@@ -259,7 +259,7 @@ bool EventEditorForm::OnOk() {
         start != shownStart || end != shownEnd)
         return false;
     if (IsAllBlank(fields_.title)) {
-        dialog_.Ask(kNoTitleMessage, "Ok");
+        dialog_.Ask(Tr(kNoTitleMessage), TrContext("message button", "OK"));
         return false;
     }
     EventRecord probe;
@@ -366,7 +366,7 @@ int EventEditorForm::NewEventForDate(DateTime date) {
     // A day that cannot be read, or has no room left, is said before anything is typed.
     try {
         if (days_.NewEventNumber(date) == 0) {
-            dialog_.Ask(kDayFullMessage);
+            dialog_.Ask(Tr(kDayFullMessage));
             return 0;
         }
     } catch (const ArchiveError& error) {
@@ -391,13 +391,13 @@ int EventEditorForm::NewEventForDate(DateTime date) {
         try {
             const int number = days_.NewEventNumber(date);
             if (number == 0) {
-                dialog_.Ask(kDayFullMessage);
+                dialog_.Ask(Tr(kDayFullMessage));
                 return 0;
             }
             record.Id.assign(MakeEventId(number, date));
             days_.DayEvents.push_back(record);
             if (days_.SaveDayEvents(key) == kDayFull) {
-                dialog_.Ask(kDayFullMessage);
+                dialog_.Ask(Tr(kDayFullMessage));
                 return 0;
             }
         } catch (const ArchiveError& error) {
@@ -411,7 +411,7 @@ int EventEditorForm::NewEventForDate(DateTime date) {
 }
 
 int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
-    if (ShowDebugMessage) ShowDebugMessage("Event Id: " + ref);
+    if (ShowDebugMessage) ShowDebugMessage(FormatText(Tr("Event ID: %s"), ref));
     // The ref comes from a link: only a real day key may name a file.
     SeriesId series = -1;
     DayNumber occurrenceDay = 0;
@@ -475,7 +475,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
                 if (days_.DayEvents.empty() && days_.StoredEventCount <= 1) {
                     days_.DeleteDayEvents(ref);
                 } else if (days_.SaveDayEvents(key) == kDayFull) {
-                    dialog_.Ask(kDayFullMessage);
+                    dialog_.Ask(Tr(kDayFullMessage));
                     return -1;
                 }
             } else {
@@ -486,7 +486,7 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
                     days_.DayEvents.push_back(record);
                 }
                 if (days_.SaveDayEvents(key) == kDayFull) {
-                    dialog_.Ask(kDayFullMessage);
+                    dialog_.Ask(Tr(kDayFullMessage));
                     return -1;
                 }
             }

@@ -67,9 +67,9 @@ class EventEditorView {
 
 class EventEditorForm {
   public:
-    static constexpr const char* kCaption = " Event Editor ";
+    static constexpr const char* kCaption = TrNoop(" Event Editor ");
     static constexpr Size kClientSize{402, 257};
-    static constexpr const char* kNoTitleMessage = "Inserire una descrizione breve.";
+    static constexpr const char* kNoTitleMessage = TrNoop("Please enter a short description.");
     static constexpr std::size_t kTitleBytes = 40;
     static constexpr std::size_t kDescriptionBytes = kDescriptionSize;
     static constexpr int kMaxAdvance = 1440;

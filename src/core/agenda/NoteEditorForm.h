@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/agenda/EventRecord.h"
+#include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 #include "core/ui/MessageDialogForm.h"
 
@@ -24,7 +25,7 @@ class NoteEditorView {
 
 class NoteEditorForm {
   public:
-    static constexpr const char* kCaption = " Memo Editor ";
+    static constexpr const char* kCaption = TrNoop(" Note Editor ");
     static constexpr Size kClientSize{408, 246};
     static constexpr Point kPosition{210, 103};
     static constexpr Size kMinimumSize{250, 215};

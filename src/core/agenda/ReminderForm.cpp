@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/archive/Archive.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -60,10 +61,14 @@ bool IsEventDue(const EventRecord& record, DateTime now) {
 std::vector<std::string> AlertLines(const EventRecord& record, const RegionalSettings& regional) {
     std::vector<std::string> lines;
     const TimeParts time = DecodeTime(record.Start);
-    lines.push_back(regional.FormatLongDate(record.Start) + ", ore " + TwoDigits(time.hour) +
-                    regional.TimeSeparator() + TwoDigits(time.minute));
+    // TRANSLATORS: a long date and a time, "Saturday 12 December 2026" and "14:05".
+    lines.push_back(
+        FormatText(Tr("%s at %s"), regional.FormatLongDate(record.Start),
+                   TwoDigits(time.hour) + regional.TimeSeparator() + TwoDigits(time.minute)));
     if (record.Advance > 0)
-        lines.push_back("Preavviso: " + std::to_string(record.Advance) + " minuti");
+        lines.push_back(FormatText(TrPlural("Notice: %d minute", "Notice: %d minutes",
+                                            static_cast<unsigned long>(record.Advance)),
+                                   static_cast<int>(record.Advance)));
     lines.push_back(record.Title.str());
 
     std::string_view description = record.Description.view();

@@ -17,10 +17,11 @@
 #include "core/agenda/RepeatStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
-inline constexpr const char* kAlertCaption = " Alert Message ";
+inline constexpr const char* kAlertCaption = TrNoop(" Reminder ");
 // Between the event's heading lines and its description.
 inline constexpr const char* kAlertSeparator =
     "_________________________________________________________";

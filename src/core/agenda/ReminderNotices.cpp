@@ -1,4 +1,5 @@
 #include "core/agenda/ReminderNotices.h"
+#include "core/text/Translate.h"
 
 #include <set>
 
@@ -39,13 +40,6 @@ std::vector<std::string> DescriptionLines(std::string_view description) {
     return lines;
 }
 
-// "%1" in format replaced by value; texts keep their words in one piece for translation.
-std::string Fill(std::string format, const std::string& value) {
-    if (const std::size_t at = format.find("%1"); at != std::string::npos)
-        format.replace(at, 2, value);
-    return format;
-}
-
 }  // namespace
 
 Notice ReminderNotice(const EventRecord& record, const RegionalSettings& regional) {
@@ -56,16 +50,16 @@ Notice ReminderNotice(const EventRecord& record, const RegionalSettings& regiona
     notice.event = record.Id.str();
     notice.summary = clock + " " + Trimmed(record.Title.view());
     notice.body = regional.FormatLongDate(record.Start) + ", " + clock;
-    if (record.Advance == 1)
-        notice.body += "\n" + std::string("Reminder 1 minute before");
-    else if (record.Advance > 1)
-        notice.body += "\n" + Fill("Reminder %1 minutes before", std::to_string(record.Advance));
+    if (record.Advance > 0)
+        notice.body += "\n" + FormatText(TrPlural("Reminder %d minute before",
+                                                  "Reminder %d minutes before", record.Advance),
+                                         static_cast<int>(record.Advance));
     const std::vector<std::string> lines = DescriptionLines(record.Description.view());
     if (!lines.empty()) notice.body += "\n";
     for (const std::string& line : lines) notice.body += "\n" + line;
-    notice.actions = {{kNoticeOpen, "Open"},
-                      {kNoticeSnooze5, "Snooze 5 min"},
-                      {kNoticeSnooze15, "Snooze 15 min"}};
+    notice.actions = {{kNoticeOpen, Tr("Open")},
+                      {kNoticeSnooze5, Tr("Snooze 5 min")},
+                      {kNoticeSnooze15, Tr("Snooze 15 min")}};
     return notice;
 }
 

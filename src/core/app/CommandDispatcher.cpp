@@ -7,14 +7,11 @@
 
 #include "core/app/Url.h"
 #include "core/pages/PageBuilders.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 namespace {
 
-constexpr const char* kUnknownCommand1 = "Il comando eseguito è errato o supportato";
-constexpr const char* kUnknownCommand2 = " solo da una versione successiva di Agendix";
-constexpr const char* kAskPrintBackground1 = "L'opzione di Agendix di stampare anche";
-constexpr const char* kAskPrintBackground2 = "lo sfondo delle pagine non è abilitata, abilitarla?";
 // Two-digit years of a date text fall in the hundred years that begin this many years back.
 constexpr int kTwoDigitYearWindow = 50;
 
@@ -105,7 +102,7 @@ int ReadNumber(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end)
-        throw LinkError("\"" + Shown(text) + "\" non è un numero valido");
+        throw LinkError(FormatText(Tr("\"%s\" is not a valid number"), Shown(text)));
     return value;
 }
 
@@ -123,8 +120,8 @@ int ReadField(const std::string& text, size_t first, size_t count) {
         size_t end = std::min(text.size(), begin + count);
         while (begin > 0 && continuation(begin)) --begin;
         while (end < text.size() && continuation(end)) ++end;
-        throw LinkError("\"" + Shown(std::string_view(text).substr(begin, end - begin)) +
-                        "\" non è un numero valido");
+        throw LinkError(FormatText(Tr("\"%s\" is not a valid number"),
+                                   Shown(std::string_view(text).substr(begin, end - begin))));
     }
 }
 
@@ -134,22 +131,23 @@ constexpr int kLastYear = 9999;
 
 int CheckedYear(int year) {
     if (year < kFirstYear || year > kLastYear)
-        throw LinkError(std::to_string(year) + " non è un anno valido (" +
-                        std::to_string(kFirstYear) + "-" + std::to_string(kLastYear) + ")");
+        throw LinkError(FormatText(Tr("%d is not a valid year (%d-%d)"), static_cast<int>(year),
+                                   static_cast<int>(kFirstYear), static_cast<int>(kLastYear)));
     return year;
 }
 
 int CheckedMonth(int month) {
     if (month < 1 || month > 12)
-        throw LinkError(std::to_string(month) + " non è un mese valido (1-12)");
+        throw LinkError(FormatText(Tr("%d is not a valid month (1-12)"), static_cast<int>(month)));
     return month;
 }
 
 int CheckedWeek(int week, int year) {
     const int weeks = WeeksInYear(year);
     if (week < 1 || week > weeks)
-        throw LinkError("la settimana " + std::to_string(week) + " non esiste nel " +
-                        std::to_string(year) + " (1-" + std::to_string(weeks) + ")");
+        throw LinkError(FormatText(Tr("Week %d does not exist in %d (1-%d)"),
+                                   static_cast<int>(week), static_cast<int>(year),
+                                   static_cast<int>(weeks)));
     return week;
 }
 
@@ -163,7 +161,7 @@ const std::string& CheckedDayKey(const std::string& key) {
     bool valid = key.size() == 10 && key[2] == '-' && key[5] == '-';
     for (size_t i = 0; valid && i < key.size(); ++i)
         if (i != 2 && i != 5) valid = key[i] >= '0' && key[i] <= '9';
-    if (!valid) throw LinkError("\"" + Shown(key) + "\" non è un giorno (gg-mm-aaaa)");
+    if (!valid) throw LinkError(FormatText(Tr("\"%s\" is not a day (dd-mm-yyyy)"), Shown(key)));
     return key;
 }
 
@@ -179,16 +177,16 @@ DayNumbers ReadDay(const std::string& text) {
 // A day a page can show.
 DayNumbers CheckedDay(const DayNumbers& d) {
     if (!IsValidDate(d.year, d.month, d.day))
-        throw LinkError(std::to_string(d.day) + "/" + std::to_string(d.month) + "/" +
-                        std::to_string(d.year) + " non è una data valida");
+        throw LinkError(FormatText(Tr("%d/%d/%d is not a valid date"), static_cast<int>(d.day),
+                                   static_cast<int>(d.month), static_cast<int>(d.year)));
     return d;
 }
 
 // Prints the page shown.
 void PrintPage(CommandDispatcherParts& parts) {
     if (!PrintBackgroundEnabled(parts.settings) &&
-        parts.dialog.Ask(std::string(kAskPrintBackground1) + kLineBreak + kAskPrintBackground2,
-                         kYes, kNo) == 1)
+        parts.dialog.Ask(Tr("Printing of page backgrounds is turned off. Turn it on?"), Tr(kYes),
+                         Tr(kNo)) == 1)
         SetPrintBackground(parts.settings, true);
     // Printing goes ahead whatever the answer; a failure to print is not reported.
     try {
@@ -218,7 +216,9 @@ struct Link {
 
     PageController& pages() { return parts.pages; }
     Editors& editors() { return parts.editors; }
-    bool Ask(const char* question) { return parts.dialog.Ask(question, kYes, kNo) == 1; }
+    bool Ask(const char* question) {
+        return parts.dialog.Ask(Tr(question), Tr(kYes), Tr(kNo)) == 1;
+    }
 };
 
 // Who may send a command: commands that open a window, change data or reach outside the program
@@ -277,8 +277,9 @@ const LinkCommand kCommands[] = {
              if (l.year < base) l.year += 100;
          }
          if (!IsValidDate(l.year, l.day.month, l.day.day))
-             throw LinkError(std::to_string(l.day.day) + "/" + std::to_string(l.day.month) + "/" +
-                             std::to_string(l.day.year) + " non è una data valida");
+             throw LinkError(FormatText(Tr("%d/%d/%d is not a valid date"),
+                                        static_cast<int>(l.day.day), static_cast<int>(l.day.month),
+                                        static_cast<int>(l.day.year)));
      },
      [](Link& l) {
          l.editors().NewEventForDate(EncodeDate(l.year, l.day.month, l.day.day));
@@ -394,8 +395,9 @@ void CommandDispatcher::FollowLink(const std::string& deliveredUrl, bool& cancel
 
     if (!cancel && UrlFileName(link.rest).starts_with("$")) {
         if (initiator == Initiator::User)
-            parts_.dialog.Ask(std::string(kUnknownCommand1) + kLineBreak + kUnknownCommand2, "",
-                              "");
+            parts_.dialog.Ask(
+                Tr("This command is not valid, or only a later version of Agendix supports it."),
+                "", "");
         cancel = true;
     }
 

@@ -11,6 +11,7 @@
 #include "core/platform/RegionalSettings.h"
 #include "core/platform/Settings.h"
 #include "core/platform/Shell.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -58,10 +59,9 @@ class CommandDispatcher {
 };
 
 // Texts of the dispatcher's questions and messages.
-inline constexpr const char* kAskDeleteAllEvents =
-    "Sei sicuro di voler cancellare tutti gli eventi?";
-inline constexpr const char* kAskDeleteNotes = "Sei sicuro di voler cancellare le note?";
-inline constexpr const char* kYes = "Sì";
-inline constexpr const char* kNo = "No";
+inline constexpr const char* kAskDeleteAllEvents = TrNoop("Delete all the events of this day?");
+inline constexpr const char* kAskDeleteNotes = TrNoop("Delete the notes of this day?");
+inline constexpr const char* kYes = TrNoop("Yes");
+inline constexpr const char* kNo = TrNoop("No");
 
 }  // namespace agendix

@@ -1,4 +1,5 @@
 #include "core/app/CreditsForm.h"
+#include "core/text/Translate.h"
 
 #include <sys/utsname.h>
 
@@ -61,7 +62,7 @@ std::string FormatFileVersion(std::string_view fileVersion) {
             ++dots;
             if (dots == 2) continue;
             if (dots == 3) {
-                text += " Build ";
+                text += Tr(" Build ");
                 continue;
             }
         }
@@ -71,7 +72,7 @@ std::string FormatFileVersion(std::string_view fileVersion) {
 }
 
 std::string VersionLine(std::string_view fileVersion) {
-    return "Version:" + FormatFileVersion(fileVersion);
+    return FormatText(Tr("Version: %s"), FormatFileVersion(fileVersion));
 }
 
 std::string OsReleasePrettyName(std::string_view osRelease) {
@@ -115,14 +116,15 @@ std::string SystemLine(const SystemInfo& system) {
     }
     if (at < release.size() && (release[at] == '.' || release[at] == '-')) ++at;
     std::string build(release.substr(at));
-    const std::string name = Trim(system.Name).empty() ? std::string("Unknown") : system.Name;
-    return name + " System " + (major.empty() ? "0" : major) + "." + (minor.empty() ? "0" : minor) +
-           " Build: " + (build.empty() ? "0" : build);
+    const std::string name = Trim(system.Name).empty() ? std::string(Tr("Unknown")) : system.Name;
+    return FormatText(Tr("%s System %s.%s Build: %s"), name, major.empty() ? "0" : major,
+                      minor.empty() ? "0" : minor, build.empty() ? "0" : build);
 }
 
 std::string DistributionLine(const SystemInfo& system) {
     const std::string_view name = Trim(system.Distribution);
-    return "Distribution installed: " + (name.empty() ? std::string("None") : std::string(name));
+    return FormatText(Tr("Distribution installed: %s"),
+                      name.empty() ? std::string(Tr("None")) : std::string(name));
 }
 
 CreditsForm::CreditsForm(ProgramVersionInfo version, SystemInfo system)
@@ -134,7 +136,7 @@ void CreditsForm::OnActivate() {
     distributionText_ = DistributionLine(system_);
     logoCentred_ = true;
     dogVisible_ = false;
-    caption_ = kCreditsCaption;
+    caption_ = Tr(kCreditsCaption);
 }
 
 void CreditsForm::OnKeyPress(char key) {
@@ -144,7 +146,7 @@ void CreditsForm::OnKeyPress(char key) {
     if (buffer_ == word) {
         logoCentred_ = false;
         dogVisible_ = true;
-        caption_ = kHiddenCaption;
+        caption_ = Tr(kHiddenCaption);
         buffer_.clear();
     }
 }

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/Translate.h"
+
 namespace agendix {
 
-inline constexpr const char* kCreditsCaption = " Credits ";
-inline constexpr const char* kHiddenCaption = " Our dog Tobby ";
+inline constexpr const char* kCreditsCaption = TrNoop(" Credits ");
+inline constexpr const char* kHiddenCaption = TrNoop(" Our dog Tobby ");
 inline constexpr const char* kHiddenWord = "tobby";
-inline constexpr const char* kSupportLinkText = "Go to Web Support Site";
+inline constexpr const char* kSupportLinkText = TrNoop("Go to the support website");
 #ifdef AGENDIX_SUPPORT_URL
 inline constexpr const char* kSupportSite = AGENDIX_SUPPORT_URL;
 #else
@@ -67,7 +69,7 @@ class CreditsForm {
   private:
     ProgramVersionInfo version_;
     SystemInfo system_;
-    std::string caption_ = kCreditsCaption;
+    std::string caption_ = Tr(kCreditsCaption);
     bool logoCentred_ = true;
     bool dogVisible_ = false;
     std::string versionText_, systemText_, distributionText_;

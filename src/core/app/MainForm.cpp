@@ -4,14 +4,15 @@
 
 #include "core/app/AlwaysRunning.h"
 #include "core/app/Startup.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 namespace {
 
-constexpr const char* kLinkErrorText = "Il collegamento non è valido:";
+constexpr const char* kLinkErrorText = TrNoop("This link is not valid:");
 constexpr const char* kPageErrorText =
-    "Impossibile creare la pagina: il modello dello skin è errato.";
-constexpr const char* kFailureText = "Operazione non riuscita:";
+    TrNoop("Cannot build the page: the skin's template is faulty.");
+constexpr const char* kFailureText = TrNoop("The operation failed:");
 
 }  // namespace
 
@@ -44,11 +45,11 @@ void MainForm::Guarded(Action&& action) {
     try {
         action();
     } catch (const LinkError& error) {
-        ShowError(std::string(kLinkErrorText) + kLineBreak + error.what());
+        ShowError(std::string(Tr(kLinkErrorText)) + kLineBreak + error.what());
     } catch (const PageError& error) {
-        ShowError(std::string(kPageErrorText) + kLineBreak + error.what());
+        ShowError(std::string(Tr(kPageErrorText)) + kLineBreak + error.what());
     } catch (const std::exception& error) {
-        ShowError(std::string(kFailureText) + kLineBreak + error.what());
+        ShowError(std::string(Tr(kFailureText)) + kLineBreak + error.what());
     }
     ReportPageProblems(false);
 }
@@ -101,10 +102,10 @@ void MainForm::ShowStartPage() {
         startPageShown_ = true;
         return;
     } catch (const PageError& error) {
-        text = std::string(kPageErrorText) + kLineBreak + error.what();
+        text = std::string(Tr(kPageErrorText)) + kLineBreak + error.what();
         skinAtFault = true;
     } catch (const std::exception& error) {
-        text = std::string(kFailureText) + kLineBreak + error.what();
+        text = std::string(Tr(kFailureText)) + kLineBreak + error.what();
     }
 
     // A skin whose templates break before any page was shown would fail the same way at every
@@ -172,7 +173,7 @@ void MainForm::ShowLastPageAgain() {
 
 void MainForm::ShowDebugMessage(const std::string& text) {
     if (!debugMode_) return;
-    parts_.messageBox.ShowMessageBox(std::string("DeBug Message:") + kLineBreak + text,
+    parts_.messageBox.ShowMessageBox(std::string(Tr("Debug message:")) + kLineBreak + text,
                                      MessageBoxIcon::Information);
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/app/Url.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 namespace {
@@ -213,9 +214,9 @@ std::string PageProblemsText(const PageProblems& problems, const std::string& ap
     auto reasonOf = [](const UnreadableArchive& file) -> std::string {
         switch (file.failure) {
             case ReadFailure::InUse:
-                return "in uso da un altro programma";
+                return Tr("in use by another program");
             case ReadFailure::Damaged:
-                return "file danneggiato";
+                return Tr("damaged");
             default:
                 return file.reason;
         }
@@ -225,32 +226,33 @@ std::string PageProblemsText(const PageProblems& problems, const std::string& ap
     if (files.size() == 1) {
         const std::string name = relative(files[0].path);
         if (name.starts_with("day/") && name.ends_with(".day")) {
-            text = "Il giorno " + name.substr(4, name.size() - 8) + " non si può leggere:";
+            text = FormatText(Tr("Day %s cannot be read:"), name.substr(4, name.size() - 8));
         } else if (name == "rubrica/rubrica.agd") {
-            text = "La rubrica non si può leggere:";
+            text = Tr("The address book cannot be read:");
         } else {
-            text = "Un file non si può leggere:";
+            text = Tr("A file cannot be read:");
         }
         text += kLineBreak + name + ": " + reasonOf(files[0]) + "." + kLineBreak +
-                "Il file non è stato modificato.";
+                Tr("The file was not changed.");
     } else if (!files.empty()) {
         // The dialog has room for a few lines only.
         constexpr std::size_t kShown = 3;
-        text = "Alcuni file non si possono leggere e non sono stati modificati:";
+        text = Tr("Some files cannot be read and were not changed:");
         for (std::size_t i = 0; i < files.size() && i < kShown; ++i)
             text += kLineBreak + relative(files[i].path) + ": " + reasonOf(files[i]) + ".";
         if (files.size() > kShown)
-            text +=
-                std::string(kLineBreak) + "E altri " + std::to_string(files.size() - kShown) + ".";
+            text += std::string(kLineBreak) +
+                    FormatText(TrPlural("And %d more.", "And %d more.", files.size() - kShown),
+                               static_cast<int>(files.size() - kShown));
     }
     if (problems.pageNotWritten) {
         const int error = problems.writeError;
         const std::string reason = error == ENOSPC || error == EDQUOT || error == EFBIG
-                                       ? "spazio su disco esaurito"
+                                       ? std::string(Tr("the disk is full"))
                                        : std::strerror(error);
         if (!text.empty()) text += kLineBreak;
-        text += std::string("Impossibile scrivere la pagina (current/TMP.htm): ") + reason + "." +
-                kLineBreak + "Resta visibile la pagina precedente.";
+        text += FormatText(Tr("Cannot write the page (current/TMP.htm): %s."), reason) +
+                kLineBreak + Tr("The previous page stays on screen.");
     }
     return text;
 }

@@ -5,13 +5,14 @@
 
 #include "core/archive/Archive.h"
 #include "core/skins/SkinInfo.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 namespace {
 
-constexpr const char* kSkinFailureText = "Impossibile attivare lo skin corrente:";
-constexpr const char* kEmptySkinText = "Lo skin corrente non contiene alcuna pagina.";
-constexpr const char* kNoStandInText = "Nessun altro skin installato pu\xC3\xB2 essere usato.";
+constexpr const char* kSkinFailureText = TrNoop("Cannot activate the current skin:");
+constexpr const char* kEmptySkinText = TrNoop("The current skin holds no pages.");
+constexpr const char* kNoStandInText = TrNoop("No other installed skin can be used.");
 
 bool HoldsPackage(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -46,10 +47,11 @@ std::string PackageSkinName(const std::string& package) {
 }  // namespace
 
 std::string SkinStandInMessage(const std::string& skinName) {
-    return "Agendix usa al suo posto lo skin \"" + skinName + "\".";
+    return FormatText(Tr("Agendix uses the skin \"%s\" in its place."), skinName);
 }
 
-int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins) {
+int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins,
+                       const std::string& language) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (installedSkins.empty() || HoldsPackage(appDir + "skins") ||
@@ -64,6 +66,15 @@ int CopyInstalledSkins(const std::string& appDir, const std::string& installedSk
         if (fs::copy_file(it->path(), appDir + "skins/" + it->path().filename().string(),
                           fs::copy_options::skip_existing, copyError))
             ++copied;
+    }
+    // The bundled skins come in English and as "<name>-<language>.agx": the default skin of a
+    // new folder speaks the user's language, and the English one stays beside it.
+    const std::string ownDefault = appDir + "skins/default-" + language + ".agx";
+    if (copied > 0 && language != "en" && !language.empty() &&
+        fs::exists(installedSkins + "/default-" + language + ".agx", ec) &&
+        fs::exists(ownDefault, ec)) {
+        fs::rename(appDir + "skins/default.agx", appDir + "skins/default-en.agx", ec);
+        if (!ec) fs::rename(ownDefault, appDir + "skins/default.agx", ec);
     }
     // A folder set up here is a fresh install: give it the empty extra package the first start
     // would otherwise make after warning that it is missing.
@@ -95,7 +106,7 @@ int Startup::Run() {
         oemFine = skins_.TestOemPackage();
     } catch (const std::exception&) {
     }
-    if (!oemFine) messages_.ShowMessageBox(kOemPackageMessage, MessageBoxIcon::Error);
+    if (!oemFine) messages_.ShowMessageBox(Tr(kOemPackageMessage), MessageBoxIcon::Error);
 
     try {
         std::string fatal;
@@ -110,16 +121,16 @@ int Startup::Run() {
         std::string failure;
         try {
             if (!skins_.ActivateSkin(templates_))
-                failure = kSkinTooNewMessage;
+                failure = Tr(kSkinTooNewMessage);
             else if (HoldsNoTemplate(templates_))
-                failure = kEmptySkinText;
+                failure = Tr(kEmptySkinText);
         } catch (const std::exception& error) {
-            failure = std::string(kSkinFailureText) + kLineBreak + error.what();
+            failure = std::string(Tr(kSkinFailureText)) + kLineBreak + error.what();
         }
         if (!failure.empty()) {
             std::string standIn;
             if (!FallBackToBundledSkin(standIn)) {
-                messages_.ShowMessageBox(failure + kLineBreak + kNoStandInText,
+                messages_.ShowMessageBox(failure + kLineBreak + Tr(kNoStandInText),
                                          MessageBoxIcon::Error);
                 return 1;
             }
@@ -128,11 +139,11 @@ int Startup::Run() {
         }
 
         if (!pageFile_.Open()) {
-            messages_.ShowMessageBox(kPageFileMessage, MessageBoxIcon::Error);
+            messages_.ShowMessageBox(Tr(kPageFileMessage), MessageBoxIcon::Error);
             return 1;
         }
     } catch (const std::exception& error) {
-        messages_.ShowMessageBox(std::string(kSkinFailureText) + kLineBreak + error.what(),
+        messages_.ShowMessageBox(std::string(Tr(kSkinFailureText)) + kLineBreak + error.what(),
                                  MessageBoxIcon::Error);
         return 1;
     }

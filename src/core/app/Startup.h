@@ -9,12 +9,13 @@
 #include "core/pages/TemplateSet.h"
 #include "core/platform/AppDir.h"
 #include "core/skins/SkinActivation.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
 inline constexpr const char* kOemPackageMessage = kBadOemText;
 inline constexpr const char* kSkinTooNewMessage = kSkinTooNewText;
-inline constexpr const char* kPageFileMessage = "Impossibile creare il file HTML temporaneo";
+inline constexpr const char* kPageFileMessage = TrNoop("Cannot create the temporary HTML file.");
 
 // The line added to the message about a skin that cannot be used, once another one took its
 // place: says which.
@@ -56,8 +57,10 @@ class Startup {
 
 // Copies the "*.agx" packages of installedSkins into appDir + "skins/" when appDir holds no skin
 // package at all (neither in "skins/" nor as "current/current.agx"), and then gives the new folder
-// an empty "oem.oem". Returns how many packages it copied.
-int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins);
+// an empty "oem.oem". The default package is the bundled one of language (see the skins' README)
+// when there is one. Returns how many packages it copied.
+int CopyInstalledSkins(const std::string& appDir, const std::string& installedSkins,
+                       const std::string& language = MessagesLanguage());
 
 // Whether the command line (without the program's name) is exactly one argument equal to word,
 // compared without regard to case.

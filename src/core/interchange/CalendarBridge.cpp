@@ -306,7 +306,7 @@ void CalendarBridge::Flush() {
         } else {
             days_.DayEvents = day.events;
             if (days_.SaveDayEvents(dayKey) == kDayFull)
-                throw ArchiveError(days_.DayArchivePath(dayKey) + ": " + kDayFullMessage);
+                throw ArchiveError(days_.DayArchivePath(dayKey) + ": " + Tr(kDayFullMessage));
         }
         day.dirty = false;
     }

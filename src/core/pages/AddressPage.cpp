@@ -7,6 +7,7 @@
 #include "core/pages/PageBuilders.h"
 #include "core/pages/PageItems.h"
 #include "core/pages/PageText.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 using namespace html;
@@ -97,7 +98,7 @@ void BuildAddressPage(const LineList& page, const LineList& letterItem, const Li
         });
     }
 
-    if (!bookRead) list = kUnreadableAddressBookText;
+    if (!bookRead) list = Tr(kUnreadableAddressBookText);
     MarkedText text(pageText);
     ReplaceEvery(text, "<!--START-->", Match::CaseSensitive, list);
     output = SplitLines(text.Text());

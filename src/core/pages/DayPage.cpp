@@ -7,6 +7,7 @@
 #include "core/pages/PageBuilders.h"
 #include "core/pages/PageItems.h"
 #include "core/pages/PageText.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 using namespace html;
@@ -58,7 +59,7 @@ void BuildDayPage(int day, int month, int year, const LineList& page, const Line
 
     std::string events;
     if (!dayRead) {
-        events = kUnreadableDayText;
+        events = Tr(kUnreadableDayText);
     } else if (!eventItem.empty()) {
         const ItemPattern pattern = EventPattern(eventItem);
         int hidden = 0;

@@ -31,6 +31,7 @@
 #include "core/pages/TemplateSet.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -94,8 +95,9 @@ struct PageSources {
 };
 
 // Where an unreadable day's events, or the unreadable address book's contacts, would be shown.
-inline constexpr const char* kUnreadableDayText = "Impossibile leggere questo giorno.";
-inline constexpr const char* kUnreadableAddressBookText = "Impossibile leggere la rubrica.";
+inline constexpr const char* kUnreadableDayText = TrNoop("This day cannot be read.");
+inline constexpr const char* kUnreadableAddressBookText =
+    TrNoop("The address book cannot be read.");
 
 // The stores' loads as the pages make them: false, and the file noted in sources.unreadable, when
 // the file cannot be read.

@@ -10,6 +10,7 @@
 #include "core/pages/PageBuilders.h"
 #include "core/pages/PageItems.h"
 #include "core/pages/PageText.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 using namespace html;
@@ -191,7 +192,7 @@ class WeekPage {
     std::string ItemsOfDay(const WeekDay& d) {
         const std::string dayKey =
             PadZeros(d.day, 2) + "-" + PadZeros(d.month, 2) + "-" + Decimal(d.year);
-        if (!LoadPageDay(sources_, dayKey, true)) return kUnreadableDayText;
+        if (!LoadPageDay(sources_, dayKey, true)) return Tr(kUnreadableDayText);
         DayItems items;
         if (!birthdayItem_.empty()) {
             const std::string key = PadZeros(d.month, 2) + PadZeros(d.day, 2);
@@ -209,7 +210,7 @@ class WeekPage {
                 SeriesId series = 0;
                 DayNumber original = 0;
                 if (event.IsNotesEntry()) {
-                    values[0] = "Notes:";
+                    values[0] = Tr("Notes:");
                     values[1] = "note.gif";
                     values[2] = EscapeHtml(event.Title.view());
                     values[3] = EscapeHtml(event.Id.view()) + dayKey;

@@ -43,6 +43,8 @@ char SeparatorOf(const char* format, char fallback) {
     if (!format) return fallback;
     for (const char* p = format; *p; ++p) {
         if (*p == '%') {
+            // %T, %R and %r stand for hours and minutes joined by a colon.
+            if (p[1] == 'T' || p[1] == 'R' || p[1] == 'r') return ':';
             if (p[1]) ++p;
             continue;
         }

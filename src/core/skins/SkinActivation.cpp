@@ -14,6 +14,7 @@
 
 #include "core/archive/Archive.h"
 #include "core/platform/FindFiles.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ bool TakeAnyPackage(const std::string& appDir, StartupReporter& reporter) {
     std::vector<std::string> found;
     FindFiles(appDir, "*.agx", true, found);
     if (found.empty()) {
-        reporter.ShowError(kNoSkinFoundText);
+        reporter.ShowError(Tr(kNoSkinFoundText));
         return false;
     }
     CreateFolder(appDir + "skins");
@@ -151,7 +152,7 @@ bool ProvisionFolders(const std::string& appDir, StartupReporter& reporter) {
         std::vector<std::string> found;
         FindFiles(appDir, "*.agx", true, found);
         if (found.empty()) {
-            reporter.ShowError(kNoSkinFoldersText);
+            reporter.ShowError(Tr(kNoSkinFoldersText));
             return false;
         }
         CreateFolder(current);

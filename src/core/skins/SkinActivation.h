@@ -8,6 +8,7 @@
 
 #include "core/pages/TemplateSet.h"
 #include "core/skins/SkinInfo.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -58,11 +59,10 @@ void ReadSkinTemplates(Archive& package, TemplateSet& templates, bool stamp);
 
 // The error texts of start-up, shown as they stand.
 inline constexpr const char* kNoSkinFoldersText =
-    "Mancano le cartelle \"Skins\" e \"Current\". Impossibile continuare";
-inline constexpr const char* kNoSkinFoundText = "Impossibile trovare almeno uno skin";
-inline constexpr const char* kBadOemText = "Il file OEM.OEM \xC3\xA8 errato o mancante";
+    TrNoop("The folders \"Skins\" and \"Current\" are missing. Agendix cannot continue.");
+inline constexpr const char* kNoSkinFoundText = TrNoop("No skin can be found.");
+inline constexpr const char* kBadOemText = TrNoop("The file OEM.OEM is damaged or missing.");
 inline constexpr const char* kSkinTooNewText =
-    "Per usare lo skin selezionato \xC3\xA8 necessario una versione di Agendix successiva. "
-    "Impossibile continuare";
+    TrNoop("The selected skin needs a later version of Agendix. Agendix cannot continue.");
 
 }  // namespace agendix

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pages/TemplateSet.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 namespace {
@@ -148,21 +149,24 @@ bool LanguageName(int code, std::string& name) {
         const char* name;
     };
     static constexpr Language kLanguages[] = {
-        {0, "All"},         {2, "Belarusian"},  {3, "Catalan"},    {4, "Chinese"},
-        {5, "Czech"},       {6, "Danish"},      {7, "German"},     {8, "Greek"},
-        {9, "English"},     {10, "Spanish"},    {11, "Finning"},   {13, "Hebrew"},
-        {14, "Hungarian"},  {15, "Icelandic"},  {16, "Italian"},   {17, "Japanese"},
-        {18, "Korean"},     {19, "Dutch"},      {20, "Norwegian"}, {21, "Polish"},
-        {22, "Portuguese"}, {24, "Romanian"},   {25, "Russian"},   {26, "Serbian-Croatian"},
-        {27, "Slovak"},     {28, "Albanian"},   {29, "Swedish"},   {30, "Thai"},
-        {31, "Turkish"},    {33, "Indonesian"}, {34, "Ukranian"},  {35, "Basque"},
-        {36, "Slovenian"},  {37, "Estonian"},   {38, "Latvian"},   {39, "Lithuanian"},
-        {41, "Farsi"},      {42, "Vietnamese"}, {45, "Arabic"},    {54, "Afrikaans"},
-        {56, "Faeroese"},
+        {0, TrNoop("All")},        {2, TrNoop("Belarusian")},  {3, TrNoop("Catalan")},
+        {4, TrNoop("Chinese")},    {5, TrNoop("Czech")},       {6, TrNoop("Danish")},
+        {7, TrNoop("German")},     {8, TrNoop("Greek")},       {9, TrNoop("English")},
+        {10, TrNoop("Spanish")},   {11, TrNoop("Finnish")},    {13, TrNoop("Hebrew")},
+        {14, TrNoop("Hungarian")}, {15, TrNoop("Icelandic")},  {16, TrNoop("Italian")},
+        {17, TrNoop("Japanese")},  {18, TrNoop("Korean")},     {19, TrNoop("Dutch")},
+        {20, TrNoop("Norwegian")}, {21, TrNoop("Polish")},     {22, TrNoop("Portuguese")},
+        {24, TrNoop("Romanian")},  {25, TrNoop("Russian")},    {26, TrNoop("Serbo-Croatian")},
+        {27, TrNoop("Slovak")},    {28, TrNoop("Albanian")},   {29, TrNoop("Swedish")},
+        {30, TrNoop("Thai")},      {31, TrNoop("Turkish")},    {33, TrNoop("Indonesian")},
+        {34, TrNoop("Ukrainian")}, {35, TrNoop("Basque")},     {36, TrNoop("Slovenian")},
+        {37, TrNoop("Estonian")},  {38, TrNoop("Latvian")},    {39, TrNoop("Lithuanian")},
+        {41, TrNoop("Persian")},   {42, TrNoop("Vietnamese")}, {45, TrNoop("Arabic")},
+        {54, TrNoop("Afrikaans")}, {56, TrNoop("Faroese")},
     };
     for (const Language& language : kLanguages) {
         if (language.code == code) {
-            name = language.name;
+            name = Tr(language.name);
             return true;
         }
     }

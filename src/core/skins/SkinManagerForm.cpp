@@ -12,6 +12,7 @@
 #include "core/archive/Archive.h"
 #include "core/skins/SkinActivation.h"
 #include "core/skins/SkinInfo.h"
+#include "core/text/Translate.h"
 #include "core/ui/MessageDialogForm.h"
 
 namespace agendix {
@@ -176,7 +177,7 @@ bool SkinManagerForm::IsActiveRow(const SkinRow& row) const {
 
 bool SkinManagerForm::AcceptSkinFile(const std::string& path) {
     if (PassesSkinPackageTest(path)) return true;
-    dialog_.Ask(kSkinNotValidText);
+    dialog_.Ask(Tr(kSkinNotValidText));
     return false;
 }
 
@@ -200,7 +201,7 @@ void SkinManagerForm::OnAddSkin() {
 void SkinManagerForm::InstallSkin(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
     if (!PassesSkinPackageTest(path) || !IsInstallableSkinName(name)) {
-        dialog_.Ask(kCannotInstallSkinText);
+        dialog_.Ask(Tr(kCannotInstallSkinText));
         FillSkinList();
         return;
     }
@@ -208,9 +209,10 @@ void SkinManagerForm::InstallSkin(const std::string& path) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (fs::exists(fs::symlink_status(folder + name, ec)) &&
-        dialog_.Ask(kSkinExistsText, "Yes", "No") != kFirstButton)
+        dialog_.Ask(Tr(kSkinExistsText), TrContext("skin manager", "Yes"), Tr("No")) !=
+            kFirstButton)
         return;
-    if (!CopyIntoFolder(path, folder, name)) dialog_.Ask(kCannotInstallSkinText);
+    if (!CopyIntoFolder(path, folder, name)) dialog_.Ask(Tr(kCannotInstallSkinText));
     FillSkinList();
 }
 
@@ -221,11 +223,13 @@ void SkinManagerForm::DropFiles(const std::vector<std::string>& paths) {
 
 void SkinManagerForm::OnRemoveSkin() {
     if (Rows.size() <= 1) {
-        dialog_.Ask(kLastSkinText);
+        dialog_.Ask(Tr(kLastSkinText));
         return;
     }
     if (Selected < 0 || Selected >= static_cast<int>(Rows.size())) return;
-    if (dialog_.Ask(kRemoveSkinText, "Ok", "Annulla") != kFirstButton) return;
+    if (dialog_.Ask(Tr(kRemoveSkinText), TrContext("message button", "OK"), Tr("Cancel")) !=
+        kFirstButton)
+        return;
 
     const std::string fileName = Rows[Selected].SubItems[kSubFileName];
     if (IsActiveRow(Rows[Selected])) {
@@ -260,7 +264,7 @@ void SkinManagerForm::OnSetDefault() {
     if (Selected < 0 || Selected >= static_cast<int>(Rows.size())) return;
     const SkinRow& row = Rows[Selected];
     if (ReadShownVersion(row.SubItems[kSubMinVersion]) > ProgramVersion) {
-        dialog_.Ask(kSkinNeedsNewerText);
+        dialog_.Ask(Tr(kSkinNeedsNewerText));
         return;
     }
     if (!MakeCurrent(row.SubItems[kSubFileName])) return;

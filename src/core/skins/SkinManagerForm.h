@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "core/text/Translate.h"
+
 namespace agendix {
 
 class MessageDialogView;
 
-inline constexpr const char* kSkinNotValidText =
-    "Uno o pi\xC3\xB9 files selezionati non sono Agendix Skin validi.\n\n"
-    "Potrebbero anche essere Skin Agendix danneggiati,\ne quindi inutilizzabili.";
+inline constexpr const char* kSkinNotValidText = TrNoop(
+    "One or more of the selected files are not valid Agendix skins.\n\n"
+    "They may be damaged Agendix skins,\nwhich cannot be used.");
 inline constexpr const char* kCannotInstallSkinText =
-    "Impossibile installare questo Skin.\nIl file o non \xC3\xA8 uno skin Agendix o \xC3\xA8 "
-    "rovinato";
+    TrNoop("This skin cannot be installed.\nThe file is not an Agendix skin, or it is damaged.");
 inline constexpr const char* kSkinExistsText =
-    "Uno skin con questo nome \xC3\xA8 gi\xC3\xA0 esistente.\nLo vuoi sovrascrivere?";
+    TrNoop("A skin with this name already exists.\nDo you want to replace it?");
 inline constexpr const char* kLastSkinText =
-    "Almeno uno skin deve essere presente in Agendix.\nImpossibile eseguire il comando.";
+    TrNoop("Agendix needs at least one skin.\nThe command cannot be carried out.");
 inline constexpr const char* kRemoveSkinText =
-    "Se procederai lo skin selezionato verr\xC3\xA0 \ncancellato. Vuoi proseguire?";
+    TrNoop("The selected skin will be\ndeleted. Do you want to continue?");
 inline constexpr const char* kSkinNeedsNewerText =
-    "Per usare lo skin selezionato \xC3\xA8 necessario\nuna versione di Agendix successiva.\n "
-    "Impossibile continuare.";
+    TrNoop("The selected skin needs\na later version of Agendix.\nIt cannot be used.");
 
 // Sub-items of a row, after its caption (the skin name).
 enum SkinSubItem {
@@ -50,13 +50,13 @@ struct SkinColumn {
     const char* Caption;
     int Width;
 };
-inline constexpr std::array<SkinColumn, 7> kSkinColumns{{{"Skin name", 100},
-                                                         {"Author", 100},
-                                                         {"E-mail", 80},
-                                                         {"Website", 80},
-                                                         {"Lang.", 80},
-                                                         {"Min. vers.", 60},
-                                                         {"Max. vers.", 65}}};
+inline constexpr std::array<SkinColumn, 7> kSkinColumns{{{TrNoop("Skin name"), 100},
+                                                         {TrNoop("Author"), 100},
+                                                         {TrNoop("Email"), 80},
+                                                         {TrNoop("Website"), 80},
+                                                         {TrNoop("Lang."), 80},
+                                                         {TrNoop("Min. ver."), 60},
+                                                         {TrNoop("Max. ver."), 65}}};
 
 // What the form asks of its window.
 class SkinManagerView {
@@ -80,7 +80,7 @@ bool IsInstallableSkinName(const std::string& name);
 
 class SkinManagerForm {
   public:
-    static constexpr const char* kCaption = " Options ";
+    static constexpr const char* kCaption = TrNoop(" Options ");
     static constexpr int kClientWidth = 588;
     static constexpr int kClientHeight = 307;
 

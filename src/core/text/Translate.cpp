@@ -3,6 +3,7 @@
 #include <libintl.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,21 @@ const char* Tr(const char* msgid) {
 
 const char* TrPlural(const char* singular, const char* plural, unsigned long n) {
     return dngettext(kTextDomain, singular, plural, n);
+}
+
+const char* TrContext(const char* context, const char* msgid) {
+    // gettext keys a text with a context as "context\004msgid".
+    const std::string key = std::string(context) + '\004' + msgid;
+    const char* found = dgettext(kTextDomain, key.c_str());
+    return found == key.c_str() ? msgid : found;
+}
+
+std::string MessagesLanguage() {
+    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+    std::string name = locale ? locale : "C";
+    if (name == "C" || name == "POSIX" || name.starts_with("C.")) return "en";
+    if (const char* list = std::getenv("LANGUAGE"); list && *list) name = list;
+    return name.substr(0, name.find_first_of("_.@:"));
 }
 
 std::string FindLocaleFolder(const std::string& exeFolder) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text/Translate.h"
 #include "core/ui/SkinnedFrameLayout.h"
 
 namespace agendix {
@@ -109,7 +110,7 @@ MessageDialogCaptions NormaliseDialogCaptions(const std::string& first, const st
         captions.First = captions.Second;
         captions.Second.clear();
     }
-    if (captions.First.empty()) captions.First = "Ok";
+    if (captions.First.empty()) captions.First = TrContext("message button", "OK");
     captions.First = NormaliseButtonCaption(captions.First);
     captions.Second = NormaliseButtonCaption(captions.Second);
     return captions;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 
 namespace agendix {
@@ -68,8 +69,8 @@ std::vector<std::string> WrapMessageText(const std::string& text, int maxWidth,
 // The dialog's form: its layout and what one Ask call shows.
 class MessageDialogForm {
   public:
-    static constexpr const char* kCaption = " Warning ";
-    static constexpr const char* kDefaultSecondCaption = "Annulla";
+    static constexpr const char* kCaption = TrNoop(" Warning ");
+    static constexpr const char* kDefaultSecondCaption = TrNoop("Cancel");
     // The smallest dialog, and where its buttons sit: a message of a few short lines keeps it.
     static constexpr Size kClientSize{373, 142};
     static constexpr Rect kFirstButtonRect{280, 96, 280 + 75, 96 + 25};

@@ -6,6 +6,7 @@
 
 #include "core/platform/Clock.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -14,7 +15,7 @@ const std::array<const char*, kSkinBitmapCount> kSkinBitmapFiles = {
     "right.bmp", "ll.bmp",  "low.bmp", "lr.bmp",   "buttons.bmp",
 };
 
-const char* const kSkinLoadErrorText = "Problema nel caricare la grafica!";
+const char* const kSkinLoadErrorText = TrNoop("The skin's pictures cannot be loaded.");
 
 namespace {
 
@@ -127,7 +128,8 @@ void SkinnedFrame::LoadSkinBitmaps() {
         if (!view_.LoadSkinBitmap(which, skinFolder_ + kSkinBitmapFiles[i])) {
             // Every activation sets the path again, and closing the message activates: a skin
             // that fails the same way is reported once, its missing parts drawn plain.
-            if (reports_->FirstReport(skinFolder_, which)) view_.ShowLoadError(kSkinLoadErrorText);
+            if (reports_->FirstReport(skinFolder_, which))
+                view_.ShowLoadError(Tr(kSkinLoadErrorText));
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/platform/RegionalSettings.h"
+#include "core/text/Translate.h"
 
 namespace agendix {
 
@@ -130,8 +131,9 @@ std::string StatusBarText(const std::string& statusText, DateTime now,
                           const RegionalSettings& regional) {
     if (!IsLiveStatusText(statusText)) return statusText;
     if (statusText[1] == 'S')
-        return FormatDateTimeText("dddd d mmmm yyyy", now, regional) + ", ore " +
-               FormatDateTimeText("hh.nn", now, regional);
+        // TRANSLATORS: a long date and a time, "Saturday 12 December 2026" and "14:05".
+        return FormatText(Tr("%s at %s"), FormatDateTimeText("dddd d mmmm yyyy", now, regional),
+                          FormatDateTimeText("hh:nn", now, regional));
     // "&T<format>x": the format runs from the third character to before the last one.
     if (statusText[1] == 'T' && statusText.size() > 3)
         return FormatDateTimeText(statusText.substr(2, statusText.size() - 3), now, regional);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/text/Translate.h"
 #include "core/ui/SkinnedFrame.h"
 
 namespace agendix {
@@ -33,9 +34,9 @@ void WindowMover::MouseDown(MouseButton, ShiftState, int x, int y) {
 void WindowMover::UpdateHint(int x, int y) {
     std::string wanted;
     if (buttons_.Minimize.Contains(x, y))
-        wanted = kMinimizeHint;
+        wanted = Tr(kMinimizeHint);
     else if (buttons_.Close.Contains(x, y))
-        wanted = kCloseHint;
+        wanted = Tr(kCloseHint);
     else if (buttons_.Help.Contains(x, y))
         wanted = HelpHint;
     else
@@ -156,12 +157,13 @@ FrameButtonSet WindowMover::ShownButtons() const {
 std::vector<FrameMenuItem> WindowMover::FrameMenu() const {
     const FrameButtonSet shown = ShownButtons();
     std::vector<FrameMenuItem> items;
-    if (shown & fbHelp) items.push_back({fbHelp, HelpHint.empty() ? kHelpLabel : HelpHint, "F1"});
-    if (shown & fbMinimize) items.push_back({fbMinimize, kMinimizeHint, "Alt+F9"});
+    if (shown & fbHelp)
+        items.push_back({fbHelp, HelpHint.empty() ? std::string(Tr(kHelpLabel)) : HelpHint, "F1"});
+    if (shown & fbMinimize) items.push_back({fbMinimize, Tr(kMinimizeHint), "Alt+F9"});
     if (shown & fbMaximize)
         items.push_back(
-            {fbMaximize, owner_.IsMaximized() ? kRestoreLabel : kMaximizeLabel, "Alt+F10"});
-    if (shown & fbClose) items.push_back({fbClose, kCloseHint, "Alt+F4"});
+            {fbMaximize, Tr(owner_.IsMaximized() ? kRestoreLabel : kMaximizeLabel), "Alt+F10"});
+    if (shown & fbClose) items.push_back({fbClose, Tr(kCloseHint), "Alt+F4"});
     return items;
 }
 

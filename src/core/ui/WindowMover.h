@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 #include "core/ui/SkinnedFrameLayout.h"
 
@@ -37,11 +38,12 @@ inline constexpr int kDockDistance = 20;  // magnetic docking reach
 inline constexpr int kResizeGrip = 20;    // bottom-right resize zone, and the resize step
 inline constexpr int kMinimumResize = 100;
 
-inline constexpr const char* kMinimizeHint = "Minimize";
-inline constexpr const char* kCloseHint = "Close";
-inline constexpr const char* kMaximizeLabel = "Maximize";
-inline constexpr const char* kRestoreLabel = "Restore";
-inline constexpr const char* kHelpLabel = "Help";  // the help button without a hint of its own
+inline constexpr const char* kMinimizeHint = TrNoop("Minimize");
+inline constexpr const char* kCloseHint = TrNoop("Close");
+inline constexpr const char* kMaximizeLabel = TrNoop("Maximize");
+inline constexpr const char* kRestoreLabel = TrNoop("Restore");
+inline constexpr const char* kHelpLabel =
+    TrNoop("Help");  // the help button without a hint of its own
 
 // The keys that reach the frame buttons without a mouse: F1 help, Alt+F9 minimise, Alt+F10
 // maximise or restore, Alt+F4 close, and Alt+Space a menu of the buttons the frame shows.

@@ -1,5 +1,6 @@
 #include "core/util/TimeEntry.h"
 
+#include "core/text/Translate.h"
 #include "core/util/LooseEntry.h"
 
 #include <algorithm>
@@ -93,11 +94,17 @@ std::string DurationText(int minutes) {
     const int hours = minutes / 60;
     const int rest = minutes - hours * 60;
     std::string text;
-    if (hours > 0) text += std::to_string(hours) + (hours == 1 ? " Ora " : " Ore ");
-    if (hours > 0 && rest != 0) text += " e ";
+    std::string hourText, minuteText;
+    if (hours > 0)
+        hourText =
+            FormatText(TrPlural("%d hour", "%d hours", static_cast<unsigned long>(hours)), hours);
     if ((hours == 0 && rest > 0) || (hours > 0 && rest != 0))
-        text += std::to_string(rest) + (rest == 1 ? " Minuto " : " Minuti ");
-    return text;
+        minuteText =
+            FormatText(TrPlural("%d minute", "%d minutes", static_cast<unsigned long>(rest)), rest);
+    if (!hourText.empty() && !minuteText.empty())
+        // TRANSLATORS: hours and minutes of a duration, "2 hours and 30 minutes".
+        return FormatText(TrContext("duration", "%s and %s"), hourText, minuteText);
+    return hourText + minuteText;
 }
 
 }  // namespace agendix

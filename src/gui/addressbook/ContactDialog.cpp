@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "core/text/Translate.h"
 #include "gui/ui/ModalWindow.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
@@ -31,13 +32,13 @@ int RowTop(int row) {
 }  // namespace
 
 ContactDialog::ContactDialog(wxWindow* parent, ContactForm& form, const std::string& skinFolder)
-    : SkinnedDialog(parent, ContactForm::kCaption,
+    : SkinnedDialog(parent, Tr(ContactForm::kCaption),
                     wxSize(ContactForm::kClientWidth, ContactForm::kClientHeight)),
       form_(form) {
     // Creation handler.
     SetSkinFolder(skinFolder);
     SetBlink(false);
-    SetCaption(ContactForm::kCaption);
+    SetCaption(Tr(ContactForm::kCaption));
     SetFrameButtons(fbClose);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
@@ -55,35 +56,36 @@ ContactDialog::ContactDialog(wxWindow* parent, ContactForm& form, const std::str
         return control;
     };
 
-    label("Nome", kLeftLabel, 0);
+    label(Tr("First name"), kLeftLabel, 0);
     givenNameEdit_ = field(kLeftField, 0, kLeftField + kLeftFieldWidth);
-    label("Cognome", kRightLabel, 0);
+    label(Tr("Last name"), kRightLabel, 0);
     surnameEdit_ = field(kRightField, 0, kRightEnd);
-    label("Indirizzo", kLeftLabel, 1);
+    label(Tr("Address"), kLeftLabel, 1);
     addressEdit_ = field(kLeftField, 1, kRightEnd);
-    label("Telefono", kLeftLabel, 2);
+    label(Tr("Phone"), kLeftLabel, 2);
     telephoneEdit_ = field(kLeftField, 2, kLeftField + kLeftFieldWidth);
-    label("Cellulare", kRightLabel, 2);
+    label(Tr("Mobile"), kRightLabel, 2);
     mobileEdit_ = field(kRightField, 2, kRightEnd);
-    label("Fax", kLeftLabel, 3);
+    label(Tr("Fax"), kLeftLabel, 3);
     faxEdit_ = field(kLeftField, 3, kLeftField + kLeftFieldWidth);
-    emailLabel_ = clickable("E-Mail", kRightLabel, 3);
+    emailLabel_ = clickable(TrContext("contact", "Email"), kRightLabel, 3);
     emailEdit_ = field(kRightField, 3, kRightEnd);
-    webSiteLabel_ = clickable("Web Site", kLeftLabel, 4);
+    webSiteLabel_ = clickable(TrContext("contact", "Website"), kLeftLabel, 4);
     websiteEdit_ = field(kLeftField, 4, kRightEnd);
-    label("Note", kLeftLabel, 5);
+    label(Tr("Notes"), kLeftLabel, 5);
     noteEdit_ = field(kLeftField, 5, kRightEnd);
 
     // The last row: the birth date, the notice box and its label, the buttons (LayoutLastRow).
-    birthDateLabel_ = label("Data nascita", kLeftLabel, 6);
+    birthDateLabel_ = label(Tr("Birthday"), kLeftLabel, 6);
     birthDateEdit_ = field(kLeftField, 6, kLeftField + 82);
     birthdayNoticeBox_ = new wxCheckBox(this, wxID_ANY, wxEmptyString);
-    birthdayNoticeLabel_ = clickable("Notifica compleanno", 0, 6);
-    deleteButton_ =
-        new wxButton(this, wxID_ANY, "Elimina", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    cancelButton_ =
-        new wxButton(this, wxID_ANY, "Annulla", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    okButton_ = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    birthdayNoticeLabel_ = clickable(Tr("Birthday reminder"), 0, 6);
+    deleteButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("Delete")), wxDefaultPosition,
+                                 wxDefaultSize, wxBU_EXACTFIT);
+    cancelButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("Cancel")), wxDefaultPosition,
+                                 wxDefaultSize, wxBU_EXACTFIT);
+    okButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("OK")), wxDefaultPosition, wxDefaultSize,
+                             wxBU_EXACTFIT);
     okButton_->SetDefault();
     toRightEnd_ = std::move(toRightEnd);
     // The entry's own margins are known exactly only once it is shown: until then a digit more.

@@ -2,6 +2,7 @@
 
 #include <wx/settings.h>
 
+#include "core/text/Translate.h"
 #include "gui/ui/ModalWindow.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
@@ -24,13 +25,13 @@ void MirrorText(wxTextCtrl* control, const std::string& text) {
 EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
                                      const std::string& skinFolder)
     : SkinnedDialog(
-          parent, EventEditorForm::kCaption,
+          parent, Tr(EventEditorForm::kCaption),
           wxSize(EventEditorForm::kClientSize.Width, EventEditorForm::kClientSize.Height)),
       form_(form) {
     // Creation handler.
     SetSkinFolder(skinFolder);
     SetBlink(false);
-    SetCaption(EventEditorForm::kCaption);
+    SetCaption(Tr(EventEditorForm::kCaption));
     SetFrameButtons(0);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
@@ -38,30 +39,30 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
     labelFont_ = wxFont(wxFontInfo(7.5));
     SetForegroundColour(*wxBLACK);
 
-    AddLabel("Data di inizio", 16, 24);
+    AddLabel(Tr("Start date"), 16, 24);
     startDateEdit = AddEdit(EventField::StartDate, 8, 40, 97, 21, wxTE_READONLY);
-    AddLabel("Ora di inizio", 112, 24);
+    AddLabel(Tr("Start time"), 112, 24);
     startTimeEdit = AddEdit(EventField::StartTime, 104, 40, 97, 21);
-    AddLabel("Ora di termine", 208, 24);
+    AddLabel(Tr("End time"), 208, 24);
     endTimeEdit = AddEdit(EventField::EndTime, 208, 40, 97, 21);
-    AddLabel("Data di termine", 304, 24);
+    AddLabel(Tr("End date"), 304, 24);
     endDateEdit = AddEdit(EventField::EndDate, 304, 40, 89, 21);
 
-    AddLabel("Durata (minuti)", 208, 64);
+    AddLabel(Tr("Duration (minutes)"), 208, 64);
     durationSpin = std::make_unique<SpinEdit>(this, 208, 80, 97, 22, -99999999, 99999999, 1);
     durationLabel = AddLabel("", 208, 104);
-    AddLabel("Preavviso (minuti)", 304, 64);
+    AddLabel(Tr("Notice (minutes)"), 304, 64);
     advanceSpin =
         std::make_unique<SpinEdit>(this, 304, 80, 89, 22, 0, EventEditorForm::kMaxAdvance, 15);
     advanceSpin->Field()->SetMaxLength(4);
     advanceLabel = AddLabel("", 304, 104);
 
-    doneCheck = new wxCheckBox(this, wxID_ANY, "Effettuato", wxPoint(8, 66));
-    notifyCheck = new wxCheckBox(this, wxID_ANY, "Avvisami", wxPoint(8, 84));
+    doneCheck = new wxCheckBox(this, wxID_ANY, ToWx(Tr("Done")), wxPoint(8, 66));
+    notifyCheck = new wxCheckBox(this, wxID_ANY, ToWx(Tr("Remind me")), wxPoint(8, 84));
 
-    AddLabel("Breve descrizione dell'evento", 8, 104);
+    AddLabel(Tr("Short description of the event"), 8, 104);
     titleEdit = AddEdit(EventField::Title, 8, 120, 385, 21);
-    AddLabel("Descrizione lunga", 8, 144);
+    AddLabel(Tr("Long description"), 8, 144);
     descriptionEdit = AddEdit(EventField::Description, 8, 160, 385, 34, wxTE_MULTILINE | wxVSCROLL);
     // The repeat row takes the memo's last lines; the memo scrolls.
     AddLabel(Tr("Repeat"), 8, 201);
@@ -77,11 +78,13 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
     descriptionLimit_ = std::make_unique<ByteLimitedText>(
         descriptionEdit, EventEditorForm::kDescriptionBytes, StoredForm::Lines);
 
-    printButton = new wxButton(this, wxID_ANY, "Stampa", wxPoint(40, 224), wxSize(75, 25));
+    printButton = new wxButton(this, wxID_ANY, ToWx(Tr("Print")), wxPoint(40, 224), wxSize(75, 25));
     printButton->Hide();
-    deleteButton = new wxButton(this, wxID_ANY, "Elimina", wxPoint(136, 224), wxSize(75, 25));
-    cancelButton = new wxButton(this, wxID_ANY, "Annulla", wxPoint(232, 224), wxSize(75, 25));
-    okButton = new wxButton(this, wxID_ANY, "OK", wxPoint(320, 224), wxSize(75, 25));
+    deleteButton =
+        new wxButton(this, wxID_ANY, ToWx(Tr("Delete")), wxPoint(136, 224), wxSize(75, 25));
+    cancelButton =
+        new wxButton(this, wxID_ANY, ToWx(Tr("Cancel")), wxPoint(232, 224), wxSize(75, 25));
+    okButton = new wxButton(this, wxID_ANY, ToWx(Tr("OK")), wxPoint(320, 224), wxSize(75, 25));
     // Enter in a field is OK.
     okButton->SetDefault();
 

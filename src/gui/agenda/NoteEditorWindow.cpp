@@ -1,6 +1,7 @@
 #include "gui/agenda/NoteEditorWindow.h"
 
 #include "core/agenda/EventEditorForm.h"
+#include "core/text/Translate.h"
 #include "gui/ui/ModalWindow.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
@@ -9,13 +10,13 @@ namespace agendix {
 
 NoteEditorWindow::NoteEditorWindow(wxWindow* parent, NoteEditorForm& form,
                                    const std::string& skinFolder)
-    : SkinnedDialog(parent, NoteEditorForm::kCaption,
+    : SkinnedDialog(parent, Tr(NoteEditorForm::kCaption),
                     wxSize(NoteEditorForm::kClientSize.Width, NoteEditorForm::kClientSize.Height)),
       form_(form) {
     // Creation handler.
     SetSkinFolder(skinFolder);
     SetBlink(false);
-    SetCaption(NoteEditorForm::kCaption);
+    SetCaption(Tr(NoteEditorForm::kCaption));
     SetFrameButtons(0);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
@@ -26,8 +27,9 @@ NoteEditorWindow::NoteEditorWindow(wxWindow* parent, NoteEditorForm& form,
 
     textEdit = new wxTextCtrl(this, wxID_ANY, ToWx(form_.Text), wxPoint(8, 24), wxSize(392, 185),
                               wxTE_MULTILINE | wxVSCROLL);
-    cancelButton = new wxButton(this, wxID_ANY, "&Annulla", wxPoint(232, 213), wxSize(75, 25));
-    okButton = new wxButton(this, wxID_ANY, "&OK", wxPoint(312, 213), wxSize(75, 25));
+    cancelButton =
+        new wxButton(this, wxID_ANY, ToWx(Tr("&Cancel")), wxPoint(232, 213), wxSize(75, 25));
+    okButton = new wxButton(this, wxID_ANY, ToWx(Tr("&OK")), wxPoint(312, 213), wxSize(75, 25));
     okButton->SetDefault();  // Enter in the memo still starts a new line
 
     cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kModalCancel); });

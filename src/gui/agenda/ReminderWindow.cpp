@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 
+#include "core/text/Translate.h"
 #include "gui/app/ProgramIcon.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
@@ -62,11 +63,11 @@ class ReminderWindow::ModalCount final : public wxModalDialogHook {
 };
 
 ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
-    : SkinnedDialog(parent, kAlertCaption, wxSize(kWidth, kHeight), wxSTAY_ON_TOP) {
+    : SkinnedDialog(parent, Tr(kAlertCaption), wxSize(kWidth, kHeight), wxSTAY_ON_TOP) {
     // Creation handler: the frame.
     SetSkinFolder(skinFolder);
     SetBlink(true);
-    SetCaption(kAlertCaption);
+    SetCaption(Tr(kAlertCaption));
     SetFrameButtons(0);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
@@ -83,8 +84,9 @@ ReminderDialog::ReminderDialog(wxWindow* parent, const std::string& skinFolder)
     font.SetPixelSize(wxSize(0, 15));
     alertList->SetFont(font);
 
-    okButton = new wxButton(this, wxID_OK, "OK", wxPoint(64, 136), wxSize(75, 25));
-    cancelButton = new wxButton(this, wxID_CANCEL, "Annulla", wxPoint(208, 136), wxSize(75, 25));
+    okButton = new wxButton(this, wxID_OK, ToWx(Tr("OK")), wxPoint(64, 136), wxSize(75, 25));
+    cancelButton =
+        new wxButton(this, wxID_CANCEL, ToWx(Tr("Cancel")), wxPoint(208, 136), wxSize(75, 25));
     okButton->SetDefault();
     SetEscapeId(wxID_CANCEL);
 

@@ -7,6 +7,7 @@
 
 #include "core/app/DesktopSession.h"
 #include "core/platform/AppDir.h"
+#include "core/text/Translate.h"
 #include "gui/app/MessageBoxes.h"
 #include "gui/app/Trace.h"
 #include "gui/ui/TextConversion.h"
@@ -44,6 +45,8 @@ int AgendixApp::OnExit() {
 
 int RunAgendix(int argc, char** argv) {
     TraceMark("main");
+    const std::string localeFolder = FindLocaleFolder(ExecutableFolder(argc > 0 ? argv[0] : ""));
+    SetUpTranslations(localeFolder);
     // Under Wayland the skinned windows are placed and dragged through Xwayland.
     if (const auto backend = ForceGdkBackendForSession()) TraceMark("gdk-backend", *backend);
     wxApp::SetInstance(new AgendixApp);
@@ -56,6 +59,8 @@ int RunAgendix(int argc, char** argv) {
         std::fprintf(stderr, "Agendix: no display to show the program's windows on\n");
         return kNoDisplayStatus;
     }
+    // The toolkit's start takes the whole locale from the environment again, numbers too.
+    SetUpTranslations(localeFolder);
     int status = 1;
     if (wxTheApp->CallOnInit()) status = wxTheApp->OnRun();
     wxTheApp->OnExit();

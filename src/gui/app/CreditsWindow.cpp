@@ -87,7 +87,9 @@ void Bevel(wxWindow* parent, const wxRect& r) {
 
 CreditsDialog::CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell,
                              const std::string& skinFolder)
-    : SkinnedDialog(parent, kCreditsCaption, wxSize(kWidth, kHeight)), form_(form), shell_(shell) {
+    : SkinnedDialog(parent, Tr(kCreditsCaption), wxSize(kWidth, kHeight)),
+      form_(form),
+      shell_(shell) {
     // Creation handler.
     SetSkinFolder(skinFolder);
     SetBlink(false);
@@ -132,7 +134,7 @@ CreditsDialog::CreditsDialog(wxWindow* parent, CreditsForm& form, Shell& shell,
     }
 
     supportLink =
-        new wxGenericHyperlinkCtrl(this, wxID_ANY, kSupportLinkText, kSupportSite,
+        new wxGenericHyperlinkCtrl(this, wxID_ANY, ToWx(Tr(kSupportLinkText)), kSupportSite,
                                    wxPoint(216, 272), wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
     supportLink->SetNormalColour(*wxBLUE);
     supportLink->SetVisitedColour(*wxBLUE);

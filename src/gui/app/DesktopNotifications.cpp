@@ -5,6 +5,7 @@
 #include <wx/app.h>
 
 #include "core/platform/SessionBus.h"
+#include "core/text/Translate.h"
 #include "gui/ui/TextConversion.h"
 
 namespace agendix {
@@ -76,7 +77,7 @@ void DesktopNotifications::Show(const Notice& notice) {
     notify_notification_set_category(shown->notification, "x-agendix.reminder");
     if (ServerHas("actions")) {
         // A click on the notification itself opens the event, as its Open button does.
-        notify_notification_add_action(shown->notification, kNoticeDefault, "Open",
+        notify_notification_add_action(shown->notification, kNoticeDefault, Tr("Open"),
                                        &DesktopNotifications::Acted, shown, nullptr);
         for (const NoticeAction& action : notice.actions)
             notify_notification_add_action(shown->notification, action.key.c_str(),

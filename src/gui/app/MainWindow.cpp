@@ -29,7 +29,7 @@ enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand, kAccountCommand, kStartAt
 constexpr int kShowAtLatestMilliseconds = 1000;
 
 constexpr const char* kNoBrowserMessage =
-    "Impossibile avviare il browser interno (WebKitGTK): Agendix non può mostrare le pagine.";
+    TrNoop("Cannot start the built-in browser (WebKitGTK): Agendix cannot show its pages.");
 
 wxString FileUrl(const std::string& path) {
     return wxFileName::FileNameToURL(wxFileName(ToWx(path)));
@@ -74,14 +74,14 @@ TrayIcon::TrayIcon(MainWindow& window) : window_(window) {
 
 wxMenu* TrayIcon::CreatePopupMenu() {
     auto* menu = new wxMenu;
-    menu->Append(kOpenCommand, "Apri");
+    menu->Append(kOpenCommand, ToWx(Tr("Open")));
     if (window_.OnAccountSettings) menu->Append(kAccountCommand, ToWx(Tr("Sync account...")));
     if (window_.IsStartAtLoginOn && window_.SetStartAtLogin) {
         menu->AppendCheckItem(kStartAtLoginCommand, ToWx(Tr(kStartAtLoginItem)));
         menu->Check(kStartAtLoginCommand, window_.IsStartAtLoginOn());
     }
     menu->AppendSeparator();
-    menu->Append(kCloseCommand, "Chiudi");
+    menu->Append(kCloseCommand, ToWx(Tr("Quit")));
     return menu;
 }
 
@@ -97,7 +97,7 @@ MainWindow::MainWindow(bool trayAvailable)
 
     mover.Magnetic = true;
     mover.Resizable = false;
-    mover.HelpHint = "Credits";
+    mover.HelpHint = Tr("Credits");
     mover.OnFormClick = [this](MouseButton, ShiftState, int x, int y) {
         if (form_) form_->OnWindowClick(StatusRect().Contains(x, y));
     };
@@ -153,7 +153,7 @@ void MainWindow::CreateBrowser(const wxString& url) {
     if (!browser_) {
         // Nothing can be shown without it: say so once and end.
         browserFailed_ = true;
-        wxMessageBox(ToWx(kNoBrowserMessage), "Agendix", wxOK | wxICON_ERROR);
+        wxMessageBox(ToWx(Tr(kNoBrowserMessage)), "Agendix", wxOK | wxICON_ERROR);
         if (OnQuit) OnQuit();
         return;
     }

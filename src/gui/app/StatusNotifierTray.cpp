@@ -12,6 +12,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "core/app/AlwaysRunning.h"
+#include "core/text/Translate.h"
 #include "gui/app/ProgramIcon.h"
 
 namespace agendix {
@@ -54,8 +55,8 @@ StatusNotifierTray::StatusNotifierTray(std::function<void()> open, std::function
 
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);
-    openItem_ = gtk_menu_item_new_with_label("Apri");
-    closeItem_ = gtk_menu_item_new_with_label("Chiudi");
+    openItem_ = gtk_menu_item_new_with_label(Tr("Open"));
+    closeItem_ = gtk_menu_item_new_with_label(Tr("Quit"));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), openItem_);
     if (account_) {
         accountItem_ = gtk_menu_item_new_with_label(Tr("Sync account..."));

@@ -34,12 +34,12 @@ class SkinDropTarget final : public wxFileDropTarget {
 
 SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
                                      const std::string& skinFolder)
-    : SkinnedDialog(parent, SkinManagerForm::kCaption,
+    : SkinnedDialog(parent, Tr(SkinManagerForm::kCaption),
                     wxSize(SkinManagerForm::kClientWidth, SkinManagerForm::kClientHeight)),
       form_(form) {
     // Creation handler.
     SetSkinFolder(skinFolder);
-    SetCaption(SkinManagerForm::kCaption);
+    SetCaption(Tr(SkinManagerForm::kCaption));
     SetFrameButtons(fbClose);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
@@ -51,17 +51,17 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
                               wxSize(SkinManagerForm::kClientWidth - 20, 226),
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
     for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
-        skinList->AppendColumn(ToWx(kSkinColumns[k].Caption), wxLIST_FORMAT_LEFT,
+        skinList->AppendColumn(ToWx(Tr(kSkinColumns[k].Caption)), wxLIST_FORMAT_LEFT,
                                kSkinColumns[k].Width);
 
     const int buttonsTop = 258;
-    addButton =
-        new wxButton(this, wxID_ANY, "Add new skin", wxPoint(10, buttonsTop), wxSize(120, 26));
+    addButton = new wxButton(this, wxID_ANY, ToWx(Tr("Add new skin")), wxPoint(10, buttonsTop),
+                             wxSize(120, 26));
     setDefaultButton =
-        new wxButton(this, wxID_ANY, "Set default",
+        new wxButton(this, wxID_ANY, ToWx(Tr("Set default")),
                      wxPoint(SkinManagerForm::kClientWidth - 250, buttonsTop), wxSize(116, 26));
     removeButton =
-        new wxButton(this, wxID_ANY, "Remove Skin",
+        new wxButton(this, wxID_ANY, ToWx(Tr("Remove skin")),
                      wxPoint(SkinManagerForm::kClientWidth - 130, buttonsTop), wxSize(120, 26));
     accountButton = new wxButton(this, wxID_ANY, ToWx(Tr("Sync account...")),
                                  wxPoint(140, buttonsTop), wxSize(120, 26));
@@ -135,8 +135,8 @@ int SkinManagerDialog::ShowSkinManager() {
 bool SkinManagerDialog::ChooseSkinFile(std::string& path) {
     if (lastFolder_.empty())
         lastFolder_ = FromWx(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop));
-    wxFileDialog dialog(this, "Add new skin", ToWx(lastFolder_), wxEmptyString,
-                        "Agendix Skin|*.agx", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, ToWx(Tr("Add new skin")), ToWx(lastFolder_), wxEmptyString,
+                        ToWx(Tr("Agendix skins (*.agx)|*.agx")), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return false;
     path = FromWx(dialog.GetPath());
     lastFolder_ = FromWx(dialog.GetDirectory());

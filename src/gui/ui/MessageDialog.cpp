@@ -49,12 +49,12 @@ void SetGlyph(wxButton* button, const wxArtID& art) {
 MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
                              const std::string& skinFolder)
     : SkinnedDialog(
-          parent, MessageDialogForm::kCaption,
+          parent, Tr(MessageDialogForm::kCaption),
           wxSize(MessageDialogForm::kClientSize.Width, MessageDialogForm::kClientSize.Height)) {
     // Creation handler.
     SetSkinFolder(skinFolder);
     SetBlink(true);
-    SetCaption(MessageDialogForm::kCaption);
+    SetCaption(Tr(MessageDialogForm::kCaption));
     SetFrameButtons(0);
     SetAnimatedIcons(ProgramAnimations());
     SetAnimated(false);
@@ -63,9 +63,10 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
     firstButton = new wxButton(this, wxID_OK, ToWx(form.FirstCaption()),
                                At(MessageDialogForm::kFirstButtonRect),
                                SizeOf(MessageDialogForm::kFirstButtonRect), wxBU_EXACTFIT);
-    secondButton = new wxButton(this, wxID_CANCEL, ToWx(MessageDialogForm::kDefaultSecondCaption),
-                                At(MessageDialogForm::kSecondButtonRect),
-                                SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
+    secondButton =
+        new wxButton(this, wxID_CANCEL, ToWx(Tr(MessageDialogForm::kDefaultSecondCaption)),
+                     At(MessageDialogForm::kSecondButtonRect),
+                     SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
     SetGlyph(firstButton, wxART_TICK_MARK);
     SetGlyph(secondButton, wxART_CROSS_MARK);
     firstButton->SetDefault();
