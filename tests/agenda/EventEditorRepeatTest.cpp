@@ -158,7 +158,7 @@ TEST_F(EventEditorRepeatTest, AnUntilThatCannotBeUsedKeepsTheDialogOpen) {
         ASSERT_EQ(dialog_.texts.size(), 1u) << until;
         EXPECT_TRUE(repeats_->Series().empty());
     }
-    EXPECT_NE(dialog_.texts[0].find("before"), std::string::npos);
+    EXPECT_NE(dialog_.texts[0].find("prima del primo giorno"), std::string::npos);
 }
 
 TEST_F(EventEditorRepeatTest, OkOnAnOccurrenceAsksWhetherForThisOneOrAll) {
@@ -191,7 +191,7 @@ TEST_F(EventEditorRepeatTest, OkOnAnOccurrenceAsksWhetherForThisOneOrAll) {
             return PressOk(form);
         });
         EXPECT_EQ(form_->EditEvent(OccurrenceId(id, Day(14, 3, 2003)), false), -1);
-        EXPECT_EQ(dialog_.captions, (std::vector<std::string>{"This occurrence|All"}));
+        EXPECT_EQ(dialog_.captions, (std::vector<std::string>{"Solo questo|Tutti"}));
         EXPECT_EQ(MarchTitles(), c.titles);
         EXPECT_FALSE(fs::exists(appDir_ + "day/14-03-2003.day"));
     }
@@ -244,7 +244,7 @@ TEST_F(EventEditorRepeatTest, DeleteOnAnOccurrenceAsksWhetherForThisOneOrAll) {
         dialog_.answers = {c.answer};
         view_.steps.push_back([](EventEditorForm&) { return kModalAbort; });
         form_->EditEvent(OccurrenceId(id, Day(14, 3, 2003)), false);
-        EXPECT_EQ(dialog_.captions, (std::vector<std::string>{"This occurrence|All"}));
+        EXPECT_EQ(dialog_.captions, (std::vector<std::string>{"Solo questo|Tutti"}));
         EXPECT_EQ(MarchTitles(), c.titles);
     }
 }

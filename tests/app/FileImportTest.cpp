@@ -97,7 +97,7 @@ TEST_F(FileImportTest, ImportsIntoTheProgramsStoresAndSaysWhatCameIn) {
     // One line per file, then the one ignored.
     EXPECT_NE(message.find(ics + ": events: 2 added"), std::string::npos) << message;
     EXPECT_NE(message.find(vcf + ": "), std::string::npos) << message;
-    EXPECT_NE(message.find("Ignored (only .ics and .vcf files are imported): " + text),
+    EXPECT_NE(message.find("Ignorato (si importano solo i file .ics e .vcf): " + text),
               std::string::npos)
         << message;
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -99,8 +100,9 @@ TEST_F(ArchiveOpen, AReadOnlyOrUnreachableArchiveIsRefusedWithItsReason) {
         Archive archive(missingFolder);
         ADD_FAILURE();
     } catch (const ArchiveIoError& e) {
+        // The reason is the system's own text, in the language of the messages.
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot open the archive " + missingFolder + ": No such file or directory");
+                  "Cannot open the archive " + missingFolder + ": " + std::strerror(ENOENT));
     }
     if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
     const std::string path = MakeArchive("ro.agx", {{"a", "1"}});
@@ -329,7 +331,7 @@ TEST_F(ArchiveFailure, AWriteBeyondTheFileSizeLimitFailsCleanly) {
         ::close(pipeEnds[0]);
         EXPECT_EQ(status, 0) << c.what;
         EXPECT_NE(std::string(message).find(work), std::string::npos) << c.what << ": " << message;
-        EXPECT_NE(std::string(message).find("File too large"), std::string::npos) << message;
+        EXPECT_NE(std::string(message).find(std::strerror(EFBIG)), std::string::npos) << message;
         EXPECT_EQ(ReadBytes(work), before) << c.what;
         EXPECT_FALSE(fs::exists(JournalPathOf(work))) << c.what;
         ExpectReadable(work);

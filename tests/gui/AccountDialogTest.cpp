@@ -82,7 +82,8 @@ TEST(AccountDialogTest, AnAccountTypedIsKeptAndTheSkinManagerOffersTheWindow) {
         SkinManagerForm skins(
             home, messages, [] {}, [] { return int32_t(-1); });
         SkinManagerDialog manager(nullptr, skins, home + "current/");
-        EXPECT_EQ(manager.accountButton->GetLabel(), "Sync account...");
+        EXPECT_EQ(manager.accountButton->GetLabel().utf8_string(),
+                  "Account di sincronizzazione...");
     }
     EXPECT_TRUE(refused);
     EXPECT_TRUE(saved);

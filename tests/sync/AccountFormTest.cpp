@@ -7,6 +7,7 @@
 
 #include "RadicaleServer.h"
 #include "core/sync/AccountForm.h"
+#include "support/TestMessages.h"
 
 namespace agendix::testing {
 namespace {
@@ -19,6 +20,11 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(AccountForm, ChecksTheFieldsBeforeSaving) {
+    // The texts in English; the Italian ones come from the catalog like every other.
+    ASSERT_TRUE(test::UseMessagesOf("en_US.UTF-8"));
+    struct RestoreItalian {
+        ~RestoreItalian() { test::UseItalianMessages(); }
+    } restore;
     ScratchFolder scratch;
     PasswordStore passwords(scratch.Path() + "/", PasswordBackend::File);
     struct Case {

@@ -140,7 +140,7 @@ class EventEditorForm {
         "This is one occurrence of a repeating event.\nDelete only this occurrence, or all of "
         "them?");
     static constexpr const char* kThisOccurrence = TrNoop("This occurrence");
-    static constexpr const char* kAllOccurrences = TrNoop("All");
+    static constexpr const char* kAllOccurrences = TrNoop("All occurrences");
 
   private:
     // The rule the "Repeat" row gives for a series starting on startDay, base the series' rule
