@@ -74,8 +74,8 @@ TEST_F(FileImportTest, OnlyRegularIcsAndVcfFilesAreTaken) {
 TEST_F(FileImportTest, FileArgumentsLeaveTheOptionsOutAndAreAbsolute) {
     const fs::path before = fs::current_path();
     fs::current_path(files_);
-    const std::vector<std::string> files =
-        FileArguments({"/minimize", "agenda.ics", "../x/./rubrica.vcf", "/debug", "/tmp/a.ics"});
+    const std::vector<std::string> files = FileArguments(
+        {"/minimize", "agenda.ics", "../x/./rubrica.vcf", "/DEBUG", "/Minimize", "/tmp/a.ics"});
     fs::current_path(before);
     const std::string parent = fs::path(files_).parent_path().parent_path().string();
     EXPECT_EQ(files, (std::vector<std::string>{files_ + "agenda.ics", parent + "/x/rubrica.vcf",

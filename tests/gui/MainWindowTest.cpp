@@ -511,7 +511,7 @@ TEST_F(ProgramTest, DebugMessagesOnlyWithTheDebugArgument) {
     DialogAnswerer dialogs;
     Start({"/DEBUG"});
     Form().ShowDebugMessage("Event Id: 0107-03-2002");
-    ASSERT_EQ(dialogs.texts.size(), 1u);
+    ASSERT_EQ(dialogs.texts.size(), 1u) << dialogs.texts[0];
     EXPECT_EQ(dialogs.texts[0], "DeBug Message:\nEvent Id: 0107-03-2002");
 }
 
@@ -1245,8 +1245,8 @@ TEST_F(ProgramTest, StartAtLoginIsOfferedOnceAndYesWritesTheEntry) {
         std::string asked = dialogs.texts.front();
         std::replace(asked.begin(), asked.end(), '\r', ' ');  // the dialog's line wrap
         EXPECT_EQ(asked,
-                  "Start Agendix in the tray when you log in, so that "
-                  "reminders are always delivered?");
+                  "Avviare Agendix nell'area di notifica all'accesso, "
+                  "cos\xC3\xAC che i promemoria arrivino sempre?");
         ASSERT_TRUE(fs::exists(entry));
         std::stringstream text;
         text << std::ifstream(entry).rdbuf();
@@ -1349,7 +1349,7 @@ TEST_F(ProgramTest, FilesDroppedOnTheWindowAreImportedAndThePageShownAgain) {
     for (const std::string& part :
          {files.Path("agenda.ics") + ": events: 2 added",
           files.Path("rubrica.vcf") + ": contacts: 1 added",
-          std::string("Ignored (only .ics and .vcf files are imported):"), files.Path("note.txt")})
+          std::string("Ignorato (si importano solo i file .ics e .vcf):"), files.Path("note.txt")})
         EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
     // The address book's list was read again (the week page shows birthdays from it).
     program_->Contacts()->Check();

@@ -43,7 +43,9 @@ ImportSelection SelectImportFiles(const std::vector<std::string>& paths) {
 std::vector<std::string> FileArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> files;
     for (const std::string& argument : arguments) {
-        if (argument == "/minimize" || argument == "/debug" || argument.empty()) continue;
+        // The program's own switches, spelled in any case as the program reads them.
+        const std::string lower = LowerAscii(argument);
+        if (lower == "/minimize" || lower == "/debug" || argument.empty()) continue;
         std::error_code error;
         const fs::path absolute = fs::absolute(argument, error);
         files.push_back(error ? argument : absolute.lexically_normal().string());
