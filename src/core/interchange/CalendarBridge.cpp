@@ -11,6 +11,7 @@
 #include "core/agenda/NoteText.h"
 #include "core/archive/Archive.h"
 #include "core/interchange/KeptItems.h"
+#include "core/util/Fnv1a.h"
 #include "core/util/Utf8Cut.h"
 
 // The index text of one UID, lines ended by LF:
@@ -34,7 +35,7 @@ std::string Hex64(uint64_t value) {
 }
 
 void HashInto(uint64_t& hash, std::string_view bytes) {
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;  // FNV-1a
+    hash = Fnv1a(bytes, hash);
 }
 
 std::string TwoDigits(int number) {
@@ -284,7 +285,7 @@ bool CalendarBridge::LocalExists(const Link& link) {
 }
 
 std::string CalendarBridge::Fingerprint(const Link& link) {
-    uint64_t hash = 14695981039346656037ull;
+    uint64_t hash = kFnv1aSeed;
     if (link.series) {
         if (const RepeatingEvent* series = repeats_.Find(link.seriesId))
             HashInto(hash, WriteSeriesRecord(*series));

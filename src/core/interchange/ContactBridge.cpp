@@ -7,6 +7,7 @@
 #include "core/archive/Archive.h"
 #include "core/interchange/KeptItems.h"
 #include "core/platform/DateTime.h"
+#include "core/util/Fnv1a.h"
 
 // The index text of one UID, lines ended by LF:
 //
@@ -299,10 +300,7 @@ std::vector<ContactBridge::Entry> ContactBridge::List() {
         }
         const std::optional<Link> link = FindLink(uid);
         const std::string record = ReadRecord(number).value_or("");
-        uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : record + '\x01' + (link ? link->kept : ""))
-            hash = (hash ^ c) * 1099511628211ull;
-        entries.push_back({uid, Hex64(hash)});
+        entries.push_back({uid, Hex64(Fnv1a(record + '\x01' + (link ? link->kept : "")))});
     }
     FlushUnlessBatch();
     return entries;

@@ -1,4 +1,5 @@
 #include "core/sync/FolderCollection.h"
+#include "core/util/Fnv1a.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,11 +65,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::string Fingerprint(const std::string& text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
+    const std::uint64_t hash = Fnv1a(text);
     char out[48];
     std::snprintf(out, sizeof out, "%016llx-%zu", static_cast<unsigned long long>(hash),
                   text.size());

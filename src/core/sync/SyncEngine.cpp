@@ -7,6 +7,7 @@
 
 #include "core/archive/Archive.h"
 #include "core/sync/WebDav.h"
+#include "core/util/Fnv1a.h"
 
 namespace agendix {
 
@@ -60,12 +61,7 @@ std::string Hex64(std::uint64_t value) {
 }
 
 std::uint64_t Fnv(const std::string& text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return Fnv1a(text);
 }
 
 std::string Unescaped(const std::string& segment) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/archive/Archive.h"
+#include "core/util/Fnv1a.h"
 
 namespace agendix {
 
@@ -241,12 +242,7 @@ bool DecodeSyncState(const std::string& text, CollectionSyncState& state, std::s
 }
 
 std::string SyncStateEntryName(const std::string& collectionUrl) {
-    // FNV-1a, 64 bits: stable across builds and machines, unlike std::hash.
-    uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : collectionUrl) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
+    const uint64_t hash = Fnv1a(collectionUrl);
     char name[24];
     std::snprintf(name, sizeof name, "c%016llx", static_cast<unsigned long long>(hash));
     return name;
