@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,31 @@ TEST(DesktopSession, ForcesX11OnlyInAWaylandSessionWithXwayland) {
             << "WAYLAND_DISPLAY=" << c.environment.waylandDisplay
             << " DISPLAY=" << c.environment.x11Display
             << " GDK_BACKEND=" << c.environment.gdkBackend;
+}
+
+TEST(DesktopSession, GlProbeIsOffWhileTheToolkitStartsAndTheUsersChoiceStays) {
+    const char* before = std::getenv("GDK_GL");
+    const std::string saved = before ? before : "";
+    auto gdkGl = [] {
+        const char* value = std::getenv("GDK_GL");
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    ::unsetenv("GDK_GL");
+    {
+        ToolkitGlProbeOff off;
+        EXPECT_EQ(gdkGl(), "disable");
+    }
+    EXPECT_EQ(gdkGl(), std::nullopt) << "programs started later see the user's environment";
+    ::setenv("GDK_GL", "always", 1);
+    {
+        ToolkitGlProbeOff off;
+        EXPECT_EQ(gdkGl(), "always");
+    }
+    EXPECT_EQ(gdkGl(), "always");
+    if (before)
+        ::setenv("GDK_GL", saved.c_str(), 1);
+    else
+        ::unsetenv("GDK_GL");
 }
 
 // Runs this program's test `inner` on a private session bus, with a program owning the watcher's

@@ -37,4 +37,20 @@ std::optional<std::string> ForcedGdkBackend(const DisplayEnvironment& environmen
 // backend set, if any. To be called before the toolkit opens its display.
 std::optional<std::string> ForceGdkBackendForSession();
 
+// GDK probes the GL drivers when it opens an X11 display, to pick visuals for GL drawing. The
+// program draws nothing with GL (its web view runs without compositing), and the probe loads the
+// whole driver stack, a large part of the start-up. While one of these lives, GDK_GL=disable is
+// set, unless the user set GDK_GL; GDK reads it once, as it opens the display. It goes again
+// with this, so the programs started from this one see the user's environment.
+class ToolkitGlProbeOff {
+  public:
+    ToolkitGlProbeOff();
+    ~ToolkitGlProbeOff();
+    ToolkitGlProbeOff(const ToolkitGlProbeOff&) = delete;
+    ToolkitGlProbeOff& operator=(const ToolkitGlProbeOff&) = delete;
+
+  private:
+    bool set_ = false;
+};
+
 }  // namespace agendix

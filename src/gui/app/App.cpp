@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <wx/init.h>
 
@@ -47,9 +48,12 @@ int RunAgendix(int argc, char** argv) {
     TraceMark("main");
     const std::string localeFolder = FindLocaleFolder(ExecutableFolder(argc > 0 ? argv[0] : ""));
     SetUpTranslations(localeFolder);
+    TraceMark("translations");
     // Under Wayland the skinned windows are placed and dragged through Xwayland.
     if (const auto backend = ForceGdkBackendForSession()) TraceMark("gdk-backend", *backend);
     wxApp::SetInstance(new AgendixApp);
+    TraceMark("app");
+    std::optional<ToolkitGlProbeOff> glProbeOff(std::in_place);
     if (!wxEntryStart(argc, argv)) {
         // No display: the start-up still tells what it finds wrong, on standard error.
         const std::string appDir = ResolveAppDir(argc > 0 ? argv[0] : "");
@@ -59,6 +63,8 @@ int RunAgendix(int argc, char** argv) {
         std::fprintf(stderr, "Agendix: no display to show the program's windows on\n");
         return kNoDisplayStatus;
     }
+    glProbeOff.reset();
+    TraceMark("toolkit");
     // The toolkit's start takes the whole locale from the environment again, numbers too.
     SetUpTranslations(localeFolder);
     int status = 1;

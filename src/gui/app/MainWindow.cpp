@@ -27,6 +27,8 @@ enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand, kAccountCommand, kStartAt
 
 // A page given while the window was in the tray shows when loaded, or after this at the latest.
 constexpr int kShowAtLatestMilliseconds = 1000;
+// The engine starts once the window's first frame is on the screen, or after this at the latest.
+constexpr int kEngineAtLatestMilliseconds = 300;
 
 constexpr const char* kNoBrowserMessage =
     TrNoop("Cannot start the built-in browser (WebKitGTK): Agendix cannot show its pages.");
@@ -39,8 +41,6 @@ std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-constexpr const char* kBlankPage = "about:blank";
 
 }  // namespace
 
@@ -117,6 +117,12 @@ MainWindow::MainWindow(bool trayAvailable)
     liveTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (OnFirstPageLive) OnFirstPageLive();
     });
+    engineTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StartEngine(); });
+    Painter().Painted = [this] {
+        if (painted_) return;
+        painted_ = true;
+        if (engineTimer_.IsRunning()) engineTimer_.StartOnce(1);
+    };
     Centre(wxBOTH);
 }
 
@@ -177,15 +183,21 @@ void MainWindow::CreateBrowser(const wxString& url) {
 }
 
 void MainWindow::StartEngine() {
-    if (browser_ || browserFailed_) return;
-    CreateBrowser(kBlankPage);
-    // Shown with its first page: until then the page area stays empty or holds the picture.
-    if (browser_) browser_->Hide();
+    engineTimer_.Stop();
+    if (!browser_ && !browserFailed_) CreateBrowser(ToWx(requestedUrl_));
+}
+
+void MainWindow::StartEngineWhenPainted() {
+    if (browser_ || browserFailed_ || engineTimer_.IsRunning()) return;
+    // Starting the engine holds the event loop for a while: the window and the first page's
+    // picture reach the screen before it. A window in the tray has nothing to show first.
+    if (OnScreen() && !painted_)
+        engineTimer_.StartOnce(kEngineAtLatestMilliseconds);
+    else
+        StartEngine();
 }
 
 bool MainWindow::OnNavigating(const std::string& url, Initiator initiator) {
-    // The engine's blank start page is no page of the program's: it leaves the window alone.
-    if (!pageRequested_ && url == kBlankPage) return false;
     if (!form_) return false;
     if (url.find('$') != std::string::npos)
         TraceMark(initiator == Initiator::User ? "command" : "page command", url);
@@ -255,10 +267,10 @@ void MainWindow::BrowserSideImpl::LoadFile(const std::string& path) {
         }
     }
     window_.pageRequested_ = true;
-    if (!window_.browser_) {
-        if (!window_.browserFailed_) window_.CreateBrowser(url);
-    } else
+    if (window_.browser_)
         window_.browser_->LoadURL(url);
+    else
+        window_.StartEngineWhenPainted();
 }
 
 bool MainWindow::BrowserSideImpl::CanPrint() {

@@ -67,11 +67,8 @@ class MainWindow final : public SkinnedFrameWindow {
     // not to ask the user anything there and then).
     void AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped);
 
-    // The browser; nullptr until StartEngine() or the first page.
+    // The browser; nullptr until the first page was given and the window first painted.
     wxWebView* Browser() const { return browser_; }
-    // Creates the browser, hidden, so that the engine starts its processes while the program
-    // makes its first page; the page shows when LoadFile gives it.
-    void StartEngine();
     // The program folder, whose current/ keeps the picture of the first page.
     void SetProgramFolder(const std::string& appDir) { picture_.SetProgramFolder(appDir); }
     // The picture drawn in the browser's place until the first page is live.
@@ -135,6 +132,9 @@ class MainWindow final : public SkinnedFrameWindow {
     };
 
     void CreateBrowser(const wxString& url);
+    // Creates the browser with the page requested last.
+    void StartEngine();
+    void StartEngineWhenPainted();
     // The form's navigation handler; true when the navigation is cancelled.
     bool OnNavigating(const std::string& url, Initiator initiator);
     void OnNewWindow(wxWebViewEvent& event);
@@ -161,6 +161,8 @@ class MainWindow final : public SkinnedFrameWindow {
     wxTimer showTimer_;            // or after this, should the page never finish
     wxTimer pictureTimer_;         // the first page's picture, once the page has its size
     wxTimer liveTimer_;            // OnFirstPageLive, out of the load handler
+    wxTimer engineTimer_;          // the engine's start, once the window first painted
+    bool painted_ = false;
     void ShowNow();
     bool pageRequested_ = false;  // LoadFile was called: the engine's blank start page is over
     std::string requestedUrl_;    // the page file given last, with its bytes as given

@@ -169,6 +169,7 @@ void PagePicture::Hide() {
     if (picture_) {
         picture_->Destroy();
         picture_ = nullptr;
+        bitmap_ = wxBitmap();
         TraceMark("picture hidden");
     }
     if (liveView_ && pendingClick_) SendClick(*liveView_, *pendingClick_);

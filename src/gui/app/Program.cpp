@@ -142,6 +142,7 @@ bool AgendixProgram::Start() {
         return false;
     }
 
+    TraceMark("startup checked");
     guard_ = std::make_unique<InstanceGuard>(InstanceFolder(), appDir_);
     if (!guard_->Acquire()) {
         // Another copy runs on this program folder: it comes forward, this one ends without a
@@ -173,13 +174,13 @@ bool AgendixProgram::Start() {
         options_.trayAvailable
             ? (*options_.trayAvailable ? TrayKind::XEmbed : TrayKind::None)
             : ChooseTray(StatusNotifierWatcherPresent(), wxTaskBarIcon::IsAvailable());
+    TraceMark("stores");
     window_ = new MainWindow(trayKind != TrayKind::None);
     window_->UseStatusNotifier(trayKind == TrayKind::StatusNotifier);
     window_->SetProgramFolder(appDir_);
     window_->IsStartAtLoginOn = [] { return IsAutostartOn(AutostartEntryPath()); };
     window_->SetStartAtLogin = [this](bool on) { SwitchStartAtLogin(on); };
-    // The engine starts its processes while the program makes its first page.
-    if (!std::getenv("AGENDIX_ENGINE_LATE")) window_->StartEngine();
+    TraceMark("main window");
     window_->OnQuit = options_.quit ? options_.quit : [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
@@ -225,6 +226,7 @@ bool AgendixProgram::Start() {
     parts.fallBackSkin = [this](std::string& skinName) {
         return startup_->FallBackToBundledSkin(skinName);
     };
+    TraceMark("windows");
     form_ = std::make_unique<MainForm>(std::move(parts));
     window_->Attach(form_.get());
     form_->OnCreate();
@@ -243,8 +245,10 @@ bool AgendixProgram::Start() {
         });
     }
 
+    TraceMark("first page made");
     if (wxTheApp) wxTheApp->SetTopWindow(window_);
     window_->Show();
+    TraceMark("shown");
     form_->Activated(Activation::FirstShow);
     if (ShouldOfferStartAtLogin(*settings_, IsSoleArgument(options_.arguments, "/minimize")))
         window_->OnFirstPageLive = [this] { OfferStartAtLogin(); };
@@ -266,6 +270,7 @@ bool AgendixProgram::Start() {
         if (reloadPending_) ReloadViews();
     };
     sync_->Start();
+    TraceMark("sync started");
     // Imports wait for the event loop: a drop is over and a poll has returned before they ask.
     importTimer_.Bind(wxEVT_TIMER,
                       [this](wxTimerEvent&) { ImportFiles(std::exchange(pendingImports_, {})); });

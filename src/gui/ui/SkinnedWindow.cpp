@@ -439,6 +439,7 @@ void SkinnedFramePainter::OnPaint(wxPaintEvent&) {
     presentOnly_ = false;
     fullPaintPending_ = false;
     dc.Blit(0, 0, client.Width, client.Height, &BufferDC(), 0, 0);
+    if (Painted) Painted();
 }
 
 void SkinnedFramePainter::OnSize(wxSizeEvent& event) {

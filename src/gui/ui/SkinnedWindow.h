@@ -56,6 +56,9 @@ class SkinnedFramePainter final : public SkinnedFrameView, private FrameCanvas {
 
     // Draws the whole frame as the next paint would show it.
     wxBitmap RenderFrame();
+
+    // Called after each paint of the window, once its frame is drawn.
+    std::function<void()> Painted;
     // The bitmap in use for a frame part (a plain stand-in while the skin has none).
     const wxBitmap& PartBitmap(SkinBitmap which) const;
     // True when the skin supplied this part.
