@@ -4,8 +4,9 @@
  *                                       wall-clock times at which the first top-level window was
  *                                       mapped and at which the screen first showed FILE's
  *                                       picture (0 when it did not within the time)
- * Pixels are compared in the box where FILE differs from the empty screen; a clock in the
- * window's status bar may differ, so 99.8 % of that box must be equal. */
+ * Pixels are compared in the box where FILE differs from the empty screen, less the window's
+ * caption, whose look follows the focus and the icon's animation rather than the page; a clock in
+ * the window's status bar may differ, so 99.8 % of that box must be equal. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
                 if (y > bottom) bottom = y;
             }
     if (right < 0) return 1;
+    const int caption = 24;
+    if (bottom - top > 2 * caption) top += caption;
     const long long area = (long long)(right - left + 1) * (bottom - top + 1);
     long long mapped = 0, settled = 0;
     while (now_ns() < deadline && !settled) {

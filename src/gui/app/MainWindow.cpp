@@ -13,10 +13,9 @@
 #include "core/app/PageController.h"
 #include "core/text/Translate.h"
 #include "gui/app/FileDropTarget.h"
+#include "gui/app/PageViewLoader.h"
 #include "gui/app/ProgramIcon.h"
 #include "gui/app/Trace.h"
-#include "gui/app/WebKitNavigation.h"
-#include "gui/app/WebKitTuning.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
 
@@ -128,6 +127,11 @@ MainWindow::MainWindow(bool trayAvailable)
 
 MainWindow::~MainWindow() {
     if (tray_) tray_->Destroy();
+    // The view goes with the window's children, after this window's own parts.
+    if (page_) {
+        page_->Navigating = nullptr;
+        page_->Loaded = nullptr;
+    }
 }
 
 void MainWindow::OnInternalIdle() {
@@ -149,46 +153,34 @@ bool MainWindow::OnScreen() const {
 void MainWindow::AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped) {
     filesDropped_ = std::move(dropped);
     SetDropTarget(new FileDropTarget(filesDropped_));
-    if (browser_) browser_->SetDropTarget(new FileDropTarget(filesDropped_));
+    if (page_) page_->Window()->SetDropTarget(new FileDropTarget(filesDropped_));
 }
 
 void MainWindow::CreateBrowser(const wxString& url) {
-    PrepareWebKit();
-    browser_ = wxWebView::New(this, wxID_ANY, url, browserBounds_.GetPosition(),
-                              browserBounds_.GetSize(), wxWebViewBackendDefault, wxBORDER_NONE);
-    if (!browser_) {
+    std::string problem;
+    page_ = MakePageView(this, browserBounds_, url, problem);
+    if (!page_) {
         // Nothing can be shown without it: say so once and end.
         browserFailed_ = true;
-        wxMessageBox(ToWx(Tr(kNoBrowserMessage)), "Agendix", wxOK | wxICON_ERROR);
+        wxMessageBox(ToWx(std::string(Tr(kNoBrowserMessage)) + "\n\n" + problem), "Agendix",
+                     wxOK | wxICON_ERROR);
         if (OnQuit) OnQuit();
         return;
     }
-    TuneWebView(*browser_);
-    if (filesDropped_) browser_->SetDropTarget(new FileDropTarget(filesDropped_));
-    FollowNewWindowsInPlace(*browser_);
-    browser_->EnableContextMenu(false);
-    browser_->EnableHistory(false);
-    // Only the engine's own decision tells the user's click from a page script's navigation.
-    const bool decided = DecideNavigations(*browser_, [this](const std::string& url, bool user) {
-        return !OnNavigating(url, user ? Initiator::User : Initiator::Page);
-    });
-    if (!decided) {
-        // An engine without it: every navigation counts as the page's own.
-        browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
-            if (OnNavigating(FromWx(event.GetURL()), Initiator::Page)) event.Veto();
-        });
-        browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &MainWindow::OnNewWindow, this);
-    }
-    browser_->Bind(wxEVT_WEBVIEW_LOADED, &MainWindow::OnLoaded, this);
+    if (filesDropped_) page_->Window()->SetDropTarget(new FileDropTarget(filesDropped_));
+    page_->Navigating = [this](const std::string& url, bool user) {
+        return OnNavigating(url, user ? Initiator::User : Initiator::Page);
+    };
+    page_->Loaded = [this](const std::string& url) { OnLoaded(url); };
 }
 
 void MainWindow::StartEngine() {
     engineTimer_.Stop();
-    if (!browser_ && !browserFailed_) CreateBrowser(ToWx(requestedUrl_));
+    if (!page_ && !browserFailed_) CreateBrowser(ToWx(requestedUrl_));
 }
 
 void MainWindow::StartEngineWhenPainted() {
-    if (browser_ || browserFailed_ || engineTimer_.IsRunning()) return;
+    if (page_ || browserFailed_ || engineTimer_.IsRunning()) return;
     // Starting the engine holds the event loop for a while: the window and the first page's
     // picture reach the screen before it. A window in the tray has nothing to show first.
     if (OnScreen() && !painted_)
@@ -206,28 +198,22 @@ bool MainWindow::OnNavigating(const std::string& url, Initiator initiator) {
     return cancel;
 }
 
-void MainWindow::OnNewWindow(wxWebViewEvent& event) {
-    // A link meant for another window is followed here, through the navigation handler.
-    if (browser_ && !event.GetURL().empty()) browser_->LoadURL(event.GetURL());
-}
-
-void MainWindow::OnLoaded(wxWebViewEvent& event) {
-    // The engine's blank start page, finishing late, is none of the program's pages.
-    if (!pageRequested_ || (loadCount_ == 0 && FromWx(event.GetURL()) != requestedUrl_)) return;
-    loadedUrl_ = FromWx(event.GetURL());
+void MainWindow::OnLoaded(const std::string& url) {
+    // A page the engine finished before the first one asked for is none of the program's pages.
+    if (!pageRequested_ || (loadCount_ == 0 && url != requestedUrl_)) return;
+    loadedUrl_ = url;
     if (loadedUrl_ == requestedUrl_) {
         loadPending_ = false;
         loadedPage_ = requestedPage_;
     }
     if (++loadCount_ == 1) {
-        WebKitStarted();
-        if (!browser_->IsShown()) browser_->Show();
-        picture_.LiveViewReady(*browser_);
+        if (!page_->Window()->IsShown()) page_->Window()->Show();
+        picture_.LiveViewReady(*page_);
         liveTimer_.StartOnce(1);
     }
     if (showWhenLoaded_ && !loadPending_) ShowNow();
     TraceMark("loaded", loadedUrl_);
-    if (loadedUrl_ == requestedUrl_) picture_.Capture(*browser_, requestedPage_);
+    if (loadedUrl_ == requestedUrl_) picture_.Capture(*page_, requestedPage_);
     if (OnPageLoaded) OnPageLoaded(loadedUrl_);
 }
 
@@ -267,25 +253,23 @@ void MainWindow::BrowserSideImpl::LoadFile(const std::string& path) {
         }
     }
     window_.pageRequested_ = true;
-    if (window_.browser_)
-        window_.browser_->LoadURL(url);
+    if (window_.page_)
+        window_.page_->LoadUrl(url);
     else
         window_.StartEngineWhenPainted();
 }
 
 bool MainWindow::BrowserSideImpl::CanPrint() {
-    return window_.browser_ != nullptr;
+    return window_.page_ != nullptr;
 }
 
 void MainWindow::BrowserSideImpl::Print(bool printBackgrounds) {
-    if (!window_.browser_) return;
-    SetPrintBackgrounds(*window_.browser_, printBackgrounds);
-    window_.browser_->Print();
+    if (window_.page_) window_.page_->Print(printBackgrounds);
 }
 
 void MainWindow::BrowserSideImpl::SetBounds(const Bounds& bounds) {
     window_.browserBounds_ = wxRect(bounds.left, bounds.top, bounds.width, bounds.height);
-    if (window_.browser_) window_.browser_->SetSize(window_.browserBounds_);
+    if (window_.page_) window_.page_->Window()->SetSize(window_.browserBounds_);
 }
 
 // The window side.

@@ -9,7 +9,6 @@
 
 #include <wx/taskbar.h>
 #include <wx/timer.h>
-#include <wx/webview.h>
 
 #include "core/app/MainForm.h"
 #include "core/app/MainViews.h"
@@ -18,6 +17,7 @@
 #include "gui/app/WebViewTooltip.h"
 #include "gui/ui/MoverBinding.h"
 #include "gui/ui/SkinnedWindow.h"
+#include "gui/web/PageView.h"
 
 namespace agendix {
 
@@ -68,7 +68,8 @@ class MainWindow final : public SkinnedFrameWindow {
     void AcceptDroppedFiles(std::function<void(const std::vector<std::string>&)> dropped);
 
     // The browser; nullptr until the first page was given and the window first painted.
-    wxWebView* Browser() const { return browser_; }
+    wxWebView* Browser() const { return page_ ? page_->WebView() : nullptr; }
+    PageView* Page() const { return page_; }
     // The program folder, whose current/ keeps the picture of the first page.
     void SetProgramFolder(const std::string& appDir) { picture_.SetProgramFolder(appDir); }
     // The picture drawn in the browser's place until the first page is live.
@@ -137,15 +138,14 @@ class MainWindow final : public SkinnedFrameWindow {
     void StartEngineWhenPainted();
     // The form's navigation handler; true when the navigation is cancelled.
     bool OnNavigating(const std::string& url, Initiator initiator);
-    void OnNewWindow(wxWebViewEvent& event);
-    void OnLoaded(wxWebViewEvent& event);
+    void OnLoaded(const std::string& url);
     void OnClose(wxCloseEvent& event);
     void HideToTray();
 
     MainForm* form_ = nullptr;
     BrowserSideImpl browserSide_{*this};
     WindowSideImpl windowSide_{*this};
-    wxWebView* browser_ = nullptr;  // made with the first page, so no blank page loads first
+    PageView* page_ = nullptr;  // made with the first page; the toolkit owns it with its window
     std::function<void(const std::vector<std::string>&)> filesDropped_;
     bool browserFailed_ = false;
     wxRect browserBounds_;
@@ -170,7 +170,7 @@ class MainWindow final : public SkinnedFrameWindow {
     std::string loadedPage_;  // the bytes of the page file the browser shows
     PagePicture picture_{*this};
     // A page's tooltip goes when a modal window opens over the page.
-    WebViewTooltipHider tooltipHider_{[this] { return browser_; }};
+    WebViewTooltipHider tooltipHider_{[this] { return page_ ? page_->NativeWidget() : nullptr; }};
 };
 
 }  // namespace agendix

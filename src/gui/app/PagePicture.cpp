@@ -1,8 +1,6 @@
 #include "gui/app/PagePicture.h"
 
-#include <cairo.h>
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <wx/dcclient.h>
 #include <wx/image.h>
@@ -43,11 +41,7 @@ class PictureWindow final : public wxWindow {
     std::optional<wxPoint>& click_;
 };
 
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
+// Kept for the engine's snapshot, which may end after the picture's owner.
 struct SnapshotRequest {
     std::weak_ptr<bool> alive;
     std::shared_ptr<int> kept;
@@ -57,30 +51,17 @@ struct SnapshotRequest {
     int height = 0;
 };
 
-void SnapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<SnapshotRequest> request(static_cast<SnapshotRequest*>(data));
-    GError* error = nullptr;
-    cairo_surface_t* surface =
-        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (!surface) {
-        if (error) g_error_free(error);
-        return;
-    }
-    std::string png;
-    const bool written =
-        cairo_surface_write_to_png_stream(surface, &AppendPng, &png) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!written || request->alive.expired()) return;
-    if (PageSnapshot(request->appDir)
-            .Keep(request->pageBytes, request->width, request->height, png))
-        ++*request->kept;
+void SnapshotTaken(const SnapshotRequest& request, const std::string& png) {
+    if (png.empty() || request.alive.expired()) return;
+    if (PageSnapshot(request.appDir).Keep(request.pageBytes, request.width, request.height, png))
+        ++*request.kept;
     TraceMark("picture kept");
 }
 
 // A click at the same place of the live page, as the user's own (the engine tells a user's
 // click from a page script's by its source).
-void SendClick(wxWebView& view, const wxPoint& at) {
-    auto* widget = static_cast<GtkWidget*>(view.GetNativeBackend());
+void SendClick(PageView& view, const wxPoint& at) {
+    auto* widget = static_cast<GtkWidget*>(view.NativeWidget());
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!window) return;
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
@@ -119,7 +100,7 @@ PagePicture::~PagePicture() {
     hideTimer_.Stop();
     captureTimer_.Stop();
     if (liveView_)
-        if (void* widget = liveView_->GetNativeBackend())
+        if (void* widget = liveView_->NativeWidget())
             g_signal_handlers_disconnect_by_data(widget, &hideTimer_);
 }
 
@@ -148,10 +129,10 @@ bool PagePicture::ShowIfMatching(const std::string& pageBytes, const wxRect& bou
     return true;
 }
 
-void PagePicture::LiveViewReady(wxWebView& view) {
+void PagePicture::LiveViewReady(PageView& view) {
     if (!picture_) return;
     liveView_ = &view;
-    if (void* widget = view.GetNativeBackend())
+    if (void* widget = view.NativeWidget())
         g_signal_connect_after(widget, "draw", G_CALLBACK(&ViewDrawn), &hideTimer_);
     hideTimer_.StartOnce(kHideAtLatestMilliseconds);
 }
@@ -164,7 +145,7 @@ void PagePicture::Drop() {
 void PagePicture::Hide() {
     hideTimer_.Stop();
     if (liveView_)
-        if (void* widget = liveView_->GetNativeBackend())
+        if (void* widget = liveView_->NativeWidget())
             g_signal_handlers_disconnect_by_data(widget, &hideTimer_);
     if (picture_) {
         picture_->Destroy();
@@ -181,7 +162,7 @@ bool PagePicture::Shown() const {
     return picture_ != nullptr && picture_->IsShown();
 }
 
-void PagePicture::Capture(wxWebView& view, std::string pageBytes) {
+void PagePicture::Capture(PageView& view, std::string pageBytes) {
     if (appDir_.empty()) return;
     captureView_ = &view;
     capturePage_ = std::move(pageBytes);
@@ -190,14 +171,11 @@ void PagePicture::Capture(wxWebView& view, std::string pageBytes) {
 
 void PagePicture::TakeSnapshot() {
     if (!captureView_ || capturePage_.empty()) return;
-    void* native = captureView_->GetNativeBackend();
-    if (!native) return;
-    const wxSize size = captureView_->GetSize();
-    auto* request = new SnapshotRequest{
-        alive_, kept_, appDir_, std::move(capturePage_), size.GetWidth(), size.GetHeight()};
+    const wxSize size = captureView_->Window()->GetSize();
+    auto request = std::make_shared<SnapshotRequest>(SnapshotRequest{
+        alive_, kept_, appDir_, std::move(capturePage_), size.GetWidth(), size.GetHeight()});
     capturePage_.clear();
-    webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(native), WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, &SnapshotTaken, request);
+    captureView_->Snapshot([request](const std::string& png) { SnapshotTaken(*request, png); });
 }
 
 }  // namespace agendix

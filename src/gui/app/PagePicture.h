@@ -9,8 +9,9 @@
 
 #include <wx/bitmap.h>
 #include <wx/timer.h>
-#include <wx/webview.h>
 #include <wx/window.h>
+
+#include "gui/web/PageView.h"
 
 namespace agendix {
 
@@ -31,13 +32,13 @@ class PagePicture {
     bool ShowIfMatching(const std::string& pageBytes, const wxRect& bounds);
     // The live page is on screen: the picture goes once the view has drawn itself, and a click
     // made on the picture meanwhile is delivered to the view.
-    void LiveViewReady(wxWebView& view);
+    void LiveViewReady(PageView& view);
     // Gone at once (the browser moved or showed another page before it was ready).
     void Drop();
 
     // Keeps the view's picture of pageBytes at the view's size, a moment after the page loaded
     // (a later page replaces the request).
-    void Capture(wxWebView& view, std::string pageBytes);
+    void Capture(PageView& view, std::string pageBytes);
 
     // For tests: the picture is on the screen; whether the last check found a kept picture whose
     // key did not match the page.
@@ -56,10 +57,10 @@ class PagePicture {
     wxBitmap bitmap_;
     bool mismatch_ = false;
     std::optional<wxPoint> pendingClick_;  // in the page's own coordinates
-    wxWebView* liveView_ = nullptr;
+    PageView* liveView_ = nullptr;
     wxTimer hideTimer_;
     wxTimer captureTimer_;
-    wxWebView* captureView_ = nullptr;
+    PageView* captureView_ = nullptr;
     std::string capturePage_;
     // Shared with the engine's pending snapshot calls, which may end after this object.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

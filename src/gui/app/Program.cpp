@@ -235,13 +235,12 @@ bool AgendixProgram::Start() {
         if (const char* links = std::getenv("AGENDIX_TRACE_LINKS")) traceLinks_ = SplitLinks(links);
         window_->OnPageLoaded = [this](const std::string& url) { FollowTraceLinks(url); };
         traceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            wxWebView* browser = window_ ? window_->Browser() : nullptr;
-            if (!browser || nextTraceLink_ >= traceLinks_.size()) return;
+            PageView* page = window_ ? window_->Page() : nullptr;
+            if (!page || nextTraceLink_ >= traceLinks_.size()) return;
             const std::string link = traceLinks_[nextTraceLink_++];
             TraceMark("link", link);
-            browser->RunScriptAsync(
-                "var a=document.createElement('a');a.href=" + ScriptString(link) +
-                ";document.body.appendChild(a);a.click();");
+            page->RunScriptAsync("var a=document.createElement('a');a.href=" + ScriptString(link) +
+                                 ";document.body.appendChild(a);a.click();");
         });
     }
 

@@ -4,8 +4,8 @@
 
 namespace agendix {
 
-void SendPointerLeave(wxWebView& view) {
-    auto* widget = static_cast<GtkWidget*>(view.GetNativeBackend());
+void SendPointerLeave(void* view) {
+    auto* widget = static_cast<GtkWidget*>(view);
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     GdkDevice* device =
         window ? gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)))
@@ -25,8 +25,7 @@ void SendPointerLeave(wxWebView& view) {
     gdk_event_free(event);
 }
 
-WebViewTooltipHider::WebViewTooltipHider(std::function<wxWebView*()> view)
-    : view_(std::move(view)) {
+WebViewTooltipHider::WebViewTooltipHider(std::function<void*()> view) : view_(std::move(view)) {
     Register();
 }
 
@@ -54,16 +53,15 @@ int WebViewTooltipHider::QueryTooltip(void* widget, int, int, int, void*, void* 
 
 int WebViewTooltipHider::Enter(wxDialog*) {
     ++modal_;
-    wxWebView* view = view_ ? view_() : nullptr;
-    if (!view) return wxID_NONE;
-    void* widget = view->GetNativeBackend();
-    if (widget && widget != watched_) {
+    void* widget = view_ ? view_() : nullptr;
+    if (!widget) return wxID_NONE;
+    if (widget != watched_) {
         StopWatching();
         handler_ = g_signal_connect(widget, "query-tooltip", G_CALLBACK(&QueryTooltip), this);
         watched_ = widget;
         g_object_add_weak_pointer(G_OBJECT(watched_), &watched_);
     }
-    SendPointerLeave(*view);
+    SendPointerLeave(widget);
     return wxID_NONE;
 }
 

@@ -6,17 +6,17 @@
 #include <functional>
 
 #include <wx/modalhook.h>
-#include <wx/webview.h>
 
 namespace agendix {
 
-// Tells the web view the pointer left it: the page drops its hover state and the tooltip goes.
-void SendPointerLeave(wxWebView& view);
+// Tells the web view's widget (a GtkWidget) the pointer left it: the page drops its hover state
+// and the tooltip goes.
+void SendPointerLeave(void* widget);
 
 class WebViewTooltipHider final : public wxModalDialogHook {
   public:
-    // view gives the web view, or nullptr while there is none.
-    explicit WebViewTooltipHider(std::function<wxWebView*()> view);
+    // view gives the web view's widget (a GtkWidget), or nullptr while there is none.
+    explicit WebViewTooltipHider(std::function<void*()> view);
     ~WebViewTooltipHider() override;
     WebViewTooltipHider(const WebViewTooltipHider&) = delete;
     WebViewTooltipHider& operator=(const WebViewTooltipHider&) = delete;
@@ -31,7 +31,7 @@ class WebViewTooltipHider final : public wxModalDialogHook {
   private:
     void StopWatching();
 
-    std::function<wxWebView*()> view_;
+    std::function<void*()> view_;
     void* watched_ = nullptr;  // the view's widget whose tooltip queries come here
     unsigned long handler_ = 0;
     int modal_ = 0;  // modal windows open

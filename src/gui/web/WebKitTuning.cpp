@@ -1,4 +1,4 @@
-#include "gui/app/WebKitTuning.h"
+#include "gui/web/WebKitTuning.h"
 
 #include <dlfcn.h>
 #include <webkit2/webkit2.h>

@@ -1,7 +1,5 @@
 #pragma once
-// Settings of the web view's engine that the toolkit does not reach. The engine (WebKitGTK) is
-// loaded with the toolkit's web view; its functions are looked up at run time, so the build needs
-// no engine headers, and a missing function only leaves the engine's default in place.
+// Settings of the web view's engine (WebKitGTK) that the toolkit does not reach.
 #include <wx/webview.h>
 
 namespace agendix {

@@ -1,4 +1,4 @@
-#include "gui/app/WebKitNavigation.h"
+#include "gui/web/WebKitNavigation.h"
 #include "gui/ui/TextConversion.h"
 
 #include <webkit2/webkit2.h>
