@@ -69,13 +69,17 @@ int main(int argc, char** argv) {
             if (event.type == MapNotify && !mapped && !event.xmap.override_redirect)
                 mapped = now_ns();
         }
-        XImage* image = grab(d, w, h);
+        // Only the box is read back: a whole screen takes the server long enough to blur the
+        // times measured.
+        XImage* image = XGetImage(d, DefaultRootWindow(d), left, top, (unsigned)(right - left + 1),
+                                  (unsigned)(bottom - top + 1), AllPlanes, ZPixmap);
         const long long at = now_ns();
+        if (!image) continue;
         long long same = 0;
         for (int y = top; y <= bottom; ++y) {
-            const char* a = image->data + y * stride;
-            const char* b = reference + y * stride;
-            for (int x = left; x <= right; ++x)
+            const char* a = image->data + (size_t)(y - top) * (size_t)image->bytes_per_line;
+            const char* b = reference + y * stride + left * 4;
+            for (int x = 0; x <= right - left; ++x)
                 if (memcmp(a + x * 4, b + x * 4, 3) == 0) ++same;
         }
         XDestroyImage(image);

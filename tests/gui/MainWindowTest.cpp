@@ -1223,6 +1223,45 @@ TEST_F(PagePictureTest, AForgedPictureIsNotTrusted) {
     EXPECT_TRUE(dialogs.texts.empty());
 }
 
+// Back from the tray the engine redraws only after a round trip to its own process: the kept
+// picture of the page covers that moment, and only when it shows the page that is loaded.
+TEST_F(PagePictureTest, BackFromTheTrayThePictureCoversThePageUntilTheViewDrew) {
+    DialogAnswerer dialogs;
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Window().Picture().KeptCount() > 0; }, kPageTimeout));
+    const std::string title = PageTitle();
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_FALSE(Window().IsShown());
+    Pump(200);
+
+    Window().TrayMessage(TrayMouse::LeftUp);
+    EXPECT_TRUE(Window().IsShown());
+    EXPECT_TRUE(Window().Picture().Shown()) << "the window came back without the kept picture";
+    EXPECT_TRUE(PumpUntil([&] { return !Window().Picture().Shown(); }, kPageTimeout));
+    EXPECT_TRUE(Window().Browser()->IsShown());
+    EXPECT_EQ(PageTitle(), title);
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(PagePictureTest, APageChangedWhileInTheTrayNeverShowsTheEarlierPicture) {
+    DialogAnswerer dialogs;
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Window().Picture().KeptCount() > 0; }, kPageTimeout));
+    const int kept = Window().Picture().KeptCount();
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_FALSE(Window().IsShown());
+    FollowLink("$C_MONTH,3,2002,");
+
+    // Back before the new page could be pictured: the picture kept is of the week.
+    ASSERT_EQ(Window().Picture().KeptCount(), kept);
+    Window().TrayMessage(TrayMouse::LeftUp);
+    EXPECT_TRUE(Window().IsShown());
+    EXPECT_FALSE(Window().Picture().Shown()) << "the picture of the week covered the month";
+    Pump(300);
+    EXPECT_FALSE(Window().Picture().Shown());
+    EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Month);
+}
+
 // "Start at login" is offered once, at the first start that shows the window; the answer is
 // remembered and the tray menu switches it later.
 TEST_F(ProgramTest, StartAtLoginIsOfferedOnceAndYesWritesTheEntry) {

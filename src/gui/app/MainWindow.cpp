@@ -28,6 +28,8 @@ enum { kOpenCommand = wxID_HIGHEST + 1, kCloseCommand, kAccountCommand, kStartAt
 constexpr int kShowAtLatestMilliseconds = 1000;
 // The engine starts once the window's first frame is on the screen, or after this at the latest.
 constexpr int kEngineAtLatestMilliseconds = 300;
+// A window back from the tray that did not paint by then gets its view back anyway.
+constexpr int kViewBackAtLatestMilliseconds = 100;
 
 constexpr const char* kNoBrowserMessage =
     TrNoop("Cannot start the built-in browser (WebKitGTK): Agendix cannot show its pages.");
@@ -117,7 +119,9 @@ MainWindow::MainWindow(bool trayAvailable)
         if (OnFirstPageLive) OnFirstPageLive();
     });
     engineTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StartEngine(); });
+    viewBackTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ViewBack(); });
     Painter().Painted = [this] {
+        if (viewBackTimer_.IsRunning()) viewBackTimer_.StartOnce(1);
         if (painted_) return;
         painted_ = true;
         if (engineTimer_.IsRunning()) engineTimer_.StartOnce(1);
@@ -144,6 +148,7 @@ void MainWindow::OnInternalIdle() {
 void MainWindow::HideToTray() {
     inTray_ = true;
     Hide();
+    Painter().PaintAhead();
 }
 
 bool MainWindow::OnScreen() const {
@@ -212,6 +217,7 @@ void MainWindow::OnLoaded(const std::string& url) {
         liveTimer_.StartOnce(1);
     }
     if (showWhenLoaded_ && !loadPending_) ShowNow();
+    if (!wxFrame::IsShown()) Painter().PaintAhead();
     TraceMark("loaded", loadedUrl_);
     if (loadedUrl_ == requestedUrl_) picture_.Capture(*page_, requestedPage_);
     if (OnPageLoaded) OnPageLoaded(loadedUrl_);
@@ -353,8 +359,24 @@ void MainWindow::ShowNow() {
     showWhenLoaded_ = false;
     showTimer_.Stop();
     if (inTray_) return;
+    const bool back = !wxFrame::IsShown() || IsIconized();
+    // Back from the tray the engine draws only after a round trip to its own process, and the
+    // window's whole first paint waits for it. When the picture of the page was kept, the
+    // window paints with the picture and without the view, which comes back right after.
+    if (back && page_ && loadCount_ > 0 && !loadPending_ && loadedUrl_ == requestedUrl_ &&
+        picture_.ShowIfMatching(loadedPage_, browserBounds_)) {
+        page_->Window()->Hide();
+        viewBackTimer_.StartOnce(kViewBackAtLatestMilliseconds);
+    }
     if (!wxFrame::IsShown()) Show();
     if (IsIconized()) Iconize(false);
+}
+
+void MainWindow::ViewBack() {
+    viewBackTimer_.Stop();
+    if (!page_) return;
+    page_->Window()->Show();
+    picture_.LiveViewReady(*page_, PagePicture::Moment::Restore);
 }
 
 void MainWindow::WindowSideImpl::BringToFront() {

@@ -163,6 +163,9 @@ class MainWindow final : public SkinnedFrameWindow {
     wxTimer liveTimer_;            // OnFirstPageLive, out of the load handler
     wxTimer engineTimer_;          // the engine's start, once the window first painted
     bool painted_ = false;
+    // Back from the tray with the page's picture: the view waits for the window's first paint.
+    wxTimer viewBackTimer_;
+    void ViewBack();
     void ShowNow();
     bool pageRequested_ = false;  // LoadFile was called: the engine's blank start page is over
     std::string requestedUrl_;    // the page file given last, with its bytes as given

@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -15,6 +18,10 @@ namespace {
 // The engine draws a page a moment after it reports it loaded; the picture stays until then.
 constexpr int kHideAfterDrawMilliseconds = 30;
 constexpr int kHideAtLatestMilliseconds = 400;
+// Back from the tray the engine's first draws may still lack the page, which its own process
+// sends again after a round trip.
+constexpr int kHideAfterRestoreDrawMilliseconds = 150;
+constexpr int kHideAtLatestAfterRestoreMilliseconds = 600;
 // A page is pictured once it stood still for a moment, so that a quick run of pages costs one.
 constexpr int kCaptureDelayMilliseconds = 300;
 
@@ -84,11 +91,19 @@ void SendClick(PageView& view, const wxPoint& at) {
     }
 }
 
-void ViewDrawn(GtkWidget*, cairo_t*, gpointer data) {
-    static_cast<wxTimer*>(data)->StartOnce(kHideAfterDrawMilliseconds);
-}
-
 }  // namespace
+
+int PagePicture::ViewDrawn(void*, void*, void* data) {
+    // Each draw puts the end off, never past the deadline: a window whose caption animates
+    // draws its children all the time.
+    const DrawWatch& watch = *static_cast<DrawWatch*>(data);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          watch.deadline - std::chrono::steady_clock::now())
+                          .count();
+    watch.timer->StartOnce(
+        static_cast<int>(std::max<long long>(1, std::min<long long>(watch.delay, left))));
+    return FALSE;  // the view's other handlers draw too
+}
 
 PagePicture::PagePicture(wxWindow& parent) : parent_(parent) {
     hideTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Hide(); });
@@ -101,7 +116,7 @@ PagePicture::~PagePicture() {
     captureTimer_.Stop();
     if (liveView_)
         if (void* widget = liveView_->NativeWidget())
-            g_signal_handlers_disconnect_by_data(widget, &hideTimer_);
+            g_signal_handlers_disconnect_by_data(widget, &drawWatch_);
 }
 
 bool PagePicture::ShowIfMatching(const std::string& pageBytes, const wxRect& bounds) {
@@ -129,12 +144,18 @@ bool PagePicture::ShowIfMatching(const std::string& pageBytes, const wxRect& bou
     return true;
 }
 
-void PagePicture::LiveViewReady(PageView& view) {
+void PagePicture::LiveViewReady(PageView& view, Moment moment) {
     if (!picture_) return;
+    picture_->Raise();
     liveView_ = &view;
+    const bool restore = moment == Moment::Restore;
+    const int latest = restore ? kHideAtLatestAfterRestoreMilliseconds : kHideAtLatestMilliseconds;
+    drawWatch_ = {&hideTimer_,
+                  restore ? kHideAfterRestoreDrawMilliseconds : kHideAfterDrawMilliseconds,
+                  std::chrono::steady_clock::now() + std::chrono::milliseconds(latest)};
     if (void* widget = view.NativeWidget())
-        g_signal_connect_after(widget, "draw", G_CALLBACK(&ViewDrawn), &hideTimer_);
-    hideTimer_.StartOnce(kHideAtLatestMilliseconds);
+        g_signal_connect_after(widget, "draw", G_CALLBACK(&ViewDrawn), &drawWatch_);
+    hideTimer_.StartOnce(latest);
 }
 
 void PagePicture::Drop() {
@@ -146,7 +167,7 @@ void PagePicture::Hide() {
     hideTimer_.Stop();
     if (liveView_)
         if (void* widget = liveView_->NativeWidget())
-            g_signal_handlers_disconnect_by_data(widget, &hideTimer_);
+            g_signal_handlers_disconnect_by_data(widget, &drawWatch_);
     if (picture_) {
         picture_->Destroy();
         picture_ = nullptr;

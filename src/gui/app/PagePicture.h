@@ -3,6 +3,7 @@
 // taking of that picture after each page the browser loaded. The picture is drawn only when the
 // kept one shows exactly the page about to load at the browser's size (PageSnapshot); a click on
 // it waits for the live page and is then delivered there.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,11 @@ class PagePicture {
     // Draws the kept picture over bounds when it shows pageBytes at that size. False, with the
     // page area left empty, otherwise.
     bool ShowIfMatching(const std::string& pageBytes, const wxRect& bounds);
-    // The live page is on screen: the picture goes once the view has drawn itself, and a click
-    // made on the picture meanwhile is delivered to the view.
-    void LiveViewReady(PageView& view);
+    // The live page is on screen, at the first page or back from the tray: the picture goes once
+    // the view has drawn itself, and a click made on the picture meanwhile is delivered to the
+    // view.
+    enum class Moment { FirstPage, Restore };
+    void LiveViewReady(PageView& view, Moment moment = Moment::FirstPage);
     // Gone at once (the browser moved or showed another page before it was ready).
     void Drop();
 
@@ -50,6 +53,14 @@ class PagePicture {
   private:
     void Hide();
     void TakeSnapshot();
+    // The view's draw signal (a GTK callback) restarts the hide timer.
+    struct DrawWatch {
+        wxTimer* timer = nullptr;
+        int delay = 0;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    static int ViewDrawn(void* widget, void* cairo, void* data);
+    DrawWatch drawWatch_;
 
     wxWindow& parent_;
     std::string appDir_;

@@ -206,6 +206,17 @@ wxBitmap SkinnedFramePainter::RenderFrame() {
     return copy;
 }
 
+void SkinnedFramePainter::PaintAhead() {
+    SizeBackBuffer(ClientSize());
+    form_.InvalidateFrame();
+    inPaint_ = true;
+    form_.Paint();
+    inPaint_ = false;
+    bufferValid_ = true;
+    fullPaintPending_ = false;
+    presentOnly_ = true;  // a change made later asks for its own paint
+}
+
 // SkinnedFrameView
 
 Size SkinnedFramePainter::ClientSize() const {
@@ -443,10 +454,16 @@ void SkinnedFramePainter::OnPaint(wxPaintEvent&) {
 }
 
 void SkinnedFramePainter::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    // A window shown again reports its size unchanged: the frame drawn before is still good, and
+    // drawing it anew would hold back the window's return from the tray.
+    const Size client = ClientSize();
+    if (bufferValid_ && backBuffer_.IsOk() && backBuffer_.GetWidth() == std::max(client.Width, 1) &&
+        backBuffer_.GetHeight() == std::max(client.Height, 1))
+        return;
     form_.InvalidateFrame();
     fullPaintPending_ = true;
     window_->Refresh(false);
-    event.Skip();
 }
 
 void SkinnedFramePainter::OnActivate(wxActivateEvent& event) {

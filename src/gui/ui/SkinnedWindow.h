@@ -57,6 +57,10 @@ class SkinnedFramePainter final : public SkinnedFrameView, private FrameCanvas {
     // Draws the whole frame as the next paint would show it.
     wxBitmap RenderFrame();
 
+    // A hidden window draws its frame now, so that showing it again only copies the drawing to the
+    // screen.
+    void PaintAhead();
+
     // Called after each paint of the window, once its frame is drawn.
     std::function<void()> Painted;
     // The bitmap in use for a frame part (a plain stand-in while the skin has none).

@@ -64,6 +64,11 @@ class WebKitPageView final : public PageView, public wxClientData {
             WebKitStarted();
             if (Loaded) Loaded(FromWx(event.GetURL()));
         });
+        view_.Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            event.Skip();
+            SizeEngineWhileHidden();
+        });
+        SizeEngineWhileHidden();
     }
 
     wxWindow* Window() override { return &view_; }
@@ -90,6 +95,24 @@ class WebKitPageView final : public PageView, public wxClientData {
     }
 
   private:
+    // A window that never was on the screen (a start in the tray) gives its children no size:
+    // the engine would lay the page out for a widget of one pixel and, when the window comes
+    // back, lay it out again and draw a picture of the wrong size in between. The engine gets
+    // the view's size now, so that the page is ready for the screen.
+    void SizeEngineWhileHidden() {
+        auto* widget = static_cast<GtkWidget*>(view_.GetNativeBackend());
+        if (!widget || gtk_widget_get_mapped(widget)) return;
+        const wxRect bounds = view_.GetRect();
+        if (bounds.IsEmpty()) return;
+        if (gtk_widget_get_allocated_width(widget) == bounds.width &&
+            gtk_widget_get_allocated_height(widget) == bounds.height)
+            return;
+        GtkRequisition minimum;
+        gtk_widget_get_preferred_size(widget, &minimum, nullptr);
+        GtkAllocation allocation{bounds.x, bounds.y, bounds.width, bounds.height};
+        gtk_widget_size_allocate(widget, &allocation);
+    }
+
     wxWebView& view_;
 };
 

@@ -25,27 +25,35 @@ void SetBoolean(wxWebView& view, const char* property, bool on) {
         g_object_set(settings, property, on ? TRUE : FALSE, static_cast<const char*>(nullptr));
 }
 
-constexpr const char* kNoCompositing = "WEBKIT_DISABLE_COMPOSITING_MODE";
-bool setNoCompositing = false;
+// Read by the engine when its first view and its processes start. Drawn without GPU compositing
+// the pages look the same and the web process takes some 60 MB less; without the DMA-BUF renderer
+// the program itself does not map the GPU's drivers (some 2 MB) for pages it draws in software.
+struct EngineSetting {
+    const char* name;
+    bool setByUs;
+};
+EngineSetting engineSettings[] = {{"WEBKIT_DISABLE_COMPOSITING_MODE", false},
+                                  {"WEBKIT_DISABLE_DMABUF_RENDERER", false}};
 
 }  // namespace
 
 void PrepareWebKit() {
-    // The pages are plain documents: drawn without GPU compositing they look the same, and the
-    // web process takes some 60 MB less. The engine reads this when its processes start; a value
-    // of the user's own stays.
-    if (!std::getenv(kNoCompositing)) {
-        setenv(kNoCompositing, "1", 1);
-        setNoCompositing = true;
-    }
+    // A value of the user's own stays.
+    for (EngineSetting& setting : engineSettings)
+        if (!std::getenv(setting.name)) {
+            setenv(setting.name, "1", 1);
+            setting.setByUs = true;
+        }
     if (WebKitWebContext* context = webkit_web_context_get_default())
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
 void WebKitStarted() {
-    // Programs that the pages start must not inherit the setting.
-    if (setNoCompositing) unsetenv(kNoCompositing);
-    setNoCompositing = false;
+    // Programs that the pages start must not inherit the settings.
+    for (EngineSetting& setting : engineSettings) {
+        if (setting.setByUs) unsetenv(setting.name);
+        setting.setByUs = false;
+    }
 }
 
 void TuneWebView(wxWebView& view) {
