@@ -257,6 +257,10 @@ void MainWindow::BrowserSideImpl::LoadFile(const std::string& path) {
             // Another page before the first is live: the picture would be of the wrong one.
             window_.picture_.Drop();
         }
+    } else if (window_.picture_.Shown()) {
+        // The picture shown on a return from the tray is of the page before this one.
+        window_.picture_.Drop();
+        if (window_.viewBackTimer_.IsRunning()) window_.ViewBack();
     }
     window_.pageRequested_ = true;
     if (window_.page_)
