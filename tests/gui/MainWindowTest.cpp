@@ -397,6 +397,21 @@ TEST_F(ProgramTest, MinimizeArgumentHidesTheWindowToTheTray) {
     EXPECT_TRUE(Window().OnScreen());
 }
 
+// A window that never was on the screen gives its children no size of their own: the page
+// loaded in the tray is laid out for the window all the same, ready for its return.
+TEST_F(ProgramTest, APageLoadedInTheTrayIsLaidOutForTheWindow) {
+    DialogAnswerer dialogs;
+    Start({"/minimize"});
+    ASSERT_FALSE(Window().IsShown());
+    wxString viewport;
+    ASSERT_TRUE(Window().Browser()->RunScript(
+        "String(window.innerWidth)+'x'+String(window.innerHeight)", &viewport));
+    const wxSize size = Window().Browser()->GetSize();
+    EXPECT_EQ(viewport.utf8_string(),
+              std::to_string(size.GetWidth()) + "x" + std::to_string(size.GetHeight()));
+    EXPECT_GT(size.GetWidth(), 100);
+}
+
 TEST_F(ProgramTest, ClickOnTheStatusBarDateShowsTodayElsewhereNothing) {
     DialogAnswerer dialogs;
     Start();
@@ -1250,16 +1265,22 @@ TEST_F(PagePictureTest, APageChangedWhileInTheTrayNeverShowsTheEarlierPicture) {
     const int kept = Window().Picture().KeptCount();
     Window().TrayMessage(TrayMouse::LeftUp);
     ASSERT_FALSE(Window().IsShown());
-    FollowLink("$C_MONTH,3,2002,");
+    // New data while in the tray (an import or a sync), and the page made again as they do.
+    AddEventToday("Dentista");
+    const int loads = Window().LoadCount();
+    Form().ShowLastPageAgain();
+    ASSERT_TRUE(PumpUntil([&] { return Window().LoadCount() > loads; }, kPageTimeout));
 
-    // Back before the new page could be pictured: the picture kept is of the week.
+    // Back before the new page could be pictured: the picture kept is of the page before.
     ASSERT_EQ(Window().Picture().KeptCount(), kept);
     Window().TrayMessage(TrayMouse::LeftUp);
     EXPECT_TRUE(Window().IsShown());
-    EXPECT_FALSE(Window().Picture().Shown()) << "the picture of the week covered the month";
+    EXPECT_FALSE(Window().Picture().Shown()) << "the picture of the page before the change";
     Pump(300);
     EXPECT_FALSE(Window().Picture().Shown());
-    EXPECT_EQ(Form().Pages().LastPage().kind, PageKind::Month);
+    wxString text;
+    ASSERT_TRUE(Window().Browser()->RunScript("document.body.innerText", &text));
+    EXPECT_NE(text.utf8_string().find("Dentista"), std::string::npos);
 }
 
 // "Start at login" is offered once, at the first start that shows the window; the answer is
