@@ -18,9 +18,10 @@ namespace {
 // The engine draws a page a moment after it reports it loaded; the picture stays until then.
 constexpr int kHideAfterDrawMilliseconds = 30;
 constexpr int kHideAtLatestMilliseconds = 400;
-// Back from the tray the engine's first draws may still lack the page, which its own process
-// sends again after a round trip.
-constexpr int kHideAfterRestoreDrawMilliseconds = 150;
+// Back from the tray the view's first draw waits for its process's drawing of the page: the
+// picture goes right after it, and later draws (the caption's animation redraws the window's
+// children all the time) keep a click on the picture waiting no longer.
+constexpr int kHideAfterRestoreDrawMilliseconds = 30;
 constexpr int kHideAtLatestAfterRestoreMilliseconds = 600;
 // A page is pictured once it stood still for a moment, so that a quick run of pages costs one.
 constexpr int kCaptureDelayMilliseconds = 300;
@@ -96,7 +97,9 @@ void SendClick(PageView& view, const wxPoint& at) {
 int PagePicture::ViewDrawn(void*, void*, void* data) {
     // Each draw puts the end off, never past the deadline: a window whose caption animates
     // draws its children all the time.
-    const DrawWatch& watch = *static_cast<DrawWatch*>(data);
+    DrawWatch& watch = *static_cast<DrawWatch*>(data);
+    if (watch.drawn && !watch.eachDrawDelays) return FALSE;
+    watch.drawn = true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           watch.deadline - std::chrono::steady_clock::now())
                           .count();
@@ -152,7 +155,7 @@ void PagePicture::LiveViewReady(PageView& view, Moment moment) {
     const int latest = restore ? kHideAtLatestAfterRestoreMilliseconds : kHideAtLatestMilliseconds;
     drawWatch_ = {&hideTimer_,
                   restore ? kHideAfterRestoreDrawMilliseconds : kHideAfterDrawMilliseconds,
-                  std::chrono::steady_clock::now() + std::chrono::milliseconds(latest)};
+                  std::chrono::steady_clock::now() + std::chrono::milliseconds(latest), !restore};
     if (void* widget = view.NativeWidget())
         g_signal_connect_after(widget, "draw", G_CALLBACK(&ViewDrawn), &drawWatch_);
     hideTimer_.StartOnce(latest);

@@ -58,6 +58,8 @@ class PagePicture {
         wxTimer* timer = nullptr;
         int delay = 0;
         std::chrono::steady_clock::time_point deadline;
+        bool eachDrawDelays = true;  // false: only the first draw counts
+        bool drawn = false;
     };
     static int ViewDrawn(void* widget, void* cairo, void* data);
     DrawWatch drawWatch_;
