@@ -33,13 +33,4 @@ std::optional<std::string> ForceGdkBackendForSession() {
     return backend;
 }
 
-ToolkitGlProbeOff::ToolkitGlProbeOff() {
-    if (std::getenv("GDK_GL") != nullptr) return;
-    set_ = ::setenv("GDK_GL", "disable", 0) == 0;
-}
-
-ToolkitGlProbeOff::~ToolkitGlProbeOff() {
-    if (set_) ::unsetenv("GDK_GL");
-}
-
 }  // namespace agendix

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/platform/EnvironmentDefault.h"
+
 namespace agendix {
 
 // The bus name of the panel service that shows StatusNotifierItem icons (KDE Plasma, GNOME with
@@ -42,15 +44,9 @@ std::optional<std::string> ForceGdkBackendForSession();
 // whole driver stack, a large part of the start-up. While one of these lives, GDK_GL=disable is
 // set, unless the user set GDK_GL; GDK reads it once, as it opens the display. It goes again
 // with this, so the programs started from this one see the user's environment.
-class ToolkitGlProbeOff {
+class ToolkitGlProbeOff : public EnvironmentDefault {
   public:
-    ToolkitGlProbeOff();
-    ~ToolkitGlProbeOff();
-    ToolkitGlProbeOff(const ToolkitGlProbeOff&) = delete;
-    ToolkitGlProbeOff& operator=(const ToolkitGlProbeOff&) = delete;
-
-  private:
-    bool set_ = false;
+    ToolkitGlProbeOff() : EnvironmentDefault("GDK_GL", "disable") {}
 };
 
 }  // namespace agendix

@@ -21,7 +21,6 @@ constexpr int kHideAtLatestMilliseconds = 400;
 // Back from the tray the view's first draw waits for its process's drawing of the page: the
 // picture goes right after it, and later draws (the caption's animation redraws the window's
 // children all the time) keep a click on the picture waiting no longer.
-constexpr int kHideAfterRestoreDrawMilliseconds = 30;
 constexpr int kHideAtLatestAfterRestoreMilliseconds = 600;
 // A page is pictured once it stood still for a moment, so that a quick run of pages costs one.
 constexpr int kCaptureDelayMilliseconds = 300;
@@ -95,16 +94,16 @@ void SendClick(PageView& view, const wxPoint& at) {
 }  // namespace
 
 int PagePicture::ViewDrawn(void*, void*, void* data) {
-    // Each draw puts the end off, never past the deadline: a window whose caption animates
-    // draws its children all the time.
+    // At the first page each draw puts the end off, never past the deadline: a window whose
+    // caption animates draws its children all the time.
     DrawWatch& watch = *static_cast<DrawWatch*>(data);
     if (watch.drawn && !watch.eachDrawDelays) return FALSE;
     watch.drawn = true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           watch.deadline - std::chrono::steady_clock::now())
                           .count();
-    watch.timer->StartOnce(
-        static_cast<int>(std::max<long long>(1, std::min<long long>(watch.delay, left))));
+    watch.timer->StartOnce(static_cast<int>(
+        std::max<long long>(1, std::min<long long>(kHideAfterDrawMilliseconds, left))));
     return FALSE;  // the view's other handlers draw too
 }
 
@@ -153,9 +152,8 @@ void PagePicture::LiveViewReady(PageView& view, Moment moment) {
     liveView_ = &view;
     const bool restore = moment == Moment::Restore;
     const int latest = restore ? kHideAtLatestAfterRestoreMilliseconds : kHideAtLatestMilliseconds;
-    drawWatch_ = {&hideTimer_,
-                  restore ? kHideAfterRestoreDrawMilliseconds : kHideAfterDrawMilliseconds,
-                  std::chrono::steady_clock::now() + std::chrono::milliseconds(latest), !restore};
+    drawWatch_ = {&hideTimer_, std::chrono::steady_clock::now() + std::chrono::milliseconds(latest),
+                  !restore};
     if (void* widget = view.NativeWidget())
         g_signal_connect_after(widget, "draw", G_CALLBACK(&ViewDrawn), &drawWatch_);
     hideTimer_.StartOnce(latest);

@@ -53,10 +53,9 @@ class PagePicture {
   private:
     void Hide();
     void TakeSnapshot();
-    // The view's draw signal (a GTK callback) restarts the hide timer.
+    // The view's draw signal (a GTK callback) starts the hide timer again.
     struct DrawWatch {
         wxTimer* timer = nullptr;
-        int delay = 0;
         std::chrono::steady_clock::time_point deadline;
         bool eachDrawDelays = true;  // false: only the first draw counts
         bool drawn = false;

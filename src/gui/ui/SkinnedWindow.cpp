@@ -192,12 +192,16 @@ bool SkinnedFramePainter::HasSkinBitmap(SkinBitmap which) const {
     return skin_[static_cast<int>(which)].IsOk();
 }
 
-wxBitmap SkinnedFramePainter::RenderFrame() {
+void SkinnedFramePainter::PaintWholeFrame() {
     form_.InvalidateFrame();
     inPaint_ = true;
     form_.Paint();
     inPaint_ = false;
     bufferValid_ = true;
+}
+
+wxBitmap SkinnedFramePainter::RenderFrame() {
+    PaintWholeFrame();
     const wxSize size = backBuffer_.GetSize();
     wxBitmap copy(size.GetWidth(), size.GetHeight(), 24);
     wxMemoryDC dc(copy);
@@ -208,11 +212,7 @@ wxBitmap SkinnedFramePainter::RenderFrame() {
 
 void SkinnedFramePainter::PaintAhead() {
     SizeBackBuffer(ClientSize());
-    form_.InvalidateFrame();
-    inPaint_ = true;
-    form_.Paint();
-    inPaint_ = false;
-    bufferValid_ = true;
+    PaintWholeFrame();
     fullPaintPending_ = false;
     presentOnly_ = true;  // a change made later asks for its own paint
 }

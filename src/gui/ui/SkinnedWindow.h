@@ -82,6 +82,9 @@ class SkinnedFramePainter final : public SkinnedFrameView, private FrameCanvas {
     void SetTimerEnabled(FrameTimer timer, bool enabled) override;
 
   private:
+    // The form draws the whole frame into the back buffer.
+    void PaintWholeFrame();
+
     // FrameCanvas, drawing into the back buffer
     Size BitmapSize(SkinBitmap which) const override;
     void DrawBitmap(SkinBitmap which, int x, int y) override;

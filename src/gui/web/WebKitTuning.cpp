@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
+#include <optional>
+
+#include "core/platform/EnvironmentDefault.h"
 
 namespace agendix {
 namespace {
@@ -28,32 +30,22 @@ void SetBoolean(wxWebView& view, const char* property, bool on) {
 // Read by the engine when its first view and its processes start. Drawn without GPU compositing
 // the pages look the same and the web process takes some 60 MB less; without the DMA-BUF renderer
 // the program itself does not map the GPU's drivers (some 2 MB) for pages it draws in software.
-struct EngineSetting {
-    const char* name;
-    bool setByUs;
-};
-EngineSetting engineSettings[] = {{"WEBKIT_DISABLE_COMPOSITING_MODE", false},
-                                  {"WEBKIT_DISABLE_DMABUF_RENDERER", false}};
+std::optional<EnvironmentDefault> noCompositing;
+std::optional<EnvironmentDefault> noDmabufRenderer;
 
 }  // namespace
 
 void PrepareWebKit() {
-    // A value of the user's own stays.
-    for (EngineSetting& setting : engineSettings)
-        if (!std::getenv(setting.name)) {
-            setenv(setting.name, "1", 1);
-            setting.setByUs = true;
-        }
+    noCompositing.emplace("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    noDmabufRenderer.emplace("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
     if (WebKitWebContext* context = webkit_web_context_get_default())
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
 void WebKitStarted() {
     // Programs that the pages start must not inherit the settings.
-    for (EngineSetting& setting : engineSettings) {
-        if (setting.setByUs) unsetenv(setting.name);
-        setting.setByUs = false;
-    }
+    noCompositing.reset();
+    noDmabufRenderer.reset();
 }
 
 void TuneWebView(wxWebView& view) {
