@@ -42,6 +42,7 @@ constexpr const char* kVersionLine = "AGENDIX-REPEAT 1";
 constexpr std::string_view kVersionWord = "AGENDIX-REPEAT ";
 constexpr int kRecordVersion = 1;
 constexpr int kMaxAdvance = 65535;
+constexpr std::string_view kIdentitySuffix = ".id";
 
 constexpr std::string_view kIdFirst = "ABCDEGHIJKLMNOPQRSTUVWYZabcdeghijklmnopqrstuvwyz";
 constexpr std::string_view kIdSecond =
@@ -284,6 +285,10 @@ void SortExceptions(RepeatingEvent& series) {
     series.overrides = std::move(kept);
 }
 
+std::string IdentityEntry(SeriesId id) {
+    return std::to_string(id) + std::string(kIdentitySuffix);
+}
+
 // The series id an entry name stands for, or -1 for a name this store does not write.
 SeriesId SeriesIdOfEntry(std::string_view name) {
     int id = 0;
@@ -476,6 +481,10 @@ std::vector<std::string> RepeatStore::Load() {
     std::vector<RepeatingEvent> loaded;
     std::string text;
     for (const std::string& name : names) {
+        // Identities are read only by those who ask for them.
+        if (name.ends_with(kIdentitySuffix) && SeriesIdOfEntry(std::string_view(name).substr(
+                                                   0, name.size() - kIdentitySuffix.size())) >= 0)
+            continue;
         const SeriesId id = SeriesIdOfEntry(name);
         const std::string where = path_ + ", entry " + name + ": ";
         if (id < 0) {
@@ -543,31 +552,137 @@ void RepeatStore::CommitBatch() {
     if (!batching_) return;
     batching_ = false;
     std::vector<std::pair<std::string, std::string>> writes;
+    std::vector<std::string> deletes;
     for (auto& [id, record] : pendingWrites_)
         writes.emplace_back(std::to_string(id), std::move(record));
-    const std::set<SeriesId> deletes = std::move(pendingDeletes_);
+    for (SeriesId id : pendingDeletes_) {
+        deletes.push_back(std::to_string(id));
+        deletes.push_back(IdentityEntry(id));
+    }
+    for (auto& [id, text] : pendingIdentities_) {
+        if (text.empty())
+            deletes.push_back(IdentityEntry(id));
+        else
+            writes.emplace_back(IdentityEntry(id), std::move(text));
+    }
     pendingWrites_.clear();
     pendingDeletes_.clear();
+    pendingIdentities_.clear();
     idsInFile_.clear();
     if (writes.empty() && deletes.empty()) return;
     EnsureFolder();
     Archive archive(path_);
-    for (SeriesId id : deletes) archive.DeleteEntry(std::to_string(id));
-    archive.WriteEntries(writes);
+    // Records, identities and deletions as one change: a series never shows with another's UID.
+    archive.WriteEntries(writes, deletes);
 }
 
-void RepeatStore::WriteSeries(const RepeatingEvent& series) {
+void RepeatStore::WriteSeries(const RepeatingEvent& series, const RecordIdentity* identity,
+                              bool dropIdentity) {
+    std::string identityText;
+    if (identity) identityText = WriteRecordIdentities({{std::to_string(series.id), *identity}});
     if (batching_) {
         pendingWrites_[series.id] = WriteSeriesRecord(series);
         pendingDeletes_.erase(series.id);
+        if (identity || dropIdentity) pendingIdentities_[series.id] = identityText;
         return;
     }
     EnsureFolder();
     Archive archive(path_);
-    archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
+    std::vector<std::pair<std::string, std::string>> writes{
+        {std::to_string(series.id), WriteSeriesRecord(series)}};
+    std::vector<std::string> deletes;
+    if (identity)
+        writes.emplace_back(IdentityEntry(series.id), std::move(identityText));
+    else if (dropIdentity && archive.HasEntry(IdentityEntry(series.id)))
+        deletes.push_back(IdentityEntry(series.id));
+    if (writes.size() == 1 && deletes.empty())
+        archive.WriteEntryText(writes[0].first, writes[0].second);
+    else
+        archive.WriteEntries(writes, deletes);
 }
 
-SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
+bool RepeatStore::ReadIdentity(SeriesId id, RecordIdentity& identity) const {
+    std::string text;
+    if (auto pending = pendingIdentities_.find(id); pending != pendingIdentities_.end()) {
+        if (pending->second.empty()) return false;
+        text = pending->second;
+    } else if (pendingWrites_.count(id) && !idsInFile_.empty() && !idsInFile_[id]) {
+        return false;  // added in this batch without one
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::exists(path_, ec)) return false;
+        Archive archive(path_, false, ArchiveAccess::ReadOnly);
+        const std::string name = IdentityEntry(id);
+        if (!archive.HasEntry(name)) return false;
+        const int result = archive.ReadEntryText(name, text, false);
+        if (result != kEntryOk)
+            throw ArchiveError(
+                path_ + ", entry " + name + ": " +
+                (result == kEntryNotDone ? "cannot be read" : "damaged (data check differs)"));
+    }
+    RecordIdentities read;
+    const std::string problem = ReadRecordIdentities(text, read);
+    if (!problem.empty())
+        throw ArchiveError(path_ + ", entry " + IdentityEntry(id) + ": " + problem);
+    const auto found = read.find(std::to_string(id));
+    if (found == read.end()) return false;
+    identity = found->second;
+    return true;
+}
+
+std::map<SeriesId, RecordIdentity> RepeatStore::ReadIdentities(
+    std::vector<std::string>* problems) const {
+    std::map<SeriesId, RecordIdentity> identities;
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec) && pendingIdentities_.empty()) return identities;
+    std::unique_ptr<Archive> archive;
+    if (std::filesystem::exists(path_, ec))
+        archive = std::make_unique<Archive>(path_, false, ArchiveAccess::ReadOnly);
+    std::string text;
+    for (const RepeatingEvent& series : series_) {
+        const std::string name = IdentityEntry(series.id);
+        text.clear();
+        if (auto pending = pendingIdentities_.find(series.id);
+            pending != pendingIdentities_.end()) {
+            if (pending->second.empty()) continue;
+            text = pending->second;
+        } else if (pendingWrites_.count(series.id) && !idsInFile_.empty() &&
+                   !idsInFile_[series.id]) {
+            continue;
+        } else if (!archive || !archive->HasEntry(name)) {
+            continue;
+        } else if (archive->ReadEntryText(name, text, false) != kEntryOk) {
+            if (problems) problems->push_back(path_ + ", entry " + name + ": cannot be read");
+            continue;
+        }
+        RecordIdentities read;
+        const std::string problem = ReadRecordIdentities(text, read);
+        if (!problem.empty()) {
+            if (problems) problems->push_back(path_ + ", entry " + name + ": " + problem);
+            continue;
+        }
+        if (auto found = read.find(std::to_string(series.id)); found != read.end())
+            identities[series.id] = found->second;
+    }
+    return identities;
+}
+
+bool RepeatStore::SetIdentity(SeriesId id, const RecordIdentity& identity) {
+    const RepeatingEvent* known = Find(id);
+    if (!known) return false;
+    const std::string text = WriteRecordIdentities({{std::to_string(id), identity}});
+    if (batching_) {
+        pendingIdentities_[id] = text;
+        return true;
+    }
+    EnsureFolder();
+    Archive archive(path_);
+    archive.WriteEntryText(IdentityEntry(id), text);
+    return true;
+}
+
+SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem,
+                          const RecordIdentity* identity) {
     series.rule.start = DayNumberOf(series.fields.start);
     problem = CheckSeries(series);
     if (!problem.empty()) return -1;
@@ -582,7 +697,7 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
             return -1;
         }
         series.id = static_cast<SeriesId>(free - used.begin());
-        WriteSeries(series);
+        WriteSeries(series, identity, true);
     } else {
         EnsureFolder();
         Archive archive(path_);
@@ -601,7 +716,13 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
             return -1;
         }
         series.id = static_cast<SeriesId>(free - used.begin());
-        archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
+        std::vector<std::pair<std::string, std::string>> writes{
+            {std::to_string(series.id), WriteSeriesRecord(series)}};
+        if (identity)
+            writes.emplace_back(IdentityEntry(series.id),
+                                WriteRecordIdentities({{std::to_string(series.id), *identity}}));
+        // An identity left by an earlier series of this id is not this one's.
+        archive.WriteEntries(writes, {IdentityEntry(series.id)});
     }
     const SeriesId id = series.id;
     series_.insert(
@@ -611,7 +732,8 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
     return id;
 }
 
-bool RepeatStore::Update(const RepeatingEvent& series, std::string& problem) {
+bool RepeatStore::Update(const RepeatingEvent& series, std::string& problem,
+                         const RecordIdentity* identity) {
     RepeatingEvent* known = FindMutable(series.id);
     if (!known) {
         problem = "the repeating event is no longer there";
@@ -622,7 +744,7 @@ bool RepeatStore::Update(const RepeatingEvent& series, std::string& problem) {
     problem = CheckSeries(changed);
     if (!problem.empty()) return false;
     SortExceptions(changed);
-    WriteSeries(changed);
+    WriteSeries(changed, identity, false);
     *known = std::move(changed);
     return true;
 }
@@ -632,10 +754,11 @@ bool RepeatStore::Remove(SeriesId id) {
     if (!known) return false;
     if (batching_) {
         pendingWrites_.erase(id);
+        pendingIdentities_.erase(id);
         if (idsInFile_[id]) pendingDeletes_.insert(id);
     } else {
         Archive archive(path_);
-        archive.DeleteEntry(std::to_string(id));
+        archive.WriteEntries({}, {std::to_string(id), IdentityEntry(id)});
     }
     series_.erase(series_.begin() + (known - series_.data()));
     return true;
@@ -651,7 +774,7 @@ bool RepeatStore::DeleteOccurrence(SeriesId id, DayNumber day) {
                            day);
     std::erase_if(changed.overrides,
                   [day](const OccurrenceOverride& change) { return change.original == day; });
-    WriteSeries(changed);
+    WriteSeries(changed, nullptr, false);
     *known = std::move(changed);
     return true;
 }
@@ -667,7 +790,7 @@ bool RepeatStore::OverrideOccurrence(SeriesId id, const OccurrenceOverride& chan
     changed.overrides.push_back(change);
     if (!CheckSeries(changed).empty()) return false;
     SortExceptions(changed);
-    WriteSeries(changed);
+    WriteSeries(changed, nullptr, false);
     *known = std::move(changed);
     return true;
 }

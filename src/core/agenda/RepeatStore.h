@@ -1,7 +1,9 @@
 #pragma once
 // Repeating events, kept beside the day archives in one archive of the container format,
 // <program folder>/repeat/repeat.agd: one entry per series, named by the series id in decimal
-// ("0", "17"), holding the series as a text record (the format is in RepeatStore.cpp). The day
+// ("0", "17"), holding the series as a text record (the format is in RepeatStore.cpp), and
+// beside it, for a series that has one, its identity in the entry "17.id" (RecordIdentity.h),
+// always written and deleted in the same change as the series; Load never reads it. The day
 // archives never hold occurrences; views ask this store for the occurrences of their days and
 // merge them with the stored events.
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/agenda/EventRecord.h"
+#include "core/agenda/RecordIdentity.h"
 #include "core/agenda/RepeatRule.h"
 
 namespace agendix {
@@ -111,13 +114,26 @@ class RepeatStore {
     // the memory as it was. The rule's start is set to the day of fields.start.
 
     // The new series' id, or -1 with problem filled (a rule that does not repeat or fails
-    // CheckRule, no id left).
-    SeriesId Add(RepeatingEvent series, std::string& problem);
+    // CheckRule, no id left). The series gets the identity given, or none: never the one of an
+    // earlier series of that id.
+    SeriesId Add(RepeatingEvent series, std::string& problem,
+                 const RecordIdentity* identity = nullptr);
     // Replaces the series of the same id; false with problem filled when there is none or the
-    // rule is refused. Exceptions are kept as given.
-    bool Update(const RepeatingEvent& series, std::string& problem);
-    // False when there is no such series.
+    // rule is refused. Exceptions are kept as given. identity: replaces the series' identity;
+    // without it the identity stays.
+    bool Update(const RepeatingEvent& series, std::string& problem,
+                const RecordIdentity* identity = nullptr);
+    // False when there is no such series. Its identity goes with it.
     bool Remove(SeriesId id);
+
+    // The identity of the series, read from the file (a pending one of a batch first); false
+    // when it has none. Raises ArchiveError (also for an identity that cannot be read).
+    bool ReadIdentity(SeriesId id, RecordIdentity& identity) const;
+    // Every stored identity by series id, for series that are loaded. Raises ArchiveError when
+    // the file cannot be read; an identity that cannot be read is left out (problems).
+    std::map<SeriesId, RecordIdentity> ReadIdentities(std::vector<std::string>* problems) const;
+    // Writes the identity of a loaded series alone (a batch: at its commit).
+    bool SetIdentity(SeriesId id, const RecordIdentity& identity);
     // Takes one occurrence out (and its override, if any); false when the series has no
     // occurrence on that day.
     bool DeleteOccurrence(SeriesId id, DayNumber day);
@@ -141,7 +157,8 @@ class RepeatStore {
 
   private:
     void EnsureFolder() const;
-    void WriteSeries(const RepeatingEvent& series);
+    void WriteSeries(const RepeatingEvent& series, const RecordIdentity* identity,
+                     bool dropIdentity);
     RepeatingEvent* FindMutable(SeriesId id);
 
     std::string appDir_;
@@ -152,6 +169,7 @@ class RepeatStore {
     bool batching_ = false;
     std::map<SeriesId, std::string> pendingWrites_;
     std::set<SeriesId> pendingDeletes_;
+    std::map<SeriesId, std::string> pendingIdentities_;  // "" deletes the identity
     std::vector<bool> idsInFile_;
 };
 

@@ -437,7 +437,8 @@ bool Archive::Impl::WriteEntry(const std::string& name, const uint8_t* data, uin
     return true;
 }
 
-void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                                 const std::vector<std::string>& deletes) {
     CheckWritable();
     // The last text of each name (names match without regard to the case of A to Z).
     std::vector<std::pair<std::string, const std::string*>> writes;
@@ -454,13 +455,23 @@ void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::s
         else
             writes[at->second] = {bare, &text};
     }
-    if (writes.empty()) return;
     std::vector<std::pair<int64_t, DirectoryRecord>> olds;
     for (const auto& write : writes) {
         DirectoryRecord old;
         const int64_t position = FindEntry(write.first, old);
         if (position >= 0) olds.emplace_back(position, old);
     }
+    for (const std::string& name : deletes) {
+        const std::string bare = DropFolderPart(name);
+        if (slotOfName.count(LowerAscii(bare))) continue;
+        DirectoryRecord old;
+        const int64_t position = FindEntry(bare, old);
+        if (position >= 0 && std::none_of(olds.begin(), olds.end(), [&](const auto& known) {
+                return known.first == position;
+            }))
+            olds.emplace_back(position, old);
+    }
+    if (writes.empty() && olds.empty()) return;
     const DateTime now = Now();
     const int64_t original = size;
     std::vector<std::pair<int64_t, DirectoryRecord>> written;
@@ -727,8 +738,9 @@ bool Archive::WriteEntryText(const std::string& name, const std::string& text) {
     return impl_->WriteEntry(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-void Archive::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
-    impl_->WriteEntries(entries);
+void Archive::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                           const std::vector<std::string>& deletes) {
+    impl_->WriteEntries(entries, deletes);
 }
 
 bool Archive::WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count) {

@@ -49,7 +49,6 @@ class CalendarBridgeCollection : public LocalCollection {
 
   private:
     CalendarBridge& bridge_;
-    OrphanFinder orphans_;
 };
 
 class ContactBridgeCollection : public LocalCollection {
