@@ -477,7 +477,8 @@ class CollectionSync {
     }
 
     bool SendChange(const SyncItem& item, const std::string& fingerprint) {
-        const std::string body = target_.local->Get(item.localId);
+        const std::string body =
+            ResourceBodyFor(target_.collection, target_.local->Get(item.localId));
         if (body.empty()) return true;  // gone meanwhile: the next run sends the deletion
         // The fingerprint being sent rides with the mark, so a run stopped after the write
         // knows what arrived.
@@ -507,7 +508,7 @@ class CollectionSync {
     }
 
     bool SendNew(const std::string& uid, const std::string& fingerprint) {
-        const std::string body = target_.local->Get(uid);
+        const std::string body = ResourceBodyFor(target_.collection, target_.local->Get(uid));
         if (body.empty()) return true;
         const std::string href = NewMemberUrl(uid);
         SyncItem item{href, std::string(), uid, fingerprint, PendingWrite::None};
