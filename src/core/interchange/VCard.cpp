@@ -427,10 +427,19 @@ ContactParse ParseContacts(std::string_view text) {
             result.problems.push_back(label + " skipped: it has no name, telephone or e-mail.");
             continue;
         }
+        if (c.familyName.empty() && c.givenName.empty() && c.formattedName.empty()) {
+            // Named by what it has, as an address book lists such a card.
+            for (const std::string* part : {&c.prefixes, &c.additionalNames, &c.suffixes})
+                if (!part->empty()) c.formattedName += (c.formattedName.empty() ? "" : " ") + *part;
+            if (c.formattedName.empty())
+                c.formattedName = !c.emails.empty() ? c.emails[0].address : c.phones[0].number;
+            label = CardLabel(at, c);
+        }
         if (c.uid.empty()) c.uid = StableUid(hashed);
         for (const std::string& warning : card.warnings)
             result.warnings.push_back(label + ": " + warning + ".");
         result.cards.push_back(std::move(c));
+        result.labels.push_back(label);
     }
     if (!sawCard)
         result.problems.push_back(text.empty() ? "The address book file is empty."
