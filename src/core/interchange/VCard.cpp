@@ -66,6 +66,22 @@ std::string DecodeQuotedPrintable(std::string_view text) {
     return out;
 }
 
+std::string BreaksEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\\n";
+        } else if (text[i] == '\n') {
+            out += "\\n";
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -214,7 +230,8 @@ struct CardReader {
         std::string value = line.value;
         *changed = false;
         if (IsQuotedPrintable(line)) {
-            value = DecodeQuotedPrintable(value);
+            // Its hard line breaks (=0D=0A) become the text escape: a value is one line.
+            value = BreaksEscaped(DecodeQuotedPrintable(value));
             *changed = true;
         }
         const std::string* charset = line.Find("CHARSET");
@@ -485,7 +502,8 @@ std::string WriteContacts(const std::vector<ContactCard>& cards) {
         if (card.birthday) {
             AppendFolded(out, "BDAY:" + BirthdayText(*card.birthday));
         }
-        for (const std::string& extra : card.extra) AppendFolded(out, extra);
+        // A line kept before quoted-printable breaks were escaped on reading may hold them.
+        for (const std::string& extra : card.extra) AppendFolded(out, BreaksEscaped(extra));
         AppendFolded(out, "END:VCARD");
     }
     return out;
