@@ -703,14 +703,14 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
         return {};
     }
     CalendarItem master;
-    std::map<DayNumber, CalendarItem> keptOverrides;
+    std::multimap<DayNumber, CalendarItem> keptOverrides;
     for (std::size_t k = 0; k < link->kept.size(); ++k) {
         CalendarItem item;
         if (!ReadKeptItem(link->kept[k], item)) continue;
         if (k == 0)
             master = std::move(item);
         else if (item.recurrenceId)
-            keptOverrides[DayOfLocal(*item.recurrenceId)] = std::move(item);
+            keptOverrides.emplace(DayOfLocal(*item.recurrenceId), std::move(item));
     }
     master.uid = uid;
     master.recurrenceId.reset();
@@ -728,7 +728,11 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
         f.advance = record.Advance;
         ApplyStored(master, f, false);
         FlushUnlessBatch();
-        return {master};
+        // Changed occurrences of a rule that does not show go out as they came.
+        std::vector<CalendarItem> items{master};
+        for (auto& [day, item] : keptOverrides) items.push_back(std::move(item));
+        for (CalendarItem& item : items) item.uid = uid;
+        return items;
     }
 
     const RepeatingEvent& series = *repeats_.Find(link->at.seriesId);
@@ -764,8 +768,12 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
     std::vector<CalendarItem> items{master};
     for (const OccurrenceOverride& change : series.overrides) {
         CalendarItem item;
-        if (auto found = keptOverrides.find(change.original); found != keptOverrides.end()) {
-            item = found->second;
+        // Of two kept changes on one day the store holds the last.
+        auto [from, to] = keptOverrides.equal_range(change.original);
+        if (from != to) {
+            auto last = std::prev(to);
+            item = std::move(last->second);
+            keptOverrides.erase(last);
         } else {
             item.allDay = master.allDay;
             item.tzid = master.tzid;
@@ -782,6 +790,13 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
         o.notify = change.fields.notify;
         o.advance = change.fields.advance;
         ApplyStored(item, o, true);
+        items.push_back(std::move(item));
+    }
+    // The changes the store does not hold (off the rule's days, or a second one on a day) go out
+    // as they came, unless their day was deleted here.
+    for (auto& [day, item] : keptOverrides) {
+        if (std::binary_search(series.deleted.begin(), series.deleted.end(), day)) continue;
+        item.uid = uid;
         items.push_back(std::move(item));
     }
     FlushUnlessBatch();
@@ -926,7 +941,7 @@ PutOutcome CalendarBridge::PutItems(const std::vector<CalendarItem>& items) {
             const DayNumber original = DayOfLocal(*item->recurrenceId);
             if (!IsOccurrence(rule, original)) {
                 addNote("the changed occurrence of " + DayKey(static_cast<DateTime>(original)) +
-                        " is not an occurrence of the rule and is left out");
+                        " is not an occurrence of the rule and is kept for export only");
                 continue;
             }
             OccurrenceOverride change;

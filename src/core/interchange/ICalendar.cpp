@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -458,6 +459,37 @@ std::string EventLabel(std::size_t lineNumber, std::string_view title) {
     return label;
 }
 
+// ---- Calendar properties kept with each item, as a block of their own in its extra lines.
+
+constexpr std::string_view kCalendarBlockBegin = "BEGIN:X-AGENDIX-CALENDAR\n";
+constexpr std::string_view kCalendarBlockEnd = "\nEND:X-AGENDIX-CALENDAR";
+
+bool IsKeptCalendarProperty(const std::string& name) {
+    return name == "METHOD" || name == "X-WR-CALNAME" || name == "X-WR-TIMEZONE" ||
+           name == "X-WR-CALDESC";
+}
+
+std::string CalendarPropertiesBlock(const std::vector<std::string>& lines) {
+    std::string block(kCalendarBlockBegin);
+    for (const std::string& line : lines) block += line + "\n";
+    block.pop_back();
+    return block += kCalendarBlockEnd;
+}
+
+bool IsCalendarPropertiesBlock(std::string_view extra) {
+    return extra.starts_with(kCalendarBlockBegin) && extra.ends_with(kCalendarBlockEnd);
+}
+
+// The first kept SUMMARY or DESCRIPTION line with parameters, or nullptr.
+const std::string* KeptTextLine(const CalendarItem& item, std::string_view name) {
+    ContentLine parsed;
+    for (const std::string& extra : item.extra)
+        if (extra.find('\n') == std::string::npos && SplitContentLine(extra, parsed) &&
+            parsed.name == name && !parsed.params.empty())
+            return &extra;
+    return nullptr;
+}
+
 // ---- Reading one VEVENT.
 
 enum class BlockEnd { Complete, EndOfText, Interrupted };
@@ -566,6 +598,8 @@ bool ReadAlarm(const std::vector<std::string>& lines, std::size_t from, std::siz
 void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, ZoneSet& zones,
                CalendarParse& result) {
     CalendarItem item;
+    CalendarSource source;
+    source.line = lineNumber;
     ContentLine line;
     std::string startText, endText, durationText, recurrenceText;
     bool haveUid = false, haveTitle = false, haveDescription = false, haveStatus = false;
@@ -604,9 +638,12 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
         } else if (name == "SUMMARY" && !haveTitle) {
             item.title = UnescapeText(line.value);
             haveTitle = true;
+            // LANGUAGE, ALTREP: the line rides along and goes out while it still gives the title.
+            if (!line.params.empty()) item.extra.push_back(text);
         } else if (name == "DESCRIPTION" && !haveDescription) {
             item.description = UnescapeText(line.value);
             haveDescription = true;
+            if (!line.params.empty()) item.extra.push_back(text);
         } else if (name == "STATUS" && !haveStatus) {
             item.status = ToUpper(line.value);
             if (item.status == "COMPLETED") item.done = true;
@@ -638,8 +675,9 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
         } else if (name == "RECURRENCE-ID" && recurrenceText.empty()) {
             recurrenceText = text;
         } else if (name == "DTSTAMP") {
-            // Written anew on export.
+            source.stamp = line.value;  // written anew on export
         } else {
+            if (name == "SEQUENCE") source.sequence = std::atoll(line.value.c_str());
             item.extra.push_back(text);
         }
     }
@@ -717,7 +755,9 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
     if (!haveUid || item.uid.empty()) item.uid = StableUid(Joined(lines, 0, lines.size()));
     for (const std::string& warning : warnings)
         result.warnings.push_back(label + ": " + warning + ".");
+    source.title = item.title;
     result.items.push_back(std::move(item));
+    result.sources.push_back(std::move(source));
 }
 
 std::string SkippedComponentText(const std::string& name, std::size_t lineNumber) {
@@ -902,8 +942,18 @@ void WriteEvent(std::string& out, const CalendarItem& item, const std::string& s
         AppendFolded(out, line);
         CollectTzid(line, tzids);
     }
-    if (!item.title.empty()) AppendFolded(out, "SUMMARY:" + EscapeText(item.title));
-    if (!item.description.empty()) AppendFolded(out, "DESCRIPTION:" + EscapeText(item.description));
+    // The title and description with their parameters as read while they still say the same.
+    ContentLine parsedText;
+    const std::string* titleLine = KeptTextLine(item, "SUMMARY");
+    const std::string* descriptionLine = KeptTextLine(item, "DESCRIPTION");
+    auto textLine = [&](const std::string* kept, const char* name, const std::string& value) {
+        if (kept && SplitContentLine(*kept, parsedText) && UnescapeText(parsedText.value) == value)
+            return *kept;
+        return name + (":" + EscapeText(value));
+    };
+    if (!item.title.empty()) AppendFolded(out, textLine(titleLine, "SUMMARY", item.title));
+    if (!item.description.empty())
+        AppendFolded(out, textLine(descriptionLine, "DESCRIPTION", item.description));
     if (!item.status.empty() && !(item.status == "COMPLETED" && !item.done))
         AppendFolded(out, "STATUS:" + item.status);
     if (item.done) AppendFolded(out, "X-AGENDIX-DONE:TRUE");
@@ -931,7 +981,9 @@ void WriteEvent(std::string& out, const CalendarItem& item, const std::string& s
     writeDates("RDATE", item.rdates, item.rdateLines);
     writeDates("EXDATE", item.exdates, item.exdateLines);
 
-    for (const std::string& extra : item.extra) AppendBlock(out, extra);
+    for (const std::string& extra : item.extra)
+        if (&extra != titleLine && &extra != descriptionLine && !IsCalendarPropertiesBlock(extra))
+            AppendBlock(out, extra);
 
     for (const CalendarAlarm& alarm : item.alarms) {
         AppendFolded(out, "BEGIN:VALARM");
@@ -983,21 +1035,41 @@ CalendarParse ParseCalendar(std::string_view text) {
     bool sawCalendar = false;
     bool inCalendar = false;
     std::vector<std::string> block;
+    // The calendar's own properties worth keeping, and where its items begin in result.items.
+    std::vector<std::string> calendarLines;
+    std::size_t calendarFirstItem = 0;
+    auto endCalendar = [&] {
+        if (!calendarLines.empty()) {
+            const std::string kept = CalendarPropertiesBlock(calendarLines);
+            for (std::size_t k = calendarFirstItem; k < result.items.size(); ++k)
+                result.items[k].extra.push_back(kept);
+        }
+        calendarLines.clear();
+        inCalendar = false;
+    };
     while (reader.Next(line)) {
         if (line.empty()) continue;
-        if (!inCalendar) {
-            if (IsBeginOf(line, &component) && component == "VCALENDAR") {
-                inCalendar = true;
-                sawCalendar = true;
-            }
+        if (IsBeginOf(line, &component) && component == "VCALENDAR") {
+            if (inCalendar) endCalendar();  // a calendar left open: the next one goes on
+            inCalendar = true;
+            sawCalendar = true;
+            calendarFirstItem = result.items.size();
             continue;
         }
         if (IsEndOf(line, &component) && component == "VCALENDAR") {
-            inCalendar = false;
+            if (inCalendar) endCalendar();
             continue;
         }
-        if (!IsBeginOf(line, &component)) continue;  // calendar properties: nothing of ours
-        if (component == "VCALENDAR") continue;      // a calendar left open: the next one goes on
+        if (!IsBeginOf(line, &component)) {
+            ContentLine parsed;
+            if (inCalendar && SplitContentLine(line, parsed) && IsKeptCalendarProperty(parsed.name))
+                calendarLines.push_back(line);
+            continue;
+        }
+        // A VEVENT without a VCALENDAR around it, as some programs hand out one event, comes in
+        // too; other components count only inside a calendar.
+        if (!inCalendar && component != "VEVENT") continue;
+        sawCalendar = true;
         std::size_t at = reader.LineNumber();
         bool isEvent = component == "VEVENT";
         BlockEnd end = CollectBlock(reader, component, line, isEvent ? &block : nullptr);
@@ -1023,6 +1095,7 @@ CalendarParse ParseCalendar(std::string_view text) {
         }
         ReadEvent(block, at, zones, result);
     }
+    if (inCalendar) endCalendar();
     if (!sawCalendar)
         result.problems.push_back(text.empty() ? "The calendar is empty."
                                                : "The text is not a calendar: it has no "
@@ -1030,7 +1103,45 @@ CalendarParse ParseCalendar(std::string_view text) {
     return result;
 }
 
-std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t stampUnixSeconds) {
+namespace {
+
+// The calendar properties the items brought, once each: the first value of each name, and
+// METHOD only when every item came with the same one (a mix is no one invitation).
+std::vector<std::string> KeptCalendarLines(const std::vector<CalendarItem>& items) {
+    std::vector<std::string> lines, names;
+    std::optional<std::string> method;
+    bool oneMethod = !items.empty();
+    ContentLine parsed;
+    for (const CalendarItem& item : items) {
+        std::string itemMethod;
+        for (const std::string& extra : item.extra) {
+            if (!IsCalendarPropertiesBlock(extra)) continue;
+            std::string_view inner(extra);
+            inner.remove_prefix(kCalendarBlockBegin.size());
+            inner.remove_suffix(kCalendarBlockEnd.size());
+            while (!inner.empty()) {
+                const std::size_t cut = std::min(inner.find('\n'), inner.size());
+                const std::string_view one = inner.substr(0, cut);
+                inner.remove_prefix(std::min(cut + 1, inner.size()));
+                if (!SplitContentLine(one, parsed) || !IsKeptCalendarProperty(parsed.name))
+                    continue;
+                if (parsed.name == "METHOD") {
+                    itemMethod = std::string(one);
+                } else if (std::find(names.begin(), names.end(), parsed.name) == names.end()) {
+                    names.push_back(parsed.name);
+                    lines.emplace_back(one);
+                }
+            }
+        }
+        if (!method) method = itemMethod;
+        if (itemMethod.empty() || *method != itemMethod) oneMethod = false;
+    }
+    if (oneMethod && method && !method->empty()) lines.insert(lines.begin(), *method);
+    return lines;
+}
+
+std::string WriteCalendarText(const std::vector<CalendarItem>& items, std::int64_t stampUnixSeconds,
+                              bool calendarProperties) {
     PrepareLibical();
     ZoneSet zones;
     for (const CalendarItem& item : items)
@@ -1047,6 +1158,8 @@ std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t s
     AppendFolded(out, "VERSION:2.0");
     AppendFolded(out, "PRODID:-//Agendix//Agendix " AGENDIX_VERSION "//EN");
     AppendFolded(out, "CALSCALE:GREGORIAN");
+    if (calendarProperties)
+        for (const std::string& line : KeptCalendarLines(items)) AppendFolded(out, line);
     for (const std::string& tzid : tzids)
         out += TimezoneBlock(tzid, zones.OwnDefinition(tzid), zones);
     out += events;
@@ -1054,8 +1167,62 @@ std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t s
     return out;
 }
 
+}  // namespace
+
+std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t stampUnixSeconds) {
+    return WriteCalendarText(items, stampUnixSeconds, false);
+}
+
 std::string WriteCalendar(const std::vector<CalendarItem>& items) {
     return WriteCalendar(items, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+std::string WriteCalendarFile(const std::vector<CalendarItem>& items,
+                              std::int64_t stampUnixSeconds) {
+    return WriteCalendarText(items, stampUnixSeconds, true);
+}
+
+std::string WriteCalendarFile(const std::vector<CalendarItem>& items) {
+    return WriteCalendarFile(items, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+std::string SourceLabel(const CalendarSource& source) {
+    return EventLabel(source.line, source.title);
+}
+
+CalendarItem StandaloneOccurrence(const CalendarItem& change) {
+    CalendarItem item = change;
+    if (item.recurrenceId) {
+        item.extra.insert(item.extra.begin(),
+                          item.recurrenceIdLine.empty()
+                              ? "RECURRENCE-ID:" + DateTimeText(*item.recurrenceId)
+                              : item.recurrenceIdLine);
+        item.recurrenceId.reset();
+        item.recurrenceIdLine.clear();
+    }
+    return item;
+}
+
+bool OccurrenceOfStandalone(const CalendarItem& item, CalendarItem& change) {
+    PrepareLibical();
+    ContentLine parsed;
+    for (std::size_t k = 0; k < item.extra.size(); ++k) {
+        const std::string& extra = item.extra[k];
+        if (extra.find('\n') != std::string::npos || !SplitContentLine(extra, parsed) ||
+            parsed.name != "RECURRENCE-ID")
+            continue;
+        ZoneSet zones;
+        if (!item.timezoneDefinition.empty()) zones.AddDefinition(item.timezoneDefinition);
+        TimeReading id;
+        std::string why;
+        if (!ReadTimeLine(extra, zones, id, why)) return false;
+        change = item;
+        change.recurrenceId = id.local;
+        change.recurrenceIdLine = extra;
+        change.extra.erase(change.extra.begin() + static_cast<std::ptrdiff_t>(k));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace agendix
