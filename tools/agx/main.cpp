@@ -41,6 +41,8 @@ const Command kCommands[] = {
      "sync accounts (agx account --help)", RunAccount},
     {"sync", "sync [--home DIR] [--files DIR] [--accept-empty URL]",
      "sync with every account, one line per collection (agx sync --help)", RunSync},
+    {"trash", "trash [--home DIR] list|restore ID|empty",
+     "what was deleted in the last 30 days: list, put back or drop", RunTrash},
 };
 
 void PrintHelp(std::FILE* out) {

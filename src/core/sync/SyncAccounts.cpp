@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "core/archive/Archive.h"
 #include "core/sync/DeletionConfirmations.h"
 #include "core/sync/SyncState.h"
+#include "core/sync/TrashingCollection.h"
 #include "core/sync/WebDav.h"
 
 namespace agendix {
@@ -325,10 +327,15 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
         if (!(before == account)) accountsChanged = true;
 
         std::vector<SyncTarget> targets;
+        std::vector<std::unique_ptr<TrashingCollection>> trashing;  // a sync's deletions: trash
         for (const DavCollection& collection : found.value) {
             const bool calendar = collection.kind == CollectionKind::Calendar;
             LocalCollection* local = calendar ? sides.calendar : sides.contacts;
             if (local == nullptr) continue;
+            trashing.push_back(std::make_unique<TrashingCollection>(
+                *local, folder, calendar ? TrashKind::Event : TrashKind::Contact,
+                collection.displayName.empty() ? collection.url : collection.displayName));
+            local = trashing.back().get();
             bool enabled = false;
             for (const AccountCollection& c : account.collections)
                 if (SameUrl(c.url, collection.url)) enabled = c.enabled;
