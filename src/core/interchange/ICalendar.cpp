@@ -151,8 +151,10 @@ class ZoneSet {
             std::size_t end = definition.find('\n', start);
             if (end == std::string::npos) end = definition.size();
             std::string_view one(definition.data() + start, end - start);
+            // Exchange escapes the commas of "Bangkok\, Hanoi\, Jakarta" here and quotes them in
+            // the TZID parameter: the unescaped value names the zone.
             if (tzid.empty() && SplitContentLine(one, line) && line.name == "TZID")
-                tzid = line.value;
+                tzid = UnescapeText(line.value);
             // libical complains on standard error about unbalanced blocks: they go no further.
             std::string component;
             if (IsBeginOf(one, &component)) open.push_back(component);
