@@ -197,7 +197,9 @@ const TimeZone* TimeZone::Find(std::string_view tzid, std::string_view definitio
     if (tzid.empty()) return nullptr;
     // Made once and kept for the process: callers hold plain pointers.
     static std::map<std::string, std::unique_ptr<TimeZone>, std::less<>> byName;
-    static std::map<std::string, std::unique_ptr<TimeZone>, std::less<>> byDefinition;
+    static std::map<std::string, std::map<std::string, std::unique_ptr<TimeZone>, std::less<>>,
+                    std::less<>>
+        byDefinition;
     std::lock_guard<std::mutex> hold(LibicalLock());
     if (auto found = byName.find(tzid); found != byName.end()) {
         if (found->second || definition.empty()) return found->second.get();
@@ -213,14 +215,14 @@ const TimeZone* TimeZone::Find(std::string_view tzid, std::string_view definitio
         byName.emplace(std::string(tzid), std::move(made));
         if (result || definition.empty()) return result;
     }
-    std::string key = std::string(tzid) + '\n' + std::string(definition);
-    if (auto found = byDefinition.find(key); found != byDefinition.end())
+    auto& definitions = byDefinition[std::string(tzid)];
+    if (auto found = definitions.find(definition); found != definitions.end())
         return found->second.get();
     std::unique_ptr<TimeZone> made;
     if (icaltimezone* zone = DefinedZone(definition))
         made.reset(new TimeZone(Kind::Table, std::string(tzid), new Impl{zone, true}));
     TimeZone* result = made.get();
-    byDefinition.emplace(std::move(key), std::move(made));
+    definitions.emplace(std::string(definition), std::move(made));
     return result;
 }
 
