@@ -108,24 +108,16 @@ icaltimezone* DatabaseZone(std::string_view name) {
     return zone;
 }
 
-// The database zone a TZID names, with vendor prefixes and Windows names; nullptr when none.
-// isUtc is set for a UTC name. Called with the lock held.
-icaltimezone* NamedZone(std::string_view tzid, bool& isUtc) {
-    isUtc = IsUtcName(tzid);
-    if (isUtc) return nullptr;
-    if (icaltimezone* zone = DatabaseZone(tzid)) return zone;
-    // "/mozilla.org/20050126_1/Europe/Rome", "/freeassociation.sourceforge.net/Tzfile/Europe/Rome".
+// The database name a vendor's prefix ("/mozilla.org/20050126_1/Europe/Rome",
+// "/freeassociation.sourceforge.net/Tzfile/Europe/Rome") or a Windows name stands for; "" when
+// none. Called with the lock held.
+std::string AliasedName(std::string_view tzid) {
     if (!tzid.empty() && tzid.front() == '/') {
         for (std::size_t slash = tzid.find('/', 1); slash != std::string_view::npos;
              slash = tzid.find('/', slash + 1))
-            if (icaltimezone* zone = DatabaseZone(tzid.substr(slash + 1))) return zone;
+            if (DatabaseZone(tzid.substr(slash + 1))) return std::string(tzid.substr(slash + 1));
     }
-    const std::string_view mapped = ZoneNameOfWindowsZone(tzid);
-    if (!mapped.empty()) {
-        isUtc = IsUtcName(mapped);
-        return isUtc ? nullptr : DatabaseZone(mapped);
-    }
-    return nullptr;
+    return std::string(ZoneNameOfWindowsZone(tzid));
 }
 
 bool StartsWithNoCase(std::string_view line, std::string_view head) {
@@ -180,8 +172,8 @@ icaltimezone* DefinedZone(std::string_view definition) {
 
 }  // namespace
 
-TimeZone::TimeZone(Kind kind, std::string id, Impl* impl)
-    : kind_(kind), id_(std::move(id)), impl_(impl) {}
+TimeZone::TimeZone(Kind kind, std::string id, std::string databaseName, Impl* impl)
+    : kind_(kind), id_(std::move(id)), databaseName_(std::move(databaseName)), impl_(impl) {}
 
 TimeZone::~TimeZone() {
     if (impl_ && impl_->owned) icaltimezone_free(impl_->zone, 1);
@@ -189,39 +181,74 @@ TimeZone::~TimeZone() {
 }
 
 const TimeZone& TimeZone::Machine() {
-    static const TimeZone machine(Kind::Machine, std::string(), nullptr);
+    static const TimeZone machine(Kind::Machine, std::string(), std::string(), nullptr);
     return machine;
 }
 
+// Zones are made once and kept for the process: callers hold plain pointers. Each map holds
+// nullptr for a name that gives no zone, so it is not looked up again.
+namespace {
+using ZoneMap = std::map<std::string, std::unique_ptr<TimeZone>, std::less<>>;
+ZoneMap& DatabaseZones() {
+    static ZoneMap zones;
+    return zones;
+}
+ZoneMap& AliasZones() {
+    static ZoneMap zones;
+    return zones;
+}
+std::map<std::string, ZoneMap, std::less<>>& DefinedZones() {
+    static std::map<std::string, ZoneMap, std::less<>> zones;
+    return zones;
+}
+}  // namespace
+
 const TimeZone* TimeZone::Find(std::string_view tzid, std::string_view definition) {
     if (tzid.empty()) return nullptr;
-    // Made once and kept for the process: callers hold plain pointers.
-    static std::map<std::string, std::unique_ptr<TimeZone>, std::less<>> byName;
-    static std::map<std::string, std::map<std::string, std::unique_ptr<TimeZone>, std::less<>>,
-                    std::less<>>
-        byDefinition;
     std::lock_guard<std::mutex> hold(LibicalLock());
-    if (auto found = byName.find(tzid); found != byName.end()) {
-        if (found->second || definition.empty()) return found->second.get();
-    } else {
-        bool isUtc = false;
-        icaltimezone* zone = NamedZone(tzid, isUtc);
+    ZoneMap& database = DatabaseZones();
+    auto exact = database.find(tzid);
+    if (exact == database.end()) {
         std::unique_ptr<TimeZone> made;
-        if (isUtc)
-            made.reset(new TimeZone(Kind::Utc, std::string(tzid), nullptr));
-        else if (zone)
-            made.reset(new TimeZone(Kind::Table, std::string(tzid), new Impl{zone, false}));
-        TimeZone* result = made.get();
-        byName.emplace(std::string(tzid), std::move(made));
-        if (result || definition.empty()) return result;
+        if (IsUtcName(tzid))
+            made.reset(new TimeZone(Kind::Utc, std::string(tzid), "Etc/UTC", nullptr));
+        else if (icaltimezone* zone = DatabaseZone(tzid))
+            made.reset(new TimeZone(Kind::Table, std::string(tzid), std::string(tzid),
+                                    new Impl{zone, false}));
+        exact = database.emplace(std::string(tzid), std::move(made)).first;
     }
-    auto& definitions = byDefinition[std::string(tzid)];
+    if (exact->second) return exact->second.get();
+    if (!definition.empty())
+        if (const TimeZone* defined = DefinedLocked(tzid, definition)) return defined;
+    ZoneMap& aliases = AliasZones();
+    auto alias = aliases.find(tzid);
+    if (alias == aliases.end()) {
+        std::unique_ptr<TimeZone> made;
+        const std::string name = AliasedName(tzid);
+        if (IsUtcName(name))
+            made.reset(new TimeZone(Kind::Utc, std::string(tzid), "Etc/UTC", nullptr));
+        else if (icaltimezone* zone = DatabaseZone(name))
+            made.reset(new TimeZone(Kind::Table, std::string(tzid), name, new Impl{zone, false}));
+        alias = aliases.emplace(std::string(tzid), std::move(made)).first;
+    }
+    return alias->second.get();
+}
+
+const TimeZone* TimeZone::Defined(std::string_view tzid, std::string_view definition) {
+    if (tzid.empty() || definition.empty()) return nullptr;
+    std::lock_guard<std::mutex> hold(LibicalLock());
+    return DefinedLocked(tzid, definition);
+}
+
+const TimeZone* TimeZone::DefinedLocked(std::string_view tzid, std::string_view definition) {
+    ZoneMap& definitions = DefinedZones()[std::string(tzid)];
     if (auto found = definitions.find(definition); found != definitions.end())
         return found->second.get();
     std::unique_ptr<TimeZone> made;
     if (icaltimezone* zone = DefinedZone(definition))
-        made.reset(new TimeZone(Kind::Table, std::string(tzid), new Impl{zone, true}));
-    TimeZone* result = made.get();
+        made.reset(
+            new TimeZone(Kind::Table, std::string(tzid), std::string(), new Impl{zone, true}));
+    const TimeZone* result = made.get();
     definitions.emplace(std::string(definition), std::move(made));
     return result;
 }
@@ -273,6 +300,17 @@ DateTime TimeZone::FromUtc(UtcSeconds instant) const {
     std::lock_guard<std::mutex> hold(LibicalLock());
     icaltimezone_convert_time(&tt, icaltimezone_get_utc_timezone(), impl_->zone);
     return FromNaiveSeconds(NaiveOf(tt));
+}
+
+std::string TimeZone::DatabaseDefinition() const {
+    if (databaseName_.empty()) return {};
+    std::lock_guard<std::mutex> hold(LibicalLock());
+    icaltimezone* zone = DatabaseZone(databaseName_);
+    icalcomponent* component = zone ? icaltimezone_get_component(zone) : nullptr;
+    char* text = component ? icalcomponent_as_ical_string_r(component) : nullptr;
+    std::string out = text ? text : "";
+    icalmemory_free_buffer(text);
+    return out;
 }
 
 DateTime ConvertWallTime(DateTime wall, const TimeZone& from, const TimeZone& to) {
