@@ -148,14 +148,45 @@ TEST_F(RepeatZoneTest, TheRecordKeepsTheZoneAndItsWallClockAndOldRecordsStayFloa
               "");
     EXPECT_EQ(unknown.zone, "Mars/Olympus");
     EXPECT_EQ(Text(unknown.fields.start), "2024-03-07 09:00");
-    EXPECT_EQ(WriteSeriesRecord(unknown).substr(0, 60),
-              std::string("AGENDIX-REPEAT 2\nzone Mars/Olympus\nstart 2024-03-07 09:00:00\n")
-                  .substr(0, 60));
+    const std::string head = "AGENDIX-REPEAT 2\nzone Mars/Olympus\nstart 2024-03-07 09:00:00\n";
+    EXPECT_EQ(WriteSeriesRecord(unknown).substr(0, head.size()), head);
     RepeatingEvent twice;
     EXPECT_NE(ReadSeriesRecord("AGENDIX-REPEAT 2\nzone A/B\nzone C/D\nstart 2024-03-07 09:00:00\n"
                                "end 2024-03-07 10:00:00\ntitle T\nrule FREQ=WEEKLY\n",
                                twice),
               "");
+}
+
+// A zone the file defined (Exchange's name for Bangkok, +7 all year) goes into the record with
+// its definition: Mondays at 09:00 there are 03:00 in Rome in winter, 04:00 in summer.
+TEST_F(RepeatZoneTest, AZoneDefinedByTheFileIsKeptInTheRecord) {
+    ScopedMachineZone rome("Europe/Rome");
+    const std::string definition =
+        "BEGIN:VTIMEZONE\nTZID:Bangkok\\, Hanoi\\, Jakarta\nBEGIN:STANDARD\n"
+        "DTSTART:16010101T000000\nTZOFFSETFROM:+0700\nTZOFFSETTO:+0700\nEND:STANDARD\n"
+        "END:VTIMEZONE";
+    {
+        RepeatStore store(appDir_);
+        store.Load();
+        RepeatingEvent series;
+        series.fields.start = At(2024, 1, 15, 3);
+        series.fields.end = At(2024, 1, 15, 4);
+        series.fields.title = "Bangkok";
+        series.zone = "Bangkok, Hanoi, Jakarta";
+        series.zoneDefinition = definition;
+        series.zoneStart = At(2024, 1, 15, 9);
+        series.rule = FromRRule("FREQ=WEEKLY", series.zoneStart).rule;
+        std::string problem;
+        ASSERT_GE(store.Add(series, problem), 0) << problem;
+    }
+    RepeatStore store(appDir_);
+    ASSERT_TRUE(store.Load().empty());
+    ASSERT_EQ(store.Series().size(), 1u);
+    EXPECT_EQ(store.Series()[0].zoneDefinition, definition);
+    EXPECT_EQ(Starts(store.OccurrencesOn(Day(2024, 1, 22))),
+              (std::vector<std::string>{"2024-01-22 03:00"}));
+    EXPECT_EQ(Starts(store.OccurrencesOn(Day(2024, 7, 1))),
+              (std::vector<std::string>{"2024-07-01 04:00"}));
 }
 
 TEST_F(RepeatZoneTest, ChangingTheStartInTheMachinesZoneMovesTheZonesStart) {
