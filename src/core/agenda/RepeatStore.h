@@ -56,8 +56,32 @@ struct RepeatingEvent {
     std::vector<OccurrenceOverride> overrides;  // in order of original day, one per day
     std::string extra;  // opaque text the importer keeps (iCalendar properties it does not use)
 
+    // The zone the series repeats in: its TZID and, for a name the system's zone database does
+    // not know, the VTIMEZONE text that defines it. Empty: floating, the machine's wall clock.
+    // The rule's days (deleted, overrides' original) are days of that zone; fields and overrides
+    // hold the machine's wall-clock times, worked out anew each time the record is read, so a
+    // change of the machine's zone moves the series with its zone.
+    std::string zone;
+    std::string zoneDefinition;
+    // With a zone: the first occurrence's wall-clock start there. Follows fields.start when that
+    // is changed (see SeriesZoneStart).
+    DateTime zoneStart = 0;
+
     bool operator==(const RepeatingEvent&) const = default;
 };
+
+class TimeZone;
+
+// The zone of a series; nullptr for a floating one, or one whose zone cannot be found (its times
+// then count as the machine's).
+const TimeZone* SeriesZone(const RepeatingEvent& series);
+// The series' first start in its zone: zoneStart while fields.start is still that instant, else
+// fields.start taken to the zone; fields.start for a series without a zone.
+DateTime SeriesZoneStart(const RepeatingEvent& series);
+// The machine's wall-clock start of the occurrence the rule gives on day.
+DateTime OccurrenceStart(const RepeatingEvent& series, DayNumber day);
+// The rule's day of an occurrence (or exception) at this machine's wall-clock time.
+DayNumber SeriesDayOf(const RepeatingEvent& series, DateTime machineTime);
 
 // One occurrence ready to show.
 struct Occurrence {

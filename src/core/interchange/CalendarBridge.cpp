@@ -11,7 +11,9 @@
 #include "core/agenda/NoteText.h"
 #include "core/archive/Archive.h"
 #include "core/interchange/InterchangeIndex.h"
+#include "core/interchange/ICalendarZones.h"
 #include "core/interchange/KeptItems.h"
+#include "core/platform/TimeZone.h"
 #include "core/util/Fnv1a.h"
 #include "core/util/Utf8Cut.h"
 
@@ -143,6 +145,21 @@ void ApplyStored(CalendarItem& item, const StoredFields& f, bool exactTexts) {
     } else if (reminder >= 0) {
         item.alarms.erase(item.alarms.begin() + reminder);
     }
+}
+
+// A plain event with a zone keeps the machine's wall-clock time of when it was put. While the
+// record still holds those times (not edited here since), it shows the times that the kept
+// item's zone gives on this machine now, so a change of the machine's zone moves it; a time
+// edited here stays as the user set it.
+void FollowKeptZone(StoredFields& f, const CalendarItem& keptAsPut, const CalendarItem& projected) {
+    if (ZoneNameOf(keptAsPut).empty()) return;
+    auto second = [](DateTime value) { return std::llround(value * 86400.0); };
+    if (second(f.start) != second(DateTimeFromLocal(keptAsPut.start)) ||
+        second(f.end) !=
+            second(std::max(DateTimeFromLocal(keptAsPut.start), DateTimeFromLocal(keptAsPut.end))))
+        return;
+    f.start = DateTimeFromLocal(projected.start);
+    f.end = std::max(f.start, DateTimeFromLocal(projected.end));
 }
 
 // An Id a reference line can carry: 1 to 12 bytes, no blank or control character. The program
@@ -704,13 +721,22 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
     }
     CalendarItem master;
     std::multimap<DayNumber, CalendarItem> keptOverrides;
+    // Zones: the kept items' times as this machine's zone now sees them; a stored time that
+    // still is what the item gave when it was put follows them (FollowKeptZone).
+    CalendarItem keptAsPut;
+    const RepeatingEvent* keptSeries = link->at.series ? repeats_.Find(link->at.seriesId) : nullptr;
     for (std::size_t k = 0; k < link->kept.size(); ++k) {
         CalendarItem item;
         if (!ReadKeptItem(link->kept[k], item)) continue;
+        if (k == 0) keptAsPut = item;
+        ProjectToMachineZone(item);
         if (k == 0)
             master = std::move(item);
         else if (item.recurrenceId)
-            keptOverrides.emplace(DayOfLocal(*item.recurrenceId), std::move(item));
+            keptOverrides.emplace(
+                keptSeries ? SeriesDayOf(*keptSeries, DateTimeFromLocal(*item.recurrenceId))
+                           : DayOfLocal(*item.recurrenceId),
+                std::move(item));
     }
     master.uid = uid;
     master.recurrenceId.reset();
@@ -726,6 +752,7 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
         f.done = record.Done != 0;
         f.notify = record.Notify != 0;
         f.advance = record.Advance;
+        FollowKeptZone(f, keptAsPut, master);
         ApplyStored(master, f, false);
         FlushUnlessBatch();
         // Changed occurrences of a rule that does not show go out as they came.
@@ -746,23 +773,24 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
     f.advance = series.fields.advance;
     ApplyStored(master, f, true);
 
-    const RRuleReading kept = FromRRule(master.rrule, series.fields.start);
+    const TimeZone* zone = SeriesZone(series);
+    const RRuleReading kept = FromRRule(master.rrule, SeriesZoneStart(series), zone);
     if (master.rrule.empty() || kept.status != RRuleStatus::Read || !(kept.rule == series.rule)) {
         const UntilForm form = master.allDay          ? UntilForm::Date
                                : !master.tzid.empty() ? UntilForm::Utc
                                                       : UntilForm::LocalTime;
-        master.rrule = ToRRule(series.rule, form);
+        master.rrule = ToRRule(series.rule, form, zone);
     }
     std::vector<DayNumber> keptDeleted;
-    for (const LocalDateTime& t : master.exdates) keptDeleted.push_back(DayOfLocal(t));
+    for (const LocalDateTime& t : master.exdates)
+        keptDeleted.push_back(SeriesDayOf(series, DateTimeFromLocal(t)));
     std::sort(keptDeleted.begin(), keptDeleted.end());
     keptDeleted.erase(std::unique(keptDeleted.begin(), keptDeleted.end()), keptDeleted.end());
     if (keptDeleted != series.deleted) {
         master.exdates.clear();
         master.exdateLines.clear();
-        const DateTime time = TimeOf(series.fields.start);
         for (DayNumber day : series.deleted)
-            master.exdates.push_back(LocalFromDateTime(day + time));
+            master.exdates.push_back(LocalFromDateTime(OccurrenceStart(series, day)));
     }
 
     std::vector<CalendarItem> items{master};
@@ -778,7 +806,7 @@ std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
             item.allDay = master.allDay;
             item.tzid = master.tzid;
             item.timezoneDefinition = master.timezoneDefinition;
-            item.recurrenceId = LocalFromDateTime(change.original + TimeOf(series.fields.start));
+            item.recurrenceId = LocalFromDateTime(OccurrenceStart(series, change.original));
         }
         item.uid = uid;
         StoredFields o;
@@ -874,8 +902,19 @@ PutOutcome CalendarBridge::PutItems(const std::vector<CalendarItem>& items) {
     auto addNote = [&note](const std::string& text) { note += note.empty() ? text : "; " + text; };
     RepeatRule rule;
     bool repeats = false;
+    // A timed series with a zone repeats in that zone: its rule's days are days there.
+    RepeatingEvent zoned;
+    zoned.zone = ZoneNameOf(*master);
+    if (!zoned.zone.empty()) zoned.zoneDefinition = master->timezoneDefinition;
+    const TimeZone* zone = SeriesZone(zoned);
+    if (!zone) {
+        zoned.zone.clear();
+        zoned.zoneDefinition.clear();
+    }
+    zoned.fields.start = f.start;
+    zoned.zoneStart = zone ? ConvertWallTime(f.start, TimeZone::Machine(), *zone) : f.start;
     if (!master->rrule.empty()) {
-        const RRuleReading reading = FromRRule(master->rrule, f.start);
+        const RRuleReading reading = FromRRule(master->rrule, zoned.zoneStart, zone);
         std::string problem =
             reading.status == RRuleStatus::Read ? CheckRule(reading.rule) : reading.reason;
         if (problem.empty() && reading.rule.frequency == RepeatFrequency::None)
@@ -935,10 +974,14 @@ PutOutcome CalendarBridge::PutItems(const std::vector<CalendarItem>& items) {
         RepeatingEvent series;
         series.fields = RepeatFieldsOf(f);
         series.rule = rule;
-        for (const LocalDateTime& t : master->exdates) series.deleted.push_back(DayOfLocal(t));
-        rule.start = DayNumberOf(f.start);
+        series.zone = zoned.zone;
+        series.zoneDefinition = zoned.zoneDefinition;
+        series.zoneStart = zoned.zoneStart;
+        for (const LocalDateTime& t : master->exdates)
+            series.deleted.push_back(SeriesDayOf(series, DateTimeFromLocal(t)));
+        rule.start = DayNumberOf(zoned.zoneStart);
         for (const CalendarItem* item : overrides) {
-            const DayNumber original = DayOfLocal(*item->recurrenceId);
+            const DayNumber original = SeriesDayOf(series, DateTimeFromLocal(*item->recurrenceId));
             if (!IsOccurrence(rule, original)) {
                 addNote("the changed occurrence of " + DayKey(static_cast<DateTime>(original)) +
                         " is not an occurrence of the rule and is kept for export only");

@@ -13,7 +13,8 @@
 #include <set>
 
 #include "core/interchange/ContentLine.h"
-#include "core/interchange/WindowsZoneNames.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/TimeZone.h"
 
 namespace agendix {
 namespace {
@@ -44,13 +45,6 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-int DaysInMonth(int month, int year) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
 }
 
 std::int64_t NaiveSeconds(const LocalDateTime& t) {
@@ -108,86 +102,40 @@ bool IsUtcName(std::string_view tzid) {
     return false;
 }
 
-// Zone database names only: the builtin lookup turns a name into a file path.
-bool IsZoneDatabaseName(std::string_view name) {
-    if (name.empty() || name.size() > 64 || name.front() == '/' || name.back() == '/') return false;
-    char previous = '/';
-    for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '-' || c == '+' || c == '/';
-        if (!ok || (c == '/' && previous == '/')) return false;
-        previous = c;
-    }
-    return true;
-}
-
-icaltimezone* BuiltinZone(std::string_view name) {
-    if (!IsZoneDatabaseName(name)) return nullptr;
-    return icaltimezone_get_builtin_timezone(std::string(name).c_str());
-}
-
-bool IsBeginOf(std::string_view line, std::string* name);
-bool IsEndOf(std::string_view line, std::string* name);
-
-// The zones one text refers to: the builtin database, the text's own VTIMEZONEs and Windows
-// names. Owns the zones made from VTIMEZONEs.
+// The zones one text refers to: the system's zone database (Windows names and vendor prefixes
+// mapped to it) and the text's own VTIMEZONEs. The zones themselves are TimeZone's, made once per
+// process, so a long VTIMEZONE that every item of a sync repeats is read and expanded once.
 class ZoneSet {
   public:
-    ZoneSet() = default;
-    ZoneSet(const ZoneSet&) = delete;
-    ZoneSet& operator=(const ZoneSet&) = delete;
-    ~ZoneSet() {
-        for (auto& [tzid, zone] : owned_) icaltimezone_free(zone, 1);
-    }
-
     // definition: a VTIMEZONE, unfolded lines joined by "\n". The first one of a TZID counts.
     bool AddDefinition(const std::string& definition) {
-        std::string text;
-        text.reserve(definition.size() + 64);
         std::string tzid;
         ContentLine line;
-        std::vector<std::string> open;
         std::size_t start = 0;
-        while (start <= definition.size()) {
+        while (tzid.empty() && start < definition.size()) {
             std::size_t end = definition.find('\n', start);
             if (end == std::string::npos) end = definition.size();
-            std::string_view one(definition.data() + start, end - start);
-            if (tzid.empty() && SplitContentLine(one, line) && line.name == "TZID")
-                tzid = line.value;
-            // libical complains on standard error about unbalanced blocks: they go no further.
-            std::string component;
-            if (IsBeginOf(one, &component)) open.push_back(component);
-            if (IsEndOf(one, &component)) {
-                if (open.empty() || open.back() != component) return false;
-                open.pop_back();
-            }
-            AppendFolded(text, one);
+            // Exchange escapes the commas of "Bangkok\, Hanoi\, Jakarta" here and quotes them in
+            // the TZID parameter: the unescaped value names the zone.
+            if (SplitContentLine(std::string_view(definition).substr(start, end - start), line) &&
+                line.name == "TZID")
+                tzid = UnescapeText(line.value);
             start = end + 1;
         }
-        if (!open.empty()) return false;
-        if (tzid.empty() || owned_.count(tzid)) return !tzid.empty();
-        icalcomponent* component = icalparser_parse_string(text.c_str());
-        if (!component) return false;
-        if (icalcomponent_isa(component) != ICAL_VTIMEZONE_COMPONENT) {
-            icalcomponent_free(component);
-            return false;
-        }
-        icaltimezone* zone = icaltimezone_new();
-        if (!icaltimezone_set_component(zone, component)) {
-            icalcomponent_free(component);
-            icaltimezone_free(zone, 1);
-            return false;
-        }
-        owned_[tzid] = zone;
+        if (tzid.empty()) return false;
+        if (texts_.count(tzid)) return true;
+        if (!TimeZone::Defined(tzid, definition)) return false;
         texts_[tzid] = definition;
         return true;
     }
 
     // nullptr when the TZID names no zone known here.
-    icaltimezone* Resolve(const std::string& tzid) {
+    const TimeZone* Resolve(const std::string& tzid) {
         auto found = resolved_.find(tzid);
         if (found != resolved_.end()) return found->second;
-        icaltimezone* zone = Lookup(tzid);
+        auto own = texts_.find(tzid);
+        const TimeZone* zone =
+            TimeZone::Find(tzid, own == texts_.end() ? std::string_view() : own->second);
         resolved_[tzid] = zone;
         return zone;
     }
@@ -195,37 +143,15 @@ class ZoneSet {
     // The text's own VTIMEZONE for a TZID that the builtin database does not know.
     const std::string* OwnDefinition(const std::string& tzid) {
         auto text = texts_.find(tzid);
-        if (text == texts_.end() || IsUtcName(tzid) || BuiltinZone(tzid)) return nullptr;
+        if (text == texts_.end() || IsUtcName(tzid)) return nullptr;
+        const TimeZone* database = TimeZone::Find(tzid);
+        if (database && database->DatabaseName() == tzid) return nullptr;
         return &text->second;
     }
 
-    bool IsUtc(icaltimezone* zone) const { return zone == icaltimezone_get_utc_timezone(); }
-
   private:
-    icaltimezone* Lookup(const std::string& tzid) {
-        if (IsUtcName(tzid)) return icaltimezone_get_utc_timezone();
-        if (icaltimezone* zone = BuiltinZone(tzid)) return zone;
-        auto own = owned_.find(tzid);
-        if (own != owned_.end()) return own->second;
-        // Vendor prefixes: "/mozilla.org/20050126_1/Europe/Rome",
-        // "/freeassociation.sourceforge.net/Tzfile/Europe/Rome".
-        if (!tzid.empty() && tzid.front() == '/') {
-            for (std::size_t slash = tzid.find('/', 1); slash != std::string::npos;
-                 slash = tzid.find('/', slash + 1))
-                if (icaltimezone* zone = BuiltinZone(std::string_view(tzid).substr(slash + 1)))
-                    return zone;
-        }
-        std::string_view mapped = ZoneNameOfWindowsZone(tzid);
-        if (!mapped.empty()) {
-            if (IsUtcName(mapped)) return icaltimezone_get_utc_timezone();
-            return BuiltinZone(mapped);
-        }
-        return nullptr;
-    }
-
-    std::map<std::string, icaltimezone*> owned_;
     std::map<std::string, std::string> texts_;
-    std::map<std::string, icaltimezone*> resolved_;
+    std::map<std::string, const TimeZone*> resolved_;
 };
 
 // ---- Date-time values.
@@ -287,35 +213,22 @@ bool ParseTimeValue(std::string_view text, TimeValue& out) {
     return true;
 }
 
-LocalDateTime ZoneToUtc(const LocalDateTime& wall, icaltimezone* zone) {
-    icaltimetype tt = icaltime_null_time();
-    tt.year = wall.year;
-    tt.month = wall.month;
-    tt.day = wall.day;
-    tt.hour = wall.hour;
-    tt.minute = wall.minute;
-    tt.second = wall.second;
-    icaltimezone_convert_time(&tt, zone, icaltimezone_get_utc_timezone());
-    return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};
+DateTime WallDateTime(const LocalDateTime& t) {
+    return EncodeDate(t.year, t.month, t.day) + EncodeTime(t.hour, t.minute, t.second);
 }
 
-LocalDateTime UtcToZone(const LocalDateTime& utc, icaltimezone* zone) {
-    icaltimetype tt = icaltime_null_time();
-    tt.year = utc.year;
-    tt.month = utc.month;
-    tt.day = utc.day;
-    tt.hour = utc.hour;
-    tt.minute = utc.minute;
-    tt.second = utc.second;
-    icaltimezone_convert_time(&tt, icaltimezone_get_utc_timezone(), zone);
-    return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};
+LocalDateTime UtcToZone(const LocalDateTime& utc, const TimeZone& zone) {
+    const DateTime wall = zone.FromUtc(NaiveSeconds(utc));
+    const DateParts d = DecodeDate(wall + 0.5 / 86400.0);
+    const TimeParts t = DecodeTime(wall + 0.5 / 86400.0);
+    return {d.year, d.month, d.day, t.hour, t.minute, t.second};
 }
 
 // One date or date-time as the file means it, and as local time.
 struct TimeReading {
     TimeValue value;
     std::string tzid;
-    icaltimezone* zone = nullptr;  // set for a TZID that resolved (the UTC zone included)
+    const TimeZone* zone = nullptr;  // set for a TZID that resolved (the UTC zone included)
     bool unknownZone = false;
     bool floating = false;
     LocalDateTime local;
@@ -324,8 +237,7 @@ struct TimeReading {
 // Seconds since the epoch of a zoned or UTC reading (not for dates or floating times).
 std::int64_t UtcSecondsOf(const TimeReading& r, const LocalDateTime& wall) {
     if (r.value.isUtc || !r.zone) return NaiveSeconds(wall);
-    if (icaltimezone_get_utc_timezone() == r.zone) return NaiveSeconds(wall);
-    return NaiveSeconds(ZoneToUtc(wall, r.zone));
+    return r.zone->ToUtc(WallDateTime(wall));
 }
 
 LocalDateTime LocalOf(const TimeReading& r, const LocalDateTime& wall) {
@@ -802,8 +714,8 @@ std::string TimeLine(std::string_view name, const LocalDateTime& local, const Ti
     if (style.floating) return line + ":" + DateTimeText(local);
     LocalDateTime utc = FromNaiveSeconds(UtcOfLocal(local));
     if (!style.tzid.empty()) {
-        if (icaltimezone* zone = zones.Resolve(style.tzid)) {
-            LocalDateTime wall = zones.IsUtc(zone) ? utc : UtcToZone(utc, zone);
+        if (const TimeZone* zone = zones.Resolve(style.tzid)) {
+            LocalDateTime wall = UtcToZone(utc, *zone);
             return line + ";TZID=" + ParameterValue(style.tzid) + ":" + DateTimeText(wall);
         }
     }
@@ -858,24 +770,19 @@ std::string TimezoneBlock(const std::string& tzid, const std::string* own, ZoneS
         AppendBlock(out, *own);
         return out;
     }
-    icaltimezone* zone = zones.Resolve(tzid);
-    if (!zone) return out;
-    if (zones.IsUtc(zone)) zone = BuiltinZone("Etc/UTC");
-    icalcomponent* component = zone ? icaltimezone_get_component(zone) : nullptr;
-    if (!component) return out;
-    char* text = icalcomponent_as_ical_string_r(component);
-    if (!text) return out;
+    const TimeZone* zone = zones.Resolve(tzid);
+    const std::string text = zone ? zone->DatabaseDefinition() : std::string();
+    if (text.empty()) return out;
     LineReader reader(text);
     std::string line;
     ContentLine parsed;
     while (reader.Next(line)) {
         if (line.empty()) continue;
         if (SplitContentLine(line, parsed) && parsed.name == "TZID")
-            AppendFolded(out, "TZID:" + tzid);
+            AppendFolded(out, "TZID:" + EscapeText(tzid));
         else
             AppendFolded(out, line);
     }
-    icalmemory_free_buffer(text);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "core/interchange/CalendarGroups.h"
 #include "core/interchange/ContactBridge.h"
 #include "core/interchange/ICalendar.h"
+#include "core/interchange/MachineZone.h"
 #include "core/interchange/VCard.h"
 
 namespace agendix {
@@ -82,11 +83,14 @@ Interchange::Interchange(const std::string& appDir)
     ownRepeats_->Load();
     calendar_ = std::make_unique<CalendarBridge>(appDir, *ownDays_, *ownRepeats_);
     contacts_ = std::make_unique<ContactBridge>(appDir);
+    FollowMachineZone(appDir, *calendar_);
 }
 
 Interchange::Interchange(const std::string& appDir, DayStore& days, RepeatStore& repeats)
     : calendar_(std::make_unique<CalendarBridge>(appDir, days, repeats)),
-      contacts_(std::make_unique<ContactBridge>(appDir)) {}
+      contacts_(std::make_unique<ContactBridge>(appDir)) {
+    FollowMachineZone(appDir, *calendar_);
+}
 
 Interchange::~Interchange() = default;
 
