@@ -295,6 +295,127 @@ TEST_P(XandikosSync, AgxSyncKilledAtManyMomentsThenFinishedWithNoLossAndNoDuplic
     }
 }
 
+// The client's own cases (DavClientTest against Radicale): preconditions, tokens, multiget.
+TEST_P(XandikosSync, WritesCarryPreconditionsAndAStaleEtagIsAConflict) {
+    const std::string url = EventUrl("meeting@example.org");
+    const DavResult<std::string> first =
+        client_->Create(url, CollectionKind::Calendar,
+                        Calendar(Vevent("meeting@example.org", "20261214T090000Z", "One")));
+    ASSERT_TRUE(first.Ok()) << first.status.message;
+    ASSERT_FALSE(first.value.empty());
+    const DavResult<std::string> again =
+        client_->Create(url, CollectionKind::Calendar,
+                        Calendar(Vevent("meeting@example.org", "20261214T090000Z", "Other")));
+    EXPECT_EQ(again.status.error, DavError::Conflict);
+    const DavResult<std::string> second = client_->Update(
+        url, CollectionKind::Calendar,
+        Calendar(Vevent("meeting@example.org", "20261214T090000Z", "Two")), first.value);
+    ASSERT_TRUE(second.Ok()) << second.status.message;
+    EXPECT_NE(second.value, first.value);
+    const DavResult<std::string> stale = client_->Update(
+        url, CollectionKind::Calendar,
+        Calendar(Vevent("meeting@example.org", "20261214T090000Z", "Three")), first.value);
+    EXPECT_EQ(stale.status.error, DavError::Conflict);
+    const DavResult<DavResource> kept = client_->Get(url);
+    ASSERT_TRUE(kept.Ok()) << kept.status.message;
+    EXPECT_TRUE(Has(kept.value.body, "SUMMARY:Two")) << kept.value.body;
+    EXPECT_EQ(kept.value.etag, second.value);
+    EXPECT_EQ(client_->Remove(url, first.value).error, DavError::Conflict);
+    EXPECT_TRUE(client_->Remove(url, second.value).Ok());
+    EXPECT_EQ(client_->Get(url).status.error, DavError::NotFound);
+    EXPECT_EQ(client_->Remove(url, second.value).error, DavError::NotFound);
+    EXPECT_NE(client_
+                  ->Update(url, CollectionKind::Calendar,
+                           Calendar(Vevent("meeting@example.org", "20261214T090000Z", "Four")),
+                           second.value)
+                  .status.error,
+              DavError::None);
+}
+
+TEST_P(XandikosSync, SyncTokensFollowChangesAndAnUnknownTokenGivesTheFullListing) {
+    const DavResult<DavChanges> start = client_->SyncCollection(calendar_, "");
+    ASSERT_TRUE(start.Ok()) << start.status.message;
+    EXPECT_TRUE(start.value.complete);
+    EXPECT_TRUE(start.value.changed.empty());
+    ASSERT_FALSE(start.value.syncToken.empty());
+    const DavResult<std::string> a = client_->Create(
+        EventUrl("a"), CollectionKind::Calendar, Calendar(Vevent("a", "20261214T090000Z", "A")));
+    const DavResult<std::string> b = client_->Create(
+        EventUrl("b"), CollectionKind::Calendar, Calendar(Vevent("b", "20261214T100000Z", "B")));
+    ASSERT_TRUE(a.Ok() && b.Ok());
+    const DavResult<DavChanges> added = client_->SyncCollection(calendar_, start.value.syncToken);
+    ASSERT_TRUE(added.Ok()) << added.status.message;
+    EXPECT_FALSE(added.value.complete);
+    std::map<std::string, std::string> changed;
+    for (const DavMember& member : added.value.changed) changed[member.url] = member.etag;
+    EXPECT_EQ(changed, (std::map<std::string, std::string>{{EventUrl("a"), a.value},
+                                                           {EventUrl("b"), b.value}}));
+    const DavResult<std::string> a2 =
+        client_->Update(EventUrl("a"), CollectionKind::Calendar,
+                        Calendar(Vevent("a", "20261214T090000Z", "A2")), a.value);
+    ASSERT_TRUE(a2.Ok());
+    ASSERT_TRUE(client_->Remove(EventUrl("b"), b.value).Ok());
+    const DavResult<DavChanges> later = client_->SyncCollection(calendar_, added.value.syncToken);
+    ASSERT_TRUE(later.Ok()) << later.status.message;
+    ASSERT_EQ(later.value.changed.size(), 1u);
+    EXPECT_EQ(later.value.changed[0].url, EventUrl("a"));
+    EXPECT_EQ(later.value.changed[0].etag, a2.value);
+    EXPECT_EQ(later.value.deleted, std::vector<std::string>{EventUrl("b")});
+    const DavResult<DavChanges> quiet = client_->SyncCollection(calendar_, later.value.syncToken);
+    ASSERT_TRUE(quiet.Ok()) << quiet.status.message;
+    EXPECT_TRUE(quiet.value.changed.empty());
+    EXPECT_TRUE(quiet.value.deleted.empty());
+
+    for (const std::string token : {"0123456789abcdef0123456789abcdef01234567", "garbage"}) {
+        const DavResult<DavChanges> changes = client_->SyncCollection(calendar_, token);
+        ASSERT_TRUE(changes.Ok()) << token << ": " << changes.status.message;
+        EXPECT_TRUE(changes.value.complete) << token;
+        ASSERT_EQ(changes.value.changed.size(), 1u) << token;
+        EXPECT_EQ(changes.value.changed[0].url, EventUrl("a"));
+        EXPECT_TRUE(changes.value.deleted.empty());
+    }
+}
+
+TEST_P(XandikosSync, MultigetFetchesTheBodiesAndNamesTheMissing) {
+    std::map<std::string, std::string> etags;
+    std::vector<std::string> urls;
+    for (int k = 0; k < 103; ++k) {
+        const std::string uid = "event " + std::to_string(k);
+        const DavResult<std::string> made = client_->Create(
+            EventUrl(uid), CollectionKind::Calendar,
+            Calendar(Vevent(uid, "20261214T090000Z", "Number " + std::to_string(k))));
+        ASSERT_TRUE(made.Ok()) << made.status.message;
+        etags[EventUrl(uid)] = made.value;
+        urls.push_back(EventUrl(uid));
+    }
+    urls.insert(urls.begin() + 50, calendar_ + "never-there.ics");
+    const DavResult<DavFetched> fetched = client_->Fetch(calendar_, CollectionKind::Calendar, urls);
+    ASSERT_TRUE(fetched.Ok()) << fetched.status.message;
+    EXPECT_EQ(fetched.value.missing, std::vector<std::string>{calendar_ + "never-there.ics"});
+    ASSERT_EQ(fetched.value.resources.size(), 103u);
+    for (const DavResource& resource : fetched.value.resources) {
+        EXPECT_EQ(resource.etag, etags[resource.url]) << resource.url;
+        const std::string number = resource.url.substr(resource.url.rfind("%20") + 3);
+        EXPECT_TRUE(
+            Has(resource.body, "SUMMARY:Number " + number.substr(0, number.size() - 4) + "\r\n"))
+            << resource.body;
+    }
+    const DavResult<DavResource> single = client_->Get(fetched.value.resources[3].url);
+    ASSERT_TRUE(single.Ok()) << single.status.message;
+    EXPECT_EQ(single.value.body, fetched.value.resources[3].body);
+    EXPECT_EQ(single.value.etag, fetched.value.resources[3].etag);
+
+    ASSERT_TRUE(
+        client_->Create(CardUrl("zoë"), CollectionKind::AddressBook, Card("zoë", "Ünïcode", "Zoë"))
+            .Ok());
+    const DavResult<DavFetched> cards =
+        client_->Fetch(book_, CollectionKind::AddressBook, {CardUrl("zoë")});
+    ASSERT_TRUE(cards.Ok()) << cards.status.message;
+    ASSERT_EQ(cards.value.resources.size(), 1u);
+    EXPECT_EQ(cards.value.resources[0].url, book_ + "zo%C3%AB.vcf");
+    EXPECT_TRUE(Has(cards.value.resources[0].body, "FN:Zoë Ünïcode"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, XandikosSync, ::testing::Values(ServerKind::Xandikos),
                          ServerKindName);
 
