@@ -303,6 +303,30 @@ TEST(HttpAnswerLimits, AHugeOrExplodingAnswerIsRefusedNamingTheServerAndTheLimit
     }
 }
 
+TEST(HttpAnswerLimits, ABatchPastTheListingLimitIsFetchedItemByItem) {
+    CannedServer server([](const CannedRequest& request) {
+        if (request.method == "REPORT") return HugeReply("207 Multi-Status", false, true);
+        const std::string card =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + request.path + "\r\nFN:A\r\nEND:VCARD\r\n";
+        return CannedReply{"HTTP/1.1 200 OK\r\nETag: \"1\"\r\nContent-Length: " +
+                               std::to_string(card.size()) + "\r\nConnection: close\r\n\r\n" + card,
+                           "", 1};
+    });
+    DavAccount account;
+    account.url = server.Url("/book/");
+    DavClient client(account);
+    const DavResult<DavFetched> fetched =
+        client.Fetch(account.url, CollectionKind::AddressBook,
+                     {server.Url("/book/a.vcf"), server.Url("/book/b.vcf")});
+    ASSERT_TRUE(fetched.Ok()) << fetched.status.message;
+    ASSERT_EQ(fetched.value.resources.size(), 2u);
+    EXPECT_TRUE(fetched.value.resources[1].body.find("UID:/book/b.vcf") != std::string::npos);
+    // One item alone past its limit is refused as before.
+    const DavResult<DavFetched> one =
+        client.Fetch(account.url, CollectionKind::AddressBook, {server.Url("/book/a.vcf")});
+    EXPECT_FALSE(one.Ok());
+}
+
 class NoRecords : public LocalCollection {
   public:
     std::vector<LocalEntry> List() override { return {}; }
