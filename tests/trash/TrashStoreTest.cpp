@@ -193,14 +193,27 @@ TEST_F(TrashStoreTest, AKilledWriterLeavesWholeItemsOnly) {
     }
     std::size_t kept = 0;
     for (int round = 0; round < 12; ++round) {
+        // The kill comes after the first item is in, so that a busy machine cannot make every
+        // round end before the writer starts.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(started[0]);
             TrashStore trash(home_);
-            for (const auto& [title, body] : bodyOfTitle) trash.Keep(TrashKind::Event, body, "");
+            bool first = true;
+            for (const auto& [title, body] : bodyOfTitle) {
+                trash.Keep(TrashKind::Event, body, "");
+                if (first && write(started[1], "x", 1) == 1) first = false;
+            }
             _exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        close(started[1]);
+        char mark = 0;
+        ASSERT_EQ(read(started[0], &mark, 1), 1);
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
