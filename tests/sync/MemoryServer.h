@@ -70,8 +70,14 @@ class MemoryLocal final : public LocalCollection {
     LocalWrite Put(const std::string& uid, const std::string& body) override;
     bool Remove(const std::string& uid) override;
     bool KeepConflictCopy(const std::string& uid, const std::string& copyUid) override;
+    // A blind side cannot tell whether a body matches its record (as a store that rewrites what
+    // it reads): the sync then relies on its state alone.
+    bool Matches(const std::string& uid, const std::string& body) override {
+        return !blind && LocalCollection::Matches(uid, body);
+    }
 
     std::map<std::string, std::string> records;  // uid -> body
+    bool blind = false;
 };
 
 }  // namespace agendix::testing

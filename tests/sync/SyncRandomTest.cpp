@@ -165,6 +165,7 @@ class RandomRun {
     }
 
     MemoryServer& Server() { return server_; }
+    MemoryLocal& Local() { return local_; }
 
   private:
     std::mt19937 rng_;
@@ -190,6 +191,8 @@ TEST(SyncRandom, BothSidesEndEqualWithNothingLostOrDoubledWhateverTheOrderAndKil
     for (unsigned seed = 1; seed <= 24; ++seed) {
         const std::string statePath = scratch.Path() + "/state-" + std::to_string(seed) + ".agd";
         RandomRun run(seed, statePath);
+        // One seed in four with a local side that cannot compare bodies.
+        run.Local().blind = seed % 4 == 1;
         // Some seeds have the server forget old tokens now and then (full listings).
         const bool forgetful = seed % 3 == 0;
         for (int round = 0; round < 30; ++round) {
