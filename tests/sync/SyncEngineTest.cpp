@@ -489,6 +489,21 @@ TEST_F(SyncEngineTest, AnEmptiedLocalCalendarDeletesNothingOnTheServerUntilConfi
     EXPECT_EQ(Local(), Server());
 }
 
+TEST_F(SyncEngineTest, ACalendarMadeAgainAtTheSameAddressDeletesNothingHere) {
+    EnglishMessages english;
+    for (const char* uid : {"a", "b"}) PutOnServer(uid, uid);
+    ExpectCounts(Sync(), 0, 2, 0, 0);
+    // Removed and made again, empty, with a sync token the last run never saw.
+    ASSERT_TRUE(client_->Remove(calendar_, "").Ok());
+    ASSERT_TRUE(client_->MakeCollection(calendar_, CollectionKind::Calendar, "Work").Ok());
+
+    const CollectionReport held = Sync();
+    EXPECT_TRUE(held.awaitsConfirmation);
+    EXPECT_EQ(held.error.substr(0, held.error.find(" If that")),
+              "The server's calendar \"Work\" is now empty; nothing was deleted here.");
+    EXPECT_EQ(Local(), (Contents{{"a", "a"}, {"b", "b"}}));
+}
+
 TEST_F(SyncEngineTest, DeletingMoreThanHalfOfEnoughItemsWaitsForConfirmation) {
     EnglishMessages english;
     const std::vector<std::string> six = {"1", "2", "3", "4", "5", "6"};
