@@ -549,6 +549,47 @@ TEST(DeletionGuard, AsksWhenASideIsEmptiedOrLosesMoreThanHalfOfEnoughItems) {
             << c.gone << " of " << c.linked;
 }
 
+TEST(DeletionGuard, TheMessageNamesTheSideTheKindAndHowToConfirm) {
+    EnglishMessages english;
+    const std::string url = "https://h/dav/ann/people/";
+    const std::string confirm = " If that is right, confirm it with agx sync --accept-empty " +
+                                url +
+                                " or with the Confirm deletions button in the sync account window.";
+    struct Case {
+        EmptiedSide side;
+        CollectionKind kind;
+        int linked, gone;
+        const char* what;
+    };
+    const Case cases[] = {
+        {EmptiedSide::Server, CollectionKind::AddressBook, 3, 3,
+         "The server's address book \"Amici\" is now empty; nothing was deleted here."},
+        {EmptiedSide::Local, CollectionKind::AddressBook, 1, 1,
+         "The address book \"Amici\" is now empty here; nothing was deleted on the server."},
+        {EmptiedSide::Server, CollectionKind::AddressBook, 9, 5,
+         "5 of the 9 contacts of the server's address book \"Amici\" are gone; nothing was "
+         "deleted here."},
+        {EmptiedSide::Local, CollectionKind::AddressBook, 9, 5,
+         "5 of the 9 contacts of the address book \"Amici\" were deleted here; nothing was "
+         "deleted on the server."},
+        {EmptiedSide::Local, CollectionKind::Calendar, 10, 7,
+         "7 of the 10 events of the calendar \"Amici\" were deleted here; nothing was deleted "
+         "on the server."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeletionHoldMessage(c.side, c.kind, "Amici", url, c.linked, c.gone),
+                  c.what + confirm);
+}
+
+TEST(DeletionGuard, TheProgramSaysItInItalian) {
+    // The test programs speak Italian, as the program does in Italy.
+    EXPECT_EQ(DeletionHoldMessage(EmptiedSide::Server, CollectionKind::Calendar, "Casa",
+                                  "https://h/casa/", 4, 4),
+              "Il calendario \"Casa\" del server ora è vuoto; qui non è stato cancellato nulla. Se "
+              "è giusto, confermalo con agx sync --accept-empty https://h/casa/ o con il pulsante "
+              "Conferma le cancellazioni nella finestra dell'account di sincronizzazione.");
+}
+
 TEST(ConflictCopy, TakesTheNewUidAndMarksTheTitle) {
     const std::string body =
         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Lun\r\n ch\r\nBEGIN:VALARM\r\n"
