@@ -5,6 +5,8 @@
 #include <string>
 
 #include <wx/button.h>
+#include <wx/generic/hyperlink.h>
+#include <wx/hyperlink.h>
 #include <wx/listctrl.h>
 
 #include "core/skins/SkinManagerForm.h"
@@ -23,10 +25,11 @@ class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
     int ShowSkinManager();
 
     wxListCtrl* skinList;
-    wxButton* addButton;         // "Add new skin"
-    wxButton* setDefaultButton;  // "Set default"
-    wxButton* removeButton;      // "Remove Skin"
-    wxButton* accountButton;     // the sync account window
+    wxButton* addButton;                // "Add new skin"
+    wxButton* setDefaultButton;         // "Set default"
+    wxButton* removeButton;             // "Remove Skin"
+    wxButton* accountButton;            // the sync account window
+    wxGenericHyperlinkCtrl* trashLink;  // "Recently deleted": the trash window
     MoverBinding mover{this};
 
   private:
@@ -35,6 +38,7 @@ class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
     void ListChanged() override;
     void CloseWindow() override;
 
+    std::string ProgramFolder() const;
     // Selects the row that has the keyboard's focus (the first when none has).
     void SelectFocusedRow();
     // The part of the list that takes the keys: the rows under the header.
