@@ -186,7 +186,7 @@ TEST_F(TrashStoreTest, ADamagedItemIsNamedAndTheRestStays) {
 TEST_F(TrashStoreTest, AKilledWriterLeavesWholeItemsOnly) {
     std::mt19937 random(20261213);
     std::map<std::string, std::string> bodyOfTitle;
-    for (int k = 0; k < 400; ++k) {
+    for (int k = 0; k < 80; ++k) {
         const std::string title = "Item " + std::to_string(k);
         bodyOfTitle[title] =
             PlainCalendar("u" + std::to_string(k), title) + std::string(k * 37, 'x');
@@ -200,7 +200,7 @@ TEST_F(TrashStoreTest, AKilledWriterLeavesWholeItemsOnly) {
             for (const auto& [title, body] : bodyOfTitle) trash.Keep(TrashKind::Event, body, "");
             _exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 500));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

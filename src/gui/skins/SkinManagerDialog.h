@@ -5,9 +5,11 @@
 #include <string>
 
 #include <wx/button.h>
-#include <wx/generic/hyperlink.h>
 #include <wx/hyperlink.h>
 #include <wx/listctrl.h>
+
+// After wx/hyperlink.h, which it builds on.
+#include <wx/generic/hyperlink.h>
 
 #include "core/skins/SkinManagerForm.h"
 #include "gui/ui/MoverBinding.h"
