@@ -167,6 +167,20 @@ TEST_F(TrashStoreTest, ItemsGoAfterThirtyDaysAtTheNextWrite) {
     EXPECT_TRUE(archive.HasEntry("item-3"));
 }
 
+TEST_F(TrashStoreTest, EmptyCountsWhatTheListShowed) {
+    ClockFixed clock(At(2026, 12, 20, 9, 0));
+    TrashStore trash(home_);
+    trash.Keep(TrashKind::Event, PlainCalendar("a", "A"), "");
+    clock.Set(At(2026, 12, 31, 9, 0));
+    trash.Keep(TrashKind::Event, PlainCalendar("b", "B"), "");
+    clock.Set(At(2027, 1, 20, 9, 0));  // A is past its days, B is not
+    EXPECT_EQ(trash.List().size(), 1u);
+    EXPECT_EQ(trash.Empty(), 1);
+    Archive archive(trash.Path(), false, ArchiveAccess::ReadOnly);
+    EXPECT_FALSE(archive.HasEntry("item-1"));
+    EXPECT_FALSE(archive.HasEntry("item-2"));
+}
+
 TEST_F(TrashStoreTest, ADamagedItemIsNamedAndTheRestStays) {
     TrashStore trash(home_);
     trash.Keep(TrashKind::Event, PlainCalendar("a", "A"), "");
