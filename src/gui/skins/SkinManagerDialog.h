@@ -1,7 +1,7 @@
 #pragma once
-// The skin manager window " Options ": a skinned modal window with the list of installed skins
-// and its three buttons. Its rules are in SkinManagerForm (core); this window shows the form's rows
-// and forwards its events.
+// The skin manager window " Options ": a skinned modal window with the list of installed skins,
+// its buttons and the "Recently deleted" link. Its rules are in SkinManagerForm (core); this
+// window shows the form's rows and forwards its events.
 #include <string>
 
 #include <wx/button.h>
