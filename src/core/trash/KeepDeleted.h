@@ -14,4 +14,9 @@ class LocalCollection;
 std::string KeepDeletedEvent(const std::string& appDir, const std::string& body);
 std::string KeepDeletedContact(const std::string& appDir, const std::string& body);
 
+// The same for a deletion that knows the item's UID: its content is read from the stores as a
+// sync would send it (every item of the UID, with what was kept of it). Call before deleting.
+std::string KeepDeletedEventOfUid(const std::string& appDir, const std::string& uid);
+std::string KeepDeletedContactOfUid(const std::string& appDir, const std::string& uid);
+
 }  // namespace agendix
