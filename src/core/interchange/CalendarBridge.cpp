@@ -546,7 +546,7 @@ void CalendarBridge::Flush() {
     for (auto& [dayKey, day] : dayCache_) {
         if (!day.dirty) continue;
         if (day.events.empty()) {
-            days_.DeleteDayEvents("xx" + dayKey);
+            days_.DeleteDay(dayKey);
         } else {
             days_.DayEvents = day.events;
             if (days_.SaveDay(dayKey, day.identities) == kDayFull)
