@@ -437,7 +437,8 @@ bool Archive::Impl::WriteEntry(const std::string& name, const uint8_t* data, uin
     return true;
 }
 
-void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                                 const std::vector<std::string>& deletes) {
     CheckWritable();
     // The last text of each name (names match without regard to the case of A to Z).
     std::vector<std::pair<std::string, const std::string*>> writes;
@@ -454,13 +455,22 @@ void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::s
         else
             writes[at->second] = {bare, &text};
     }
-    if (writes.empty()) return;
     std::vector<std::pair<int64_t, DirectoryRecord>> olds;
     for (const auto& write : writes) {
         DirectoryRecord old;
         const int64_t position = FindEntry(write.first, old);
         if (position >= 0) olds.emplace_back(position, old);
     }
+    // A name both written and deleted is written.
+    for (const std::string& name : deletes) {
+        if (slotOfName.count(LowerAscii(DropFolderPart(name)))) continue;
+        DirectoryRecord old;
+        const int64_t position = FindEntry(DropFolderPart(name), old);
+        if (position >= 0 && std::none_of(olds.begin(), olds.end(),
+                                          [&](const auto& o) { return o.first == position; }))
+            olds.emplace_back(position, old);
+    }
+    if (writes.empty() && olds.empty()) return;
     const DateTime now = Now();
     const int64_t original = size;
     std::vector<std::pair<int64_t, DirectoryRecord>> written;
@@ -729,6 +739,11 @@ bool Archive::WriteEntryText(const std::string& name, const std::string& text) {
 
 void Archive::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
     impl_->WriteEntries(entries);
+}
+
+void Archive::ChangeEntries(const std::vector<std::pair<std::string, std::string>>& writes,
+                            const std::vector<std::string>& deletes) {
+    impl_->WriteEntries(writes, deletes);
 }
 
 bool Archive::WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count) {

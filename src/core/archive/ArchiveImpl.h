@@ -87,7 +87,8 @@ struct Archive::Impl {
     void AfterFailedChange();
 
     bool WriteEntry(const std::string& name, const uint8_t* data, uint64_t count);
-    void WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries);
+    void WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::vector<std::string>& deletes = {});
     void DeleteEntry(const std::string& name);
     bool UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
                            int64_t position);

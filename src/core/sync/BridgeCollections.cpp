@@ -31,12 +31,6 @@ std::string EventKey(const CalendarItem& item) {
     return item.title.substr(0, 40) + "\n" + TimeKey(item.start) + "\n" + TimeKey(item.end);
 }
 
-std::string ContactKey(const ContactCard& card) {
-    std::string family = card.familyName;
-    if (family.empty()) family = card.formattedName.empty() ? card.givenName : card.formattedName;
-    return family + "\n" + card.givenName;
-}
-
 }  // namespace
 
 void OrphanFinder::Build(const std::vector<std::pair<std::string, std::string>>& uidAndKey) {
@@ -144,24 +138,13 @@ LocalWrite ContactBridgeCollection::Put(const std::string& uid, const std::strin
         return {false, "no contact could be read from it" +
                            (parsed.problems.empty() ? "" : ": " + Joined(parsed.problems))};
     ContactCard card = parsed.cards.front();  // one card per resource
+    // Two contacts are the same only when their UIDs are: the contact and its UID are stored in
+    // one change, so no contact is left behind without its own.
     card.uid = uid;
-    if (!bridge_.Get(uid)) {
-        if (!orphans_.Built()) {
-            std::vector<std::pair<std::string, std::string>> keys;
-            for (const auto& entry : bridge_.List())
-                if (entry.uid.starts_with(kOwnUidPrefix))
-                    if (const std::optional<ContactCard> mine = bridge_.Get(entry.uid))
-                        keys.emplace_back(entry.uid, ContactKey(*mine));
-            orphans_.Build(keys);
-        }
-        const std::string orphan = orphans_.Take(ContactKey(card));
-        if (!orphan.empty() && orphan != uid) bridge_.Remove(orphan);
-    }
     return ToLocalWrite(bridge_.Put(card));
 }
 
 bool ContactBridgeCollection::Remove(const std::string& uid) {
-    orphans_.Forget(uid);
     bridge_.Remove(uid);
     return !bridge_.Get(uid).has_value();
 }

@@ -67,7 +67,6 @@ class ContactBridgeCollection : public LocalCollection {
 
   private:
     ContactBridge& bridge_;
-    OrphanFinder orphans_;
 };
 
 // The outcome of a bridge's Put as the engine takes it: Skipped is a failure with its reason.
