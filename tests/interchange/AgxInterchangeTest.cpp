@@ -196,8 +196,7 @@ TEST_F(AgxInterchange, ImportPrintsOneLinePerFileAndAgainChangesNothing) {
             "before its END:VEVENT.",
             "  note: the event endless@agendix.test: its repeat rule is kept for export but "
             "only its first occurrence shows (FREQ=MINUTELY repeats within a day)",
-            Fixture("birthdays.vcf") + ": contacts: 2 added, 0 updated, 0 unchanged, 1 skipped",
-            "  skipped: the contact nameless@agendix.test has no name",
+            Fixture("birthdays.vcf") + ": contacts: 3 added, 0 updated, 0 unchanged, 0 skipped",
             Fixture("google.ics") + ": events: 3 added, 0 updated, 0 unchanged, 0 skipped",
         }));
 
@@ -206,14 +205,14 @@ TEST_F(AgxInterchange, ImportPrintsOneLinePerFileAndAgainChangesNothing) {
     EXPECT_EQ(again.status, 0);
     const std::vector<std::string> lines = Lines(again.out);
     // Notes come with a change only.
-    ASSERT_EQ(lines.size(), 7u) << again.out;
+    ASSERT_EQ(lines.size(), 6u) << again.out;
     EXPECT_EQ(lines[0],
               Fixture("series.ics") + ": events: 0 added, 0 updated, 3 unchanged, 0 skipped");
     EXPECT_EQ(lines[1],
               Fixture("truncated.ics") + ": events: 0 added, 0 updated, 4 unchanged, 2 skipped");
     EXPECT_EQ(lines[4],
-              Fixture("birthdays.vcf") + ": contacts: 0 added, 0 updated, 2 unchanged, 1 skipped");
-    EXPECT_EQ(lines[6],
+              Fixture("birthdays.vcf") + ": contacts: 0 added, 0 updated, 3 unchanged, 0 skipped");
+    EXPECT_EQ(lines[5],
               Fixture("google.ics") + ": events: 0 added, 0 updated, 3 unchanged, 0 skipped");
     EXPECT_EQ(Snapshot(), before) << "a second import of the same files wrote to the stores";
 }
@@ -415,19 +414,21 @@ TEST_F(AgxInterchange, ContactsRoundTripAndBirthdaysWithAndWithoutYear) {
     ASSERT_EQ(Import({Fixture("birthdays.vcf")}).status, 0);
     AddressBook book(home_);
     book.Load();
-    ASSERT_EQ(book.Contacts.size(), 2u);
-    EXPECT_EQ(book.Contacts[0].Name, "Bianchi Marco");
-    EXPECT_EQ(book.Contacts[0].BirthdayKey, "1224");
-    EXPECT_TRUE(book.Contacts[0].BirthdayNotice);
-    EXPECT_EQ(book.Contacts[0].Mobile, "+39 347 5555555");
-    EXPECT_EQ(book.Contacts[1].Name, "Rossi Anna");
-    EXPECT_EQ(book.Contacts[1].BirthdayKey, "0229");
-    EXPECT_EQ(book.Contacts[1].Telephone, "+39 02 1111111");
-    EXPECT_EQ(book.Contacts[1].Fax, "+39 02 4444444");
+    // The card with only a number is listed by it.
+    ASSERT_EQ(book.Contacts.size(), 3u);
+    EXPECT_EQ(book.Contacts[0].Name, "+39 06 0000000 ");
+    EXPECT_EQ(book.Contacts[1].Name, "Bianchi Marco");
+    EXPECT_EQ(book.Contacts[1].BirthdayKey, "1224");
+    EXPECT_TRUE(book.Contacts[1].BirthdayNotice);
+    EXPECT_EQ(book.Contacts[1].Mobile, "+39 347 5555555");
+    EXPECT_EQ(book.Contacts[2].Name, "Rossi Anna");
+    EXPECT_EQ(book.Contacts[2].BirthdayKey, "0229");
+    EXPECT_EQ(book.Contacts[2].Telephone, "+39 02 1111111");
+    EXPECT_EQ(book.Contacts[2].Fax, "+39 02 4444444");
     std::string record;
     {
         Archive archive(book.AddressBookPath(), false, ArchiveAccess::ReadOnly);
-        archive.ReadEntryText(std::to_string(book.Contacts[1].Number), record, false);
+        archive.ReadEntryText(std::to_string(book.Contacts[2].Number), record, false);
     }
     EXPECT_NE(record.find("03_29280\r\n"), std::string::npos);  // 29 February 1980
     EXPECT_NE(record.find("09_Via Verdi 3, 20121, Milano, MI, Italia\r\n"), std::string::npos);

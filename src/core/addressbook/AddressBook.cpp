@@ -181,7 +181,8 @@ Contact AddressBook::Read(int32_t number) {
 Archive& AddressBook::Open() {
     if (!open_) {
         EnsureFolder();
-        open_ = std::make_unique<Archive>(path_);
+        // No stamps: a run that only reads or finds nothing to change leaves the file as it was.
+        open_ = std::make_unique<Archive>(path_, false);
         usedNumbers_.reset();
     }
     return *open_;
