@@ -184,15 +184,18 @@ TEST_F(ContactIdentities, AStaleOrMissingCacheIsBuiltAgainFromTheAddressBook) {
     }
     EXPECT_EQ(bridge.Put(card).status, PutStatus::Unchanged);
     EXPECT_TRUE(bridge.Get("late@x"));
-    // A cache that is no archive at all.
+    // A cache that is no archive at all, met by the next run: left as it is, and the UIDs are
+    // read from the address book.
     {
         std::ofstream out(CachePath(), std::ios::binary | std::ios::trunc);
         out << "not an archive";
     }
-    EXPECT_EQ(bridge.Put(card).status, PutStatus::Unchanged);
-    EXPECT_TRUE(bridge.Get("u3@x"));
-    EXPECT_FALSE(bridge.Get("nobody@x"));
-    EXPECT_EQ(bridge.List().size(), 6u);
+    ContactBridge next(home_);
+    EXPECT_EQ(next.Put(card).status, PutStatus::Unchanged);
+    EXPECT_TRUE(next.Get("u3@x"));
+    EXPECT_FALSE(next.Get("nobody@x"));
+    EXPECT_EQ(next.List().size(), 6u);
+    EXPECT_EQ(ReadFile(CachePath()), "not an archive");
 }
 
 TEST_F(ContactIdentities, ACardWithOnlyAnEmailOrANumberIsNamedByIt) {

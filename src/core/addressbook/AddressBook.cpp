@@ -471,7 +471,15 @@ std::map<std::string, int32_t> AddressBook::ReadEveryUid() {
 void AddressBook::MoveOldIndex() {
     if (oldIndexChecked_) return;
     ContactUidCache cache(cachePath_);
-    std::vector<ContactUidCache::OldLink> links = cache.ReadOldIndex();
+    std::vector<ContactUidCache::OldLink> links;
+    try {
+        links = cache.ReadOldIndex();
+    } catch (const ArchiveInUseError&) {
+        throw;  // another program holds it: tried again next time
+    } catch (const ArchiveError&) {
+        // Not an archive at all: no index to move; the cache is left as it is and the UIDs are
+        // read from the address book.
+    }
     oldIndexChecked_ = true;
     if (links.empty()) return;
     // The older version let the last UID in UID order speak for a number.
