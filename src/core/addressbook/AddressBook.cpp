@@ -251,12 +251,17 @@ std::string AddressBook::Stamp() {
 
 void AddressBook::StageIdentity(int32_t number, const ContactIdentity& identity) {
     ContactIdentity old;
-    if (const std::optional<std::string> text = EntryText(IdentityEntryName(number)))
+    bool known = false;
+    if (const std::optional<std::string> text = EntryText(IdentityEntryName(number))) {
         if (DecodeContactIdentity(*text, old) && old.uid != identity.uid) {
             uidsAdded_.erase(old.uid);
             uidsRemoved_.insert(old.uid);
         }
+        known = !old.uid.empty() && old.uid == identity.uid;
+    }
     Stage(IdentityEntryName(number), EncodeContactIdentity(identity));
+    // A kept card replaced under the same UID leaves the stamp and the cache as they are.
+    if (known) return;
     uidsRemoved_.erase(identity.uid);
     uidsAdded_[identity.uid] = number;
 }
@@ -515,20 +520,25 @@ int32_t AddressBook::NumberOfUid(const std::string& uid) {
     int32_t number = -1;
     try {
         MoveOldIndex();
-        const std::string stamp = Stamp();
         ContactUidCache cache(cachePath_);
-        const ContactUidCache::Lookup found = cache.Find(uid, stamp, number);
-        bool sure = found == ContactUidCache::Lookup::Absent;
+        std::string cacheStamp;
+        const ContactUidCache::Lookup found = cache.Find(uid, number, cacheStamp);
+        bool sure = false;
         if (found == ContactUidCache::Lookup::Present) {
+            // The contact it names says so itself: no need to know whether the cache is stale.
             ContactIdentity identity;
             const std::optional<std::string> text = EntryText(IdentityEntryName(number));
             sure = text && DecodeContactIdentity(*text, identity) && identity.uid == uid &&
                    EntryText(std::to_string(number)).has_value();
+        } else if (found == ContactUidCache::Lookup::Absent) {
+            // Absent counts only when the cache mirrors the address book as it is.
+            sure = cacheStamp == Stamp();
+            number = -1;
         }
         if (!sure) {
             const std::map<std::string, int32_t> every = ReadEveryUid();
             try {
-                cache.Rebuild(every, stamp);
+                cache.Rebuild(every, Stamp());
             } catch (const ArchiveError&) {
                 // Only a cache: built again at the next lookup.
             }
@@ -538,8 +548,6 @@ int32_t AddressBook::NumberOfUid(const std::string& uid) {
             if (number >= 0 && staged_.count(std::to_string(number)) &&
                 !staged_[std::to_string(number)])
                 number = -1;
-        } else if (found == ContactUidCache::Lookup::Absent) {
-            number = -1;
         }
     } catch (...) {
         CloseUnlessChanging();

@@ -92,27 +92,27 @@ bool ReadOldLink(const std::string& text, ContactUidCache::OldLink& link) {
 
 ContactUidCache::ContactUidCache(std::string path) : path_(std::move(path)) {}
 
-ContactUidCache::Lookup ContactUidCache::Find(const std::string& uid, const std::string& stamp,
-                                              int32_t& number) const {
+ContactUidCache::Lookup ContactUidCache::Find(const std::string& uid, int32_t& number,
+                                              std::string& stamp) const {
     number = -1;
+    stamp.clear();
     try {
         const std::unique_ptr<Archive> archive = OpenForReading(path_);
-        if (!archive) return Lookup::Stale;
-        std::string text;
-        if (archive->ReadEntryText(kStampEntry, text, false) != kEntryOk || text != stamp)
-            return Lookup::Stale;
+        if (!archive) return Lookup::Unreadable;
+        if (archive->ReadEntryText(kStampEntry, stamp, false) != kEntryOk || stamp.empty())
+            return Lookup::Unreadable;
         const std::string bucket = BucketName('u', BucketOf(uid));
-        text.clear();
         if (!archive->HasEntry(bucket)) return Lookup::Absent;
+        std::string text;
         std::map<std::string, int32_t> pairs;
         if (archive->ReadEntryText(bucket, text, false) != kEntryOk || !ReadBucket(text, pairs))
-            return Lookup::Stale;
+            return Lookup::Unreadable;
         const auto found = pairs.find(uid);
         if (found == pairs.end()) return Lookup::Absent;
         number = found->second;
         return Lookup::Present;
     } catch (const ArchiveError&) {
-        return Lookup::Stale;
+        return Lookup::Unreadable;
     }
 }
 

@@ -27,9 +27,11 @@ class ContactUidCache {
   public:
     explicit ContactUidCache(std::string path);
 
-    enum class Lookup { Stale, Absent, Present };
-    // Reads the stamp and the UID's bucket. Never throws: a cache that cannot be read is stale.
-    Lookup Find(const std::string& uid, const std::string& stamp, int32_t& number) const;
+    enum class Lookup { Unreadable, Absent, Present };
+    // Reads the stamp the cache mirrors and the UID's bucket. A UID it names is to be checked
+    // against the address book; one it does not name is absent only when stamp is the address
+    // book's. Never throws: a cache that cannot be read is Unreadable.
+    Lookup Find(const std::string& uid, int32_t& number, std::string& stamp) const;
     // The whole cache for stamp, as one change; whatever else the file held goes.
     void Rebuild(const std::map<std::string, int32_t>& numberOfUid, const std::string& stamp);
     // When the cache mirrors before, the changes are applied and it mirrors after, as one change;
