@@ -198,6 +198,39 @@ TEST_F(ContactIdentities, AStaleOrMissingCacheIsBuiltAgainFromTheAddressBook) {
     EXPECT_EQ(ReadFile(CachePath()), "not an archive");
 }
 
+TEST_F(ContactIdentities, AnyUidIsFoundAgainWithOrWithoutTheCache) {
+    const std::string uids[] = {"with space@x",
+                                "back\\slash\\n@x",
+                                "line\nbreak\r@x",
+                                "tab\tand\x01@x",
+                                "citt\u00e0@x",
+                                std::string(300, 'u'),
+                                "17",
+                                "17.card"};
+    ContactBridge bridge(home_);
+    ContactCard card;
+    card.familyName = "Rossi";
+    int k = 0;
+    for (const std::string& uid : uids) {
+        card.uid = uid;
+        card.givenName = "N" + std::to_string(k++);
+        card.extra = {"X-WHO:" + card.givenName};
+        ASSERT_EQ(bridge.Put(card).status, PutStatus::Added) << uid;
+    }
+    for (int round = 0; round < 2; ++round) {
+        ContactBridge again(home_);
+        k = 0;
+        for (const std::string& uid : uids) {
+            const std::optional<ContactCard> got = again.Get(uid);
+            ASSERT_TRUE(got) << uid;
+            EXPECT_EQ(got->uid, uid);
+            EXPECT_EQ(got->givenName, "N" + std::to_string(k++));
+        }
+        EXPECT_EQ(again.List().size(), std::size(uids));
+        fs::remove(CachePath());
+    }
+}
+
 TEST_F(ContactIdentities, ACardWithOnlyAnEmailOrANumberIsNamedByIt) {
     struct Case {
         const char* uid;
