@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   xvfb xauth xdg-utils libglib2.0-bin
   python3 gettext locales
-  libcurl4-openssl-dev libxml2-dev libsecret-1-dev radicale gnome-keyring dbus-bin
+  libcurl4-openssl-dev libxml2-dev libsecret-1-dev radicale xandikos python3-vobject gnome-keyring dbus-bin
   libnotify-dev libayatana-appindicator3-dev python3-dbus python3-gi dbus-daemon
   dunst weston xwayland x11-utils desktop-file-utils appstream imagemagick
 )

@@ -13,6 +13,7 @@
 #include "core/agenda/EventEditorForm.h"
 #include "core/agenda/RepeatStore.h"
 #include "core/util/DateEntry.h"
+#include "support/ScopedMachineZone.h"
 
 namespace agendix::testing {
 namespace {
@@ -213,6 +214,37 @@ TEST_F(EventEditorRepeatTest, AllKeepsTheFirstDayAndTakesTheTimesOfTheDialog) {
     EXPECT_EQ(Minutes(fresh.Series()[0].fields.start), Minutes(day_) + 15 * 60 + 30);
     EXPECT_EQ(Minutes(fresh.Series()[0].fields.end), Minutes(day_) + 16 * 60);
     EXPECT_TRUE(fresh.Series()[0].overrides.empty());
+}
+
+// A series of another zone, edited for all from an occurrence of the weeks when New York has
+// changed its clocks and Rome not yet (09:00 there is 14:00 here, 15:00 the other weeks): the
+// dialog's unchanged 14:00 is still 09:00 New York time, and the series stays there.
+TEST_F(EventEditorRepeatTest, AllOnASeriesOfAnotherZoneKeepsItsTimeThere) {
+    ScopedMachineZone rome("Europe/Rome");
+    RepeatingEvent series;
+    series.fields.start = EncodeDate(2024, 3, 7) + 15.0 / 24;
+    series.fields.end = EncodeDate(2024, 3, 7) + 16.0 / 24;
+    series.fields.title = "Call";
+    series.zone = "America/New_York";
+    series.zoneStart = EncodeDate(2024, 3, 7) + 9.0 / 24;
+    series.rule.frequency = RepeatFrequency::Weekly;
+    std::string problem;
+    const SeriesId id = repeats_->Add(series, problem);
+    ASSERT_GE(id, 0) << problem;
+    dialog_.answers = {kSecondButton};
+    view_.steps.push_back([](EventEditorForm& form) {
+        EXPECT_EQ(form.Fields().startTime, "14:00");
+        form.TypeText(EventField::Title, "Call (agenda)");
+        return PressOk(form);
+    });
+    form_->EditEvent(OccurrenceId(id, Day(14, 3, 2024)), false);
+    RepeatStore fresh(appDir_);
+    fresh.Load();
+    std::vector<long long> starts;
+    for (const Occurrence& o : fresh.OccurrencesBetween(Day(7, 3, 2024), Day(4, 4, 2024)))
+        starts.push_back(Minutes(o.start) - Minutes(DateOf(o.start)));
+    EXPECT_EQ(starts, (std::vector<long long>{15 * 60, 14 * 60, 14 * 60, 14 * 60, 15 * 60}));
+    EXPECT_EQ(fresh.Series()[0].fields.title, "Call (agenda)");
 }
 
 TEST_F(EventEditorRepeatTest, ChangingTheRowIsForAllWithoutAsking) {

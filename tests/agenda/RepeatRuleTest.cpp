@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/agenda/RepeatRule.h"
+#include "core/platform/TimeZone.h"
+#include "support/ScopedMachineZone.h"
 
 namespace agendix {
 namespace {
@@ -420,6 +422,24 @@ TEST(RepeatRule, AUtcUntilIsReadInLocalTime) {
     // 14:00 UTC is 09:00 in New York: the occurrence of the 24th is the last one.
     EXPECT_EQ(Texts(OccurrencesBetween(nineAm, Day(1997, 12, 20), Day(1997, 12, 31))),
               (std::vector<std::string>{"1997-12-22", "1997-12-24"}));
+}
+
+// A series with a zone reads and writes a UTC UNTIL in that zone, whatever the machine's zone:
+// 12:59:59 UTC on 15 March 2024 is 08:59:59 in New York (EDT, -4), before the 09:00 occurrence,
+// but 13:59:59 in Rome (CET, +1); the end of 15 March in New York is 03:59:59 UTC on the 16th.
+TEST(RepeatRule, AUtcUntilIsReadAndWrittenInTheSeriesZone) {
+    ScopedMachineZone rome("Europe/Rome");
+    const TimeZone* newYork = TimeZone::Find("America/New_York");
+    ASSERT_NE(newYork, nullptr);
+    const DateTime nineAm = Day(2024, 3, 11) + 0.375;
+    const RRuleReading inZone = FromRRule("FREQ=DAILY;UNTIL=20240315T125959Z", nineAm, newYork);
+    ASSERT_EQ(inZone.status, RRuleStatus::Read);
+    EXPECT_EQ(inZone.rule.until, Day(2024, 3, 14));
+    EXPECT_EQ(FromRRule("FREQ=DAILY;UNTIL=20240315T125959Z", nineAm).rule.until, Day(2024, 3, 15));
+    RepeatRule rule = inZone.rule;
+    rule.until = Day(2024, 3, 15);
+    EXPECT_EQ(ToRRule(rule, UntilForm::Utc, newYork), "FREQ=DAILY;UNTIL=20240316T035959Z");
+    EXPECT_EQ(ToRRule(rule, UntilForm::Utc), "FREQ=DAILY;UNTIL=20240315T225959Z");
 }
 
 struct NotReadCase {

@@ -353,8 +353,8 @@ TEST_F(RepeatStoreTest, ADamagedRecordIsNamedAndTheOthersStillLoad) {
     const std::vector<Case> cases = {
         {"1", "\x01\x02garbage", "not a repeating event record"},
         {"2", replaced("notify 1\n", "colour red\n"), "line 6: unknown field \"colour\""},
-        {"3", replaced("AGENDIX-REPEAT 1", "AGENDIX-REPEAT 2"),
-         "written by a newer version of the program (record version 2)"},
+        {"3", replaced("AGENDIX-REPEAT 1", "AGENDIX-REPEAT 3"),
+         "written by a newer version of the program (record version 3)"},
         {"4", replaced("start 2024-01-01", "start 2024-02-30"),
          "line 2: \"start\" is not a date and time"},
         {"5", replaced("rule FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH\n", ""), "\"rule\" is missing"},

@@ -444,7 +444,7 @@ TEST_F(ArchiveKill, WritingManyEntriesAsOneChange) {
 
 TEST_F(ArchiveKill, WritingAndDeletingEntriesAsOneChange) {
     KillAtEveryWrite(Base(), [](Archive& a) {
-        a.ChangeEntries({{"new", "first text"}, {"B", Pattern(20000)}}, {"a", "LAST", "missing"});
+        a.WriteEntries({{"new", "first text"}, {"B", Pattern(20000)}}, {"a", "LAST", "missing"});
         std::string text;
         EXPECT_FALSE(a.HasEntry("a"));
         EXPECT_FALSE(a.HasEntry("last"));

@@ -185,7 +185,7 @@ TEST_F(AgxInterchange, ImportPrintsOneLinePerFileAndAgainChangesNothing) {
     const std::vector<std::string> files = {Fixture("series.ics"), Fixture("truncated.ics"),
                                             Fixture("birthdays.vcf"), Fixture("google.ics")};
     const Outcome first = Import(files);
-    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.status, 1) << "two events were skipped";
     EXPECT_EQ(
         Lines(first.out),
         (std::vector<std::string>{
@@ -194,15 +194,16 @@ TEST_F(AgxInterchange, ImportPrintsOneLinePerFileAndAgainChangesNothing) {
             "  skipped: Event at line 30 (\"No start\") skipped: it has no DTSTART.",
             "  skipped: Event at line 35 (\"Cut off in the mid\") skipped: the text ends "
             "before its END:VEVENT.",
-            "  note: the event endless@agendix.test: its repeat rule is kept for export but "
-            "only its first occurrence shows (FREQ=MINUTELY repeats within a day)",
+            "  note: Event at line 23 (\"Every five minutes, for ever\"): its repeat rule is "
+            "kept for export but only its first occurrence shows (FREQ=MINUTELY repeats within "
+            "a day)",
             Fixture("birthdays.vcf") + ": contacts: 3 added, 0 updated, 0 unchanged, 0 skipped",
             Fixture("google.ics") + ": events: 3 added, 0 updated, 0 unchanged, 0 skipped",
         }));
 
     const auto before = Snapshot();
     const Outcome again = Import(files);
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.status, 1);
     const std::vector<std::string> lines = Lines(again.out);
     // Notes come with a change only.
     ASSERT_EQ(lines.size(), 6u) << again.out;
@@ -222,7 +223,8 @@ TEST_F(AgxInterchange, RoundTripThroughTheStoresKeepsEveryProperty) {
         SCOPED_TRACE(name);
         fs::remove_all(home_);
         fs::create_directories(home_);
-        ASSERT_EQ(Import({Fixture(name)}).status, 0);
+        // Apple's file holds a to-do, which is left out.
+        ASSERT_EQ(Import({Fixture(name)}).status, std::string(name) == "apple.ics" ? 1 : 0);
         const auto original = EventsOf(ReadFile(Fixture(name)));
         const auto exported = EventsOf(Export("calendar"));
         ASSERT_FALSE(original.empty());
@@ -352,6 +354,136 @@ TEST_F(AgxInterchange, ANewerCopyUpdatesAndLocalEventsGetAStableUid) {
     EXPECT_EQ(uidsOf(Export("calendar")), first);
 }
 
+// An invitation's update of one occurrence, as Outlook sends it, before and after its series.
+TEST_F(AgxInterchange, AChangedOccurrenceComesInWithOrWithoutItsSeries) {
+    const std::string update = Fixture("outlook-update.ics");
+    const std::string series = Fixture("outlook-series.ics");
+    const std::string uid =
+        "040000008200E00074C5B7101A82E00800000000D0D1A6F2B46FDA0100000000000000001000000"
+        "07C3E4F5A9B2C1D4E8F6A7B8C9D0E1F2A";
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        DayStore days(home_);
+        EXPECT_EQ(days.LoadDay("14-03-2024", false, false), 0) << "the update still shows alone";
+        RepeatStore repeats(home_);
+        ASSERT_TRUE(repeats.Load().empty());
+        ASSERT_EQ(repeats.Series().size(), 1u);
+        const RepeatingEvent& weekly = repeats.Series()[0];
+        EXPECT_EQ(weekly.fields.title, "Revisione settimanale");
+        ASSERT_EQ(weekly.overrides.size(), 1u);
+        EXPECT_EQ(weekly.overrides[0].original, DayNumber(EncodeDate(2024, 3, 14)));
+        EXPECT_EQ(weekly.overrides[0].fields.start, EncodeDate(2024, 3, 14) + EncodeTime(10, 0, 0));
+        EXPECT_EQ(weekly.overrides[0].fields.title, "Revisione settimanale (spostata)");
+        const auto events = EventsOf(Export("calendar"));
+        EXPECT_EQ(events.size(), 2u);
+        EXPECT_TRUE(events.count(uid));
+        ASSERT_TRUE(events.count(uid + " 20240314T090000"));
+    };
+
+    // The update first: an event of its own on its day, until the series comes.
+    Outcome outcome = Import({update});
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(Lines(outcome.out),
+              (std::vector<std::string>{
+                  update + ": events: 1 added, 0 updated, 0 unchanged, 0 skipped",
+                  "  note: Event at line 21 (\"Revisione settimanale (spostata)\"): a changed "
+                  "occurrence without its repeating event: it shows as an event of its own until "
+                  "the repeating event comes"}));
+    {
+        DayStore days(home_);
+        ASSERT_EQ(days.LoadDay("14-03-2024", false, false), 1);
+        EXPECT_EQ(days.DayEvents[0].Start, EncodeDate(2024, 3, 14) + EncodeTime(10, 0, 0));
+        const auto events = EventsOf(Export("calendar"));
+        ASSERT_TRUE(events.count(uid + " 20240314T090000")) << "it goes out as it came";
+    }
+    outcome = Import({series});
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(Lines(outcome.out)[0],
+              series + ": events: 0 added, 1 updated, 0 unchanged, 0 skipped");
+    check("the series after its update");
+    outcome = Import({update});
+    EXPECT_EQ(Lines(outcome.out)[0],
+              update + ": events: 0 added, 0 updated, 1 unchanged, 0 skipped");
+    check("the update again");
+
+    // The series first: the update joins it.
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    ASSERT_EQ(Import({series}).status, 0);
+    outcome = Import({update});
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(Lines(outcome.out),
+              (std::vector<std::string>{update +
+                                        ": events: 0 added, 1 updated, 0 unchanged, 0 skipped"}));
+    check("the update after its series");
+}
+
+// Google's export with older copies of events and of a changed occurrence, and a changed
+// occurrence off the rule's days.
+TEST_F(AgxInterchange, OfSeveralVersionsTheNewestIsKeptAndTheOthersNamed) {
+    const std::string file = Fixture("google-versions.ics");
+    const Outcome outcome = Import({file});
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(
+        Lines(outcome.out),
+        (std::vector<std::string>{
+            file + ": events: 4 added, 0 updated, 0 unchanged, 0 skipped",
+            "  note: Event at line 16 (\"Budget (bozza)\") is left out: Event at line 8 "
+            "(\"Budget (finale)\") is a newer version of it (its SEQUENCE 2 is higher).",
+            "  note: Event at line 31 (\"Dentista alle 8\") is left out: Event at line 24 "
+            "(\"Dentista alle 10\") is a newer version of it (its DTSTAMP is later).",
+            "  note: Event at line 38 (\"Mercato (prima copia)\") is left out: Event at line 45 "
+            "(\"Mercato\") is a newer version of it (it comes later in the file).",
+            "  note: Event at line 79 (\"Yoga alle 18.30\") is left out: Event at line 61 "
+            "(\"Yoga alle 19\") is a newer version of it (its SEQUENCE 3 is higher).",
+            "  note: Event at line 52 (\"Yoga\"): the changed occurrence of 20-03-2024 is not an "
+            "occurrence of the rule and is kept for export only"}));
+    DayStore days(home_);
+    ASSERT_EQ(days.LoadDay("02-04-2024", false, false), 1);
+    EXPECT_EQ(days.DayEvents[0].Title.str(), "Budget (finale)");
+    ASSERT_EQ(days.LoadDay("03-04-2024", false, false), 1);
+    EXPECT_EQ(days.DayEvents[0].Title.str(), "Dentista alle 10");
+    ASSERT_EQ(days.LoadDay("05-04-2024", false, false), 1);
+    EXPECT_EQ(days.DayEvents[0].Title.str(), "Mercato");
+
+    const auto events = EventsOf(Export("calendar"));
+    EXPECT_EQ(events.size(), 6u);
+    auto has = [&](const std::string& key, const std::string& property) {
+        const auto found = events.find(key);
+        return found != events.end() && std::find(found->second.begin(), found->second.end(),
+                                                  property) != found->second.end();
+    };
+    EXPECT_TRUE(has("yoga@google.com 20240312T180000", "SUMMARY:Yoga alle 19"));
+    EXPECT_TRUE(has("yoga@google.com 20240320T180000", "SUMMARY:Yoga di mercoledì"));
+}
+
+// Outlook's card with only an e-mail address and Evolution's with only a number are kept, named
+// by them; what is left out is named by its line and fails the command.
+TEST_F(AgxInterchange, ContactsWithOnlyAnAddressOrANumberAreKept) {
+    const std::string file = Fixture("lone-addresses.vcf");
+    const Outcome outcome = Import({file});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(Lines(outcome.out),
+              (std::vector<std::string>{
+                  file + ": contacts: 2 added, 0 updated, 0 unchanged, 2 skipped",
+                  "  skipped: Contact at line 16 skipped: it has no name, telephone or e-mail.",
+                  "  skipped: Contact at line 21 (\"Luca Verdi\") skipped: the text ends before "
+                  "its END:VCARD."}));
+    EXPECT_EQ(outcome.out.find("agendix-"), std::string::npos) << "an id the user never saw";
+    AddressBook book(home_);
+    book.Load();
+    ASSERT_EQ(book.Contacts.size(), 2u);
+    EXPECT_TRUE(book.Contacts[0].Name.starts_with("+39 345 6789012")) << book.Contacts[0].Name;
+    EXPECT_EQ(book.Contacts[0].Mobile, "+39 345 6789012");
+    EXPECT_TRUE(book.Contacts[1].Name.starts_with("fattura@tipografia.example"));
+    const ContactParse back = ParseContacts(Export("contacts"));
+    ASSERT_EQ(back.cards.size(), 2u);
+    EXPECT_EQ(back.cards[1].uid, "pas-id-65F1A2B3000001");
+    EXPECT_EQ(back.cards[1].formattedName, "+39 345 6789012");
+    EXPECT_EQ(Lines(Import({file}).out)[0],
+              file + ": contacts: 0 added, 0 updated, 2 unchanged, 2 skipped");
+}
+
 TEST_F(AgxInterchange, BadInputGetsAMessageAndTheRestIsImported) {
     // A day that is full, a line of 1 MB, a file that is no calendar at all.
     std::string full = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\n";
@@ -374,7 +506,8 @@ TEST_F(AgxInterchange, BadInputGetsAMessageAndTheRestIsImported) {
     const std::vector<std::string> lines = Lines(outcome.out);
     ASSERT_GE(lines.size(), 3u) << outcome.out;
     EXPECT_EQ(lines.back(),
-              "  skipped: the event full-60: the day 05-05-2024 already holds 60 events");
+              "  skipped: Event at line 364 (\"Event 60\"): the day 05-05-2024 already holds 60 "
+              "events");
     EXPECT_EQ(lines[lines.size() - 2],
               home_ + "full.ics: events: 61 added, 0 updated, 0 unchanged, 1 skipped");
     DayStore days(home_);
@@ -414,9 +547,10 @@ TEST_F(AgxInterchange, ContactsRoundTripAndBirthdaysWithAndWithoutYear) {
     ASSERT_EQ(Import({Fixture("birthdays.vcf")}).status, 0);
     AddressBook book(home_);
     book.Load();
-    // The card with only a number is listed by it.
+    // The card with only a number is named by it.
     ASSERT_EQ(book.Contacts.size(), 3u);
-    EXPECT_EQ(book.Contacts[0].Name, "+39 06 0000000 ");
+    EXPECT_TRUE(book.Contacts[0].Name.starts_with("+39 06 0000000"));
+    EXPECT_EQ(book.Contacts[0].Telephone, "+39 06 0000000");
     EXPECT_EQ(book.Contacts[1].Name, "Bianchi Marco");
     EXPECT_EQ(book.Contacts[1].BirthdayKey, "1224");
     EXPECT_TRUE(book.Contacts[1].BirthdayNotice);

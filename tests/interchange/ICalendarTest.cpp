@@ -426,9 +426,9 @@ TEST_F(ICalendarTest, RoundTripWritesZonesTriggersAndRulesAsTheyCame) {
               std::string::npos);
     EXPECT_NE(written.find("\r\nDTSTAMP:20240601T000000Z\r\n"), std::string::npos);
 
-    // A VTIMEZONE for each zone used, libical finds it.
+    // A VTIMEZONE for each zone used, libical finds it. As a file, with its calendar's METHOD.
     std::string outlook =
-        WriteCalendar(ParseCalendar(ReadFixture("outlook.ics")).items, 1717200000);
+        WriteCalendarFile(ParseCalendar(ReadFixture("outlook.ics")).items, 1717200000);
     EXPECT_NE(outlook.find("\r\nTRIGGER:-PT15M\r\n"), std::string::npos);
     icalcomponent* calendar = icalparser_parse_string(outlook.c_str());
     ASSERT_NE(calendar, nullptr);

@@ -231,5 +231,69 @@ TEST(VCard, ACardMadeHereNamesItselfFromItsName) {
               "TEL;TYPE=cell:333 444\r\nBDAY:19901201\r\nEND:VCARD\r\n");
 }
 
+// Every physical line of a written card: a content line, or the fold of one.
+void ExpectValidLines(const std::string& written) {
+    std::size_t at = 0;
+    while (at < written.size()) {
+        const std::size_t end = written.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the text does not end in CR LF";
+        const std::string line = written.substr(at, end - at);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a raw break in: " << line;
+        EXPECT_TRUE(line.starts_with(" ") || line.find(':') != std::string::npos) << line;
+        at = end + 2;
+    }
+}
+
+TEST(VCard, OutlookQuotedPrintableLabelsGoOutAsValidLines) {
+    ContactParse first = ParseContacts(ReadFixture("outlook21.vcf"));
+    EXPECT_TRUE(first.problems.empty()) << AllText(first.problems);
+    ASSERT_EQ(first.cards.size(), 1u);
+    const std::string written = WriteContacts(first.cards);
+    ExpectValidLines(written);
+    EXPECT_NE(
+        written.find("\r\nLABEL;TYPE=WORK;TYPE=PREF:Via Roma 1\\nMilano, MI 20121\\nItalia\r\n"),
+        std::string::npos)
+        << written;
+    EXPECT_NE(written.find("\r\nLABEL;TYPE=HOME:Piazza Libertà 7\\nMonza\r\n"), std::string::npos);
+
+    // Read again, every line of the labels is there, and a second round changes nothing.
+    ContactParse again = ParseContacts(written);
+    EXPECT_TRUE(again.problems.empty()) << AllText(again.problems);
+    EXPECT_TRUE(again.warnings.empty()) << AllText(again.warnings);
+    ASSERT_EQ(again.cards.size(), 1u);
+    EXPECT_EQ(again.cards[0].extra, first.cards[0].extra);
+    EXPECT_EQ(WriteContacts(again.cards), written);
+
+    // A line kept by an earlier version with the breaks still in it goes out valid too.
+    ContactCard old = first.cards[0];
+    old.extra.push_back("LABEL;TYPE=OTHER:Casella postale 12\r\nLodi");
+    ExpectValidLines(WriteContacts({old}));
+}
+
+TEST(VCard, IphoneCardsWithCrCrLfLineEndsReadCleanly) {
+    const std::string text = ReadFixture("iphone-crcrlf.vcf");
+    ASSERT_NE(text.find("\r\r\n"), std::string::npos);
+    ContactParse parse = ParseContacts(text);
+    EXPECT_TRUE(parse.problems.empty()) << AllText(parse.problems);
+    EXPECT_TRUE(parse.warnings.empty()) << AllText(parse.warnings);
+    ASSERT_EQ(parse.cards.size(), 1u);
+    const ContactCard& rossi = parse.cards[0];
+    EXPECT_EQ(rossi.familyName, "Rossi");
+    EXPECT_EQ(rossi.givenName, "Mario");
+    EXPECT_EQ(rossi.formattedName, "Mario Rossi");
+    ASSERT_EQ(rossi.phones.size(), 2u);
+    EXPECT_EQ(rossi.phones[0], (ContactPhone{"+39 06 1112223", Types{"pref"}, "item1"}));
+    EXPECT_EQ(rossi.phones[1], (ContactPhone{"+39 333 4445566", Types{"cell", "voice"}, ""}));
+    ASSERT_EQ(rossi.emails.size(), 1u);
+    EXPECT_EQ(rossi.emails[0].address, "mario@idraulica.example");
+    EXPECT_EQ(rossi.note, "Chiamare dopo le 14\nChiuso il lunedì");
+    EXPECT_EQ(rossi.birthday, (ContactBirthday{1978, 9, 21}));
+    EXPECT_TRUE(Contains(rossi.extra, "ORG:Idraulica Rossi;"));
+    const std::string written = WriteContacts(parse.cards);
+    ExpectValidLines(written);
+    EXPECT_NE(written.find("\r\nFN:Mario Rossi\r\n"), std::string::npos);
+    EXPECT_NE(written.find("\r\nBDAY:19780921\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace agendix

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "RadicaleServer.h"
+#include "core/sync/AccountForm.h"
 #include "core/sync/DavClient.h"
 #include "core/sync/SyncEngine.h"
 
@@ -260,6 +261,100 @@ TEST_F(AgxSync, ASyncKilledAtManyMomentsIsFinishedWithoutDuplicates) {
         EXPECT_EQ(local.count(uid), 1u) << uid;
         EXPECT_EQ(body.find("(conflict)"), std::string::npos) << uid;
     }
+}
+
+TEST_F(AgxSync, AnEmptiedServerCalendarLeavesEveryEventHereUntilConfirmed) {
+    DavClient alice = Client();
+    const std::string calendar = server_->BaseUrl() + "alice/casa/";
+    ASSERT_TRUE(alice.MakeCollection(calendar, CollectionKind::Calendar, "Casa").Ok());
+    fs::create_directories(files_ + "/calendar");
+    for (const char* uid : {"dinner", "plumber", "party"})
+        std::ofstream(files_ + "/calendar/" + uid + ".ics", std::ios::binary) << Event(uid, uid);
+    ASSERT_EQ(Agx({"account", "--home", home_, "add", calendar, "alice"}, "wonder land\n").status,
+              0);
+    ASSERT_EQ(Agx({"sync", "--home", home_, "--files", files_}).status, 0);
+    ASSERT_EQ(OnServer(alice, calendar, CollectionKind::Calendar).size(), 3u);
+
+    // Emptied by another client, with plain DELETEs.
+    for (const auto& [uid, body] : OnServer(alice, calendar, CollectionKind::Calendar))
+        ASSERT_TRUE(
+            alice.Remove(DavClient::MemberUrlFor(calendar, uid, CollectionKind::Calendar), "")
+                .Ok());
+    const std::string held =
+        "The server's calendar \"Casa\" is now empty; nothing was deleted "
+        "here. If that is right, confirm it with agx sync --accept-empty " +
+        calendar + " or with the Confirm deletions button in the sync account window.";
+    for (int run = 0; run < 2; ++run) {
+        const Outcome waiting = Agx({"sync", "--home", home_, "--files", files_});
+        EXPECT_EQ(waiting.status, 3) << waiting.err;
+        EXPECT_EQ(waiting.out, "alice at " + calendar + "\n  Casa: " + held + "\n");
+        EXPECT_EQ(Files("calendar").size(), 3u);
+    }
+
+    // A confirmation of another collection changes nothing and says so.
+    const Outcome elsewhere = Agx({"sync", "--home", home_, "--files", files_, "--accept-empty",
+                                   server_->BaseUrl() + "alice/other/"});
+    EXPECT_EQ(elsewhere.status, 3);
+    EXPECT_EQ(elsewhere.err, "agx: sync: --accept-empty " + server_->BaseUrl() +
+                                 "alice/other/ is no synced collection\n");
+    EXPECT_EQ(Files("calendar").size(), 3u);
+
+    const Outcome confirmed =
+        Agx({"sync", "--home", home_, "--files", files_, "--accept-empty", calendar});
+    EXPECT_EQ(confirmed.status, 0) << confirmed.out << confirmed.err;
+    EXPECT_EQ(confirmed.out,
+              "alice at " + calendar + "\n  Casa: 0 sent, 0 received, 3 deleted, 0 conflicts\n");
+    EXPECT_EQ(Files("calendar").size(), 0u);
+}
+
+TEST_F(AgxSync, TheAccountWindowConfirmsWhatTheSyncHeldBack) {
+    DavClient alice = Client();
+    const std::string calendar = server_->BaseUrl() + "alice/confirmed/";
+    ASSERT_TRUE(alice.MakeCollection(calendar, CollectionKind::Calendar, "Casa").Ok());
+    for (const char* uid : {"a", "b"})
+        ASSERT_TRUE(alice
+                        .Create(DavClient::MemberUrlFor(calendar, uid, CollectionKind::Calendar),
+                                CollectionKind::Calendar, Event(uid, uid))
+                        .Ok());
+    ASSERT_EQ(Agx({"account", "--home", home_, "add", calendar, "alice"}, "wonder land\n").status,
+              0);
+    ASSERT_EQ(Agx({"sync", "--home", home_, "--files", files_}).status, 0);
+    ASSERT_EQ(Files("calendar").size(), 2u);
+    fs::remove_all(files_ + "/calendar");
+    fs::create_directories(files_ + "/calendar");
+
+    const Outcome waiting = Agx({"sync", "--home", home_, "--files", files_});
+    EXPECT_EQ(waiting.status, 3);
+    PasswordStore passwords(home_ + "/", PasswordBackend::File);
+    {
+        AccountForm form(home_ + "/", passwords);
+        const std::vector<HeldCollection> held = form.Held();
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].url, calendar);
+        EXPECT_EQ(held[0].message.rfind("The calendar \"Casa\" is now empty here; nothing was "
+                                        "deleted on the server. If that is right",
+                                        0),
+                  0u)
+            << held[0].message;
+        EXPECT_EQ(form.ConfirmDeletions(), "");
+    }
+    EXPECT_EQ(OnServer(alice, calendar, CollectionKind::Calendar).size(), 2u);
+
+    const Outcome confirmed = Agx({"sync", "--home", home_, "--files", files_});
+    EXPECT_EQ(confirmed.status, 0) << confirmed.out;
+    EXPECT_EQ(OnServer(alice, calendar, CollectionKind::Calendar).size(), 0u);
+    EXPECT_TRUE(AccountForm(home_ + "/", passwords).Held().empty());
+
+    // The confirmation was for those deletions alone: an emptied side later is held again.
+    ASSERT_TRUE(alice
+                    .Create(DavClient::MemberUrlFor(calendar, "c", CollectionKind::Calendar),
+                            CollectionKind::Calendar, Event("c", "c"))
+                    .Ok());
+    ASSERT_EQ(Agx({"sync", "--home", home_, "--files", files_}).status, 0);
+    ASSERT_EQ(Files("calendar").size(), 1u);
+    fs::remove(files_ + "/calendar/c.ics");
+    EXPECT_EQ(Agx({"sync", "--home", home_, "--files", files_}).status, 3);
+    EXPECT_EQ(OnServer(alice, calendar, CollectionKind::Calendar).size(), 1u);
 }
 
 }  // namespace

@@ -6,9 +6,40 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "core/platform/AsciiCase.h"
+
 namespace agendix::testing {
 
-CannedServer::CannedServer(std::string reply) : reply_(std::move(reply)) {
+namespace {
+
+bool SendAll(int connection, const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t count =
+            ::send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) return false;
+        sent += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::size_t ContentLength(const std::string& head) {
+    const std::string lower = LowerAscii(head);
+    const std::size_t at = lower.find("\r\ncontent-length:");
+    return at == std::string::npos ? 0 : std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+}  // namespace
+
+CannedServer::CannedServer(std::string reply)
+    : CannedServer([reply = std::move(reply)](const CannedRequest&) {
+          return CannedReply{reply, std::string(), 1};
+      }) {}
+
+CannedServer::CannedServer(std::function<CannedReply(const CannedRequest&)> handler)
+    : handler_(std::move(handler)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -44,30 +75,46 @@ void CannedServer::Serve() {
         if (::poll(&wait, 1, 50) <= 0) continue;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        std::string head;
+        std::string received;
         char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos && !stopping_) {
+        while (received.find("\r\n\r\n") == std::string::npos && !stopping_) {
             pollfd data{connection, POLLIN, 0};
             if (::poll(&data, 1, 50) <= 0) continue;
             const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
             if (count <= 0) break;
-            head.append(buffer, static_cast<std::size_t>(count));
+            received.append(buffer, static_cast<std::size_t>(count));
         }
+        CannedRequest request;
+        const std::size_t headEnd = received.find("\r\n\r\n");
+        request.head = received.substr(0, headEnd);
+        if (headEnd != std::string::npos) {
+            request.body = received.substr(headEnd + 4);
+            const std::size_t length = ContentLength(request.head);
+            while (request.body.size() < length && !stopping_) {
+                pollfd data{connection, POLLIN, 0};
+                if (::poll(&data, 1, 50) <= 0) continue;
+                const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+                if (count <= 0) break;
+                request.body.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+        const std::size_t space = request.head.find(' ');
+        request.method = request.head.substr(0, space);
+        if (space != std::string::npos)
+            request.path =
+                request.head.substr(space + 1, request.head.find(' ', space + 1) - space - 1);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
+            requests_.push_back(request.head);
         }
-        if (reply_.empty()) {
+        const CannedReply reply = handler_(request);
+        if (reply.head.empty() && reply.body.empty()) {
             silent.push_back(connection);
             continue;
         }
-        std::size_t sent = 0;
-        while (sent < reply_.size()) {
-            const ssize_t count =
-                ::send(connection, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-            if (count <= 0) break;
-            sent += static_cast<std::size_t>(count);
-        }
+        if (SendAll(connection, reply.head))
+            for (std::size_t k = 0; k < reply.repeat && !reply.body.empty(); ++k)
+                if (!SendAll(connection, reply.body)) break;
         ::close(connection);
     }
     for (const int connection : silent) ::close(connection);

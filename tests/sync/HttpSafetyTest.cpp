@@ -186,7 +186,9 @@ TEST(HttpFaults, AnAnswerPastTheSizeLimitIsRefused) {
     request.url = server.Url();
     const HttpResult result = http.Send(request);
     EXPECT_EQ(result.failure, HttpFailure::TooLarge);
-    EXPECT_EQ(result.message, "The answer of 127.0.0.1 is too large");
+    EXPECT_EQ(result.message,
+              "The answer of 127.0.0.1 is too large: it passes 4 KB, the most the program takes "
+              "in one answer");
 }
 
 }  // namespace

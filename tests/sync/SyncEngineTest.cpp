@@ -8,8 +8,10 @@
 #include <stdexcept>
 
 #include "RadicaleServer.h"
+#include "core/sync/DeletionGuard.h"
 #include "core/sync/FolderCollection.h"
 #include "core/sync/SyncEngine.h"
+#include "support/TestMessages.h"
 
 namespace agendix::testing {
 namespace {
@@ -99,6 +101,7 @@ class SyncEngineTest : public ::testing::Test {
         }
         target.local = local_.get();
         target.receivesNew = true;
+        target.deletionsConfirmed = confirm_;
         SyncEngine engine(client, SyncStateFile(statePath_));
         engine.afterWrite = hook;
         std::vector<CollectionReport> reports = engine.Run({target});
@@ -172,6 +175,7 @@ class SyncEngineTest : public ::testing::Test {
     std::string calendar_;
     std::string statePath_;
     bool blind_ = false;
+    bool confirm_ = false;  // the user confirmed the deletions the guard holds back
 };
 
 RadicaleServer* SyncEngineTest::server_ = nullptr;
@@ -422,6 +426,112 @@ TEST_F(SyncEngineTest, NewLocalItemsGoOnlyToTheChosenCalendar) {
     const DavResult<DavResource> home = client_->Get(other + "home-1.ics");
     ASSERT_TRUE(home.Ok());
     EXPECT_EQ(SummaryOf(home.value.body), "Plumber at nine");
+}
+
+// The guard's words are checked in English; the Italian ones come from the catalog.
+struct EnglishMessages {
+    EnglishMessages() { EXPECT_TRUE(test::UseMessagesOf("en_US.UTF-8")); }
+    ~EnglishMessages() { test::UseItalianMessages(); }
+};
+
+TEST_F(SyncEngineTest, AnEmptiedServerCalendarDeletesNothingHereUntilConfirmed) {
+    EnglishMessages english;
+    for (const char* uid : {"a", "b", "c"}) PutOnServer(uid, uid);
+    ExpectCounts(Sync(), 0, 3, 0, 0);
+    for (const char* uid : {"a", "b", "c"}) DeleteOnServer(uid);
+    PutHere("new here", "New here");
+
+    for (int run = 0; run < 2; ++run) {
+        const CollectionReport held = Sync();
+        EXPECT_TRUE(held.awaitsConfirmation);
+        EXPECT_EQ(held.error,
+                  "The server's calendar \"Work\" is now empty; nothing was deleted here. If that "
+                  "is right, confirm it with agx sync --accept-empty " +
+                      calendar_ +
+                      " or with the Confirm deletions button in the sync account window.");
+        EXPECT_EQ(held.sent + held.received + held.deletedHere + held.deletedThere, 0);
+        EXPECT_EQ(Local(),
+                  (Contents{{"a", "a"}, {"b", "b"}, {"c", "c"}, {"new here", "New here"}}));
+        EXPECT_EQ(Server(), Contents{});
+    }
+
+    confirm_ = true;
+    const CollectionReport confirmed = Sync();
+    ExpectCounts(confirmed, 1, 0, 3, 0);
+    EXPECT_TRUE(confirmed.confirmationUsed);
+    confirm_ = false;
+    EXPECT_EQ(Local(), (Contents{{"new here", "New here"}}));
+    EXPECT_EQ(Server(), Local());
+    ExpectCounts(Sync(), 0, 0, 0, 0);
+}
+
+TEST_F(SyncEngineTest, AnEmptiedLocalCalendarDeletesNothingOnTheServerUntilConfirmed) {
+    EnglishMessages english;
+    for (const char* uid : {"a", "b"}) PutOnServer(uid, uid);
+    ExpectCounts(Sync(), 0, 2, 0, 0);
+    ASSERT_TRUE(local_->Remove("a"));
+    ASSERT_TRUE(local_->Remove("b"));
+    ChangeOnServer("a", "a changed there");
+
+    const CollectionReport held = Sync();
+    EXPECT_TRUE(held.awaitsConfirmation);
+    EXPECT_EQ(held.error.substr(0, held.error.find(" If that")),
+              "The calendar \"Work\" is now empty here; nothing was deleted on the server.");
+    EXPECT_EQ(Server(), (Contents{{"a", "a changed there"}, {"b", "b"}}));
+    EXPECT_EQ(Local(), Contents{});
+
+    // Confirmed, the deletion of the changed one meets the change there, which comes back.
+    confirm_ = true;
+    const CollectionReport confirmed = Sync();
+    confirm_ = false;
+    EXPECT_EQ(confirmed.error, "");
+    EXPECT_EQ(Server(), (Contents{{"a", "a changed there"}}));
+    EXPECT_EQ(Local(), Server());
+}
+
+TEST_F(SyncEngineTest, DeletingMoreThanHalfOfEnoughItemsWaitsForConfirmation) {
+    EnglishMessages english;
+    const std::vector<std::string> six = {"1", "2", "3", "4", "5", "6"};
+    for (const std::string& uid : six) PutOnServer(uid, uid);
+    ExpectCounts(Sync(), 0, 6, 0, 0);
+
+    // Half of six goes through: the rule asks only about more than half.
+    for (const char* uid : {"1", "2", "3"}) DeleteOnServer(uid);
+    ExpectCounts(Sync(), 0, 0, 3, 0);
+
+    // Three items are too few for the share rule: two of them deleted here go out.
+    ASSERT_TRUE(local_->Remove("4"));
+    ASSERT_TRUE(local_->Remove("5"));
+    ExpectCounts(Sync(), 0, 0, 2, 0);
+    EXPECT_EQ(Server(), (Contents{{"6", "6"}}));
+
+    NewRound("-more");
+    for (const std::string& uid : six) PutOnServer(uid, uid);
+    ExpectCounts(Sync(), 0, 6, 0, 0);
+    for (const char* uid : {"1", "2", "3", "4"}) DeleteOnServer(uid);
+    const CollectionReport held = Sync();
+    EXPECT_TRUE(held.awaitsConfirmation);
+    EXPECT_EQ(held.error.substr(0, held.error.find(" If that")),
+              "4 of the 6 events of the server's calendar \"Work\" are gone; nothing was deleted "
+              "here.");
+    EXPECT_EQ(Local().size(), 6u);
+    confirm_ = true;
+    ExpectCounts(Sync(), 0, 0, 4, 0);
+}
+
+TEST(DeletionGuard, AsksWhenASideIsEmptiedOrLosesMoreThanHalfOfEnoughItems) {
+    struct Case {
+        int linked, gone;
+        bool asks;
+    };
+    const Case cases[] = {
+        {0, 0, false}, {1, 0, false},    {1, 1, true},    {2, 1, false}, {2, 2, true},
+        {4, 3, false}, {4, 4, true},     {5, 2, false},   {5, 3, true},  {6, 3, false},
+        {6, 4, true},  {100, 50, false}, {100, 51, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeletionsNeedConfirmation(c.linked, c.gone), c.asks)
+            << c.gone << " of " << c.linked;
 }
 
 TEST(ConflictCopy, TakesTheNewUidAndMarksTheTitle) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/sync/SyncAccounts.h"
 #include "core/sync/SyncScheduler.h"
 
 namespace agendix::testing {
@@ -84,6 +85,38 @@ TEST(SyncScheduler, StopAsksTheRunningSyncToEnd) {
     EXPECT_TRUE(sawStop);
     EXPECT_EQ(finished, "stopped");
     EXPECT_FALSE(scheduler.Busy());
+}
+
+TEST(SyncStatusLine, ACollectionWaitingForConfirmationIsShownFirst) {
+    auto report = [](const char* name) {
+        CollectionReport made;
+        made.url = std::string("https://h/cal/") + name + "/";
+        made.displayName = name;
+        return made;
+    };
+    const CollectionReport fine = report("Work");
+    CollectionReport problem = report("Home");
+    problem.problems = {"The item x was not sent: refused"};
+    CollectionReport failed = report("Old");
+    failed.error = "The server failed";
+    CollectionReport held = report("Casa");
+    held.error = "The server's calendar \"Casa\" is now empty; nothing was deleted here.";
+    held.awaitsConfirmation = true;
+    const AccountSyncReport offline{
+        "bob at https://other/", "No connection", DavError::Network, {}};
+
+    EXPECT_EQ(SyncStatusText({{"ann at https://h/", "", DavError::None, {fine}}}, "14:05"),
+              "Synced at 14:05");
+    EXPECT_EQ(SyncStatusText({{"ann at https://h/", "", DavError::None, {fine, problem}}}, "14:05"),
+              "Synced at 14:05, with problems: The item x was not sent: refused");
+    EXPECT_EQ(
+        SyncStatusText({{"ann at https://h/", "", DavError::None, {problem, failed}}}, "9:00"),
+        "Sync failed: The server failed");
+    EXPECT_EQ(
+        SyncStatusText(
+            {offline, {"ann at https://h/", "", DavError::None, {fine, problem, failed, held}}},
+            "9:00"),
+        held.error);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ int RunExport(const Args& args);
 // Sync commands (SyncCommands.cpp).
 int RunAccount(const Args& args);
 int RunSync(const Args& args);
+// The trash (TrashCommands.cpp).
+int RunTrash(const Args& args);
 
 // One clear line on standard error; returns status for `return Fail(2, "...")`.
 int Fail(int status, const std::string& message);

@@ -76,7 +76,8 @@ int RunImport(const Args& args) {
         const ImportReport report = interchange->ImportFile(args[next]);
         std::printf("%s\n", report.summary.c_str());
         for (const std::string& detail : report.details) std::printf("  %s\n", detail.c_str());
-        if (report.failed) status = 1;
+        // What was readable is stored; anything left out still fails the command.
+        if (report.failed || report.skipped > 0) status = 1;
     }
     std::fflush(stdout);
     return status;

@@ -15,6 +15,7 @@
 #include "core/sync/FolderCollection.h"
 #include "core/sync/SyncAccounts.h"
 #include "core/sync/SyncState.h"
+#include "core/sync/WebDav.h"
 
 namespace agendix::agx {
 
@@ -25,7 +26,26 @@ const char kAccountUsage[] =
     "       agx account [--home DIR] list\n"
     "       agx account [--home DIR] remove URL [USER]\n"
     "       agx account [--home DIR] collection COLLECTION-URL on|off|new";
-const char kSyncUsage[] = "usage: agx sync [--home DIR] [--files DIR]";
+const char kSyncUsage[] =
+    "usage: agx sync [--home DIR] [--files DIR] [--accept-empty COLLECTION-URL]...";
+const char kSyncHelp[] =
+    "\n"
+    "Syncs every account of the program folder (or of DIR) and prints one line per collection.\n"
+    "--files DIR          sync the .ics files of DIR/calendar and the .vcf files of DIR/contacts\n"
+    "                     instead of the program's own data\n"
+    "--accept-empty URL   confirm, for this run, the deletions the sync of that collection held\n"
+    "                     back (may be given more than once)\n"
+    "\n"
+    "When every item a collection shared is gone from one side, or more than half of them (of\n"
+    "more than 4) in one run, its sync stops before deleting anything on the other side and says\n"
+    "so, e.g.:\n"
+    "  Casa: The server's calendar \"Casa\" is now empty; nothing was deleted here. If that is\n"
+    "  right, confirm it with agx sync --accept-empty URL or with the Confirm deletions button in\n"
+    "  the sync account window.\n"
+    "\n"
+    "exit status: 0 every collection synced; 1 an account or collection failed, or items were\n"
+    "left for the next run (each named); 2 a usage error; 3 a collection waits for the\n"
+    "confirmation of its deletions (this comes before 1)";
 
 // Takes "--home DIR" (and the options named in flags) from the front of args.
 bool TakeOptions(Args& args, std::string& home,
@@ -233,9 +253,23 @@ int RunAccount(const Args& arguments) {
 
 int RunSync(const Args& arguments) {
     Args args = arguments;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "help")) {
+        std::printf("%s\n%s\n", kSyncUsage, kSyncHelp);
+        return 0;
+    }
     std::string home, files;
-    if (!TakeOptions(args, home, {{"--files", &files}}) || !args.empty())
-        return Fail(2, kSyncUsage);
+    SyncRunOptions options;
+    for (std::size_t k = 0; k < args.size(); k += 2) {
+        if (k + 1 == args.size()) return Fail(2, kSyncUsage);
+        if (args[k] == "--home")
+            home = args[k + 1];
+        else if (args[k] == "--files")
+            files = args[k + 1];
+        else if (args[k] == "--accept-empty")
+            options.confirmedDeletions.push_back(args[k + 1]);
+        else
+            return Fail(2, kSyncUsage);
+    }
     home = HomeFolder(home);
     PasswordStore passwords(home);
     std::vector<AccountSyncReport> reports;
@@ -245,7 +279,7 @@ int RunSync(const Args& arguments) {
             Interchange stores(home);
             CalendarBridgeCollection calendar(stores.Calendar());
             ContactBridgeCollection contacts(stores.Contacts());
-            reports = SyncAllAccounts(home, {&calendar, &contacts}, passwords);
+            reports = SyncAllAccounts(home, {&calendar, &contacts}, passwords, options);
         } catch (const ArchiveError& error) {
             return Fail(1, std::string("sync: ") + error.what());
         }
@@ -253,9 +287,10 @@ int RunSync(const Args& arguments) {
         if (files.back() != '/') files += '/';
         FolderCollection calendar(files + "calendar", CollectionKind::Calendar);
         FolderCollection contacts(files + "contacts", CollectionKind::AddressBook);
-        reports = SyncAllAccounts(home, {&calendar, &contacts}, passwords);
+        reports = SyncAllAccounts(home, {&calendar, &contacts}, passwords, options);
     }
     int status = 0;
+    bool held = false;
     if (reports.empty()) std::printf("No account to sync (add one with agx account add)\n");
     for (const AccountSyncReport& account : reports) {
         if (!account.error.empty()) {
@@ -269,9 +304,17 @@ int RunSync(const Args& arguments) {
             std::printf("  %s\n", c.Summary().c_str());
             for (const std::string& problem : c.problems) std::printf("    %s\n", problem.c_str());
             if (!c.Ok()) status = 1;
+            if (c.awaitsConfirmation) held = true;
         }
     }
-    return status;
+    for (const std::string& url : options.confirmedDeletions) {
+        bool synced = false;
+        for (const AccountSyncReport& account : reports)
+            for (const CollectionReport& c : account.collections)
+                if (ComparablePath(c.url) == ComparablePath(url)) synced = true;
+        if (!synced) status = Fail(1, "sync: --accept-empty " + url + " is no synced collection");
+    }
+    return held ? 3 : status;
 }
 
 }  // namespace agendix::agx

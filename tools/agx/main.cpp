@@ -39,8 +39,10 @@ const Command kCommands[] = {
      "every event as .ics or every contact as .vcf (- for standard output)", RunExport},
     {"account", "account [--home DIR] add|list|remove|collection ...",
      "sync accounts (agx account --help)", RunAccount},
-    {"sync", "sync [--home DIR] [--files DIR]", "sync with every account, one line per collection",
-     RunSync},
+    {"sync", "sync [--home DIR] [--files DIR] [--accept-empty URL]",
+     "sync with every account, one line per collection (agx sync --help)", RunSync},
+    {"trash", "trash [--home DIR] list|restore ID|empty",
+     "what was deleted in the last 30 days: list, put back or drop", RunTrash},
 };
 
 void PrintHelp(std::FILE* out) {

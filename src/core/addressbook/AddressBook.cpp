@@ -315,7 +315,7 @@ void AddressBook::CommitChange() {
             after = NewContactUid().substr(8);
             writes.emplace_back(kIdentityStampEntry, after);
         }
-        book.ChangeEntries(writes, deletes);
+        book.WriteEntries(writes, deletes);
     } catch (...) {
         DropChange();
         throw;

@@ -135,7 +135,7 @@ void ContactUidCache::Rebuild(const std::map<std::string, int32_t>& numberOfUid,
         for (const auto& write : writes) written = written || write.first == name;
         if (!written) deletes.push_back(name);
     }
-    archive.ChangeEntries(writes, deletes);
+    archive.WriteEntries(writes, deletes);
     if (archive.WastePercent() > 50) archive.PackArchive();
 }
 
@@ -181,7 +181,7 @@ void ContactUidCache::Apply(const std::string& before, const std::string& after,
                 writes.emplace_back(BucketName('u', bucket), WriteBucket(pairs));
         }
         writes.emplace_back(kStampEntry, after);
-        archive.ChangeEntries(writes, deletes);
+        archive.WriteEntries(writes, deletes);
         if (archive.WastePercent() > 50) archive.PackArchive();
     } catch (const ArchiveError&) {
         // Left stale: the next lookup builds it again from the address book.

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kEventsEntry = "events.dat";
 constexpr const char* kNotesEntry = "notes.dat";
+constexpr const char* kIdentitiesEntry = "ids.dat";
+constexpr int kPackWastePercent = 50;
 constexpr std::size_t kExcerptBytes = 25;
 
 bool IsDigit(char c) {
@@ -193,6 +195,42 @@ void DayStore::SortDayEvents() {
 }
 
 int DayStore::SaveDayEvents(const std::string& dayText) {
+    return SaveDayWith(dayText, nullptr);
+}
+
+int DayStore::SaveDay(const std::string& dayText, const RecordIdentities& identities) {
+    return SaveDayWith(dayText, &identities);
+}
+
+namespace {
+
+RecordIdentities ReadIdentitiesEntry(Archive& archive) {
+    RecordIdentities identities;
+    if (!archive.HasEntry(kIdentitiesEntry)) return identities;
+    std::string text;
+    const int result = archive.ReadEntryText(kIdentitiesEntry, text, false);
+    std::string problem;
+    if (result == kEntryNotDone)
+        problem = "cannot be read";
+    else if (result == kEntryCheckDiffers)
+        problem = "damaged (data check differs)";
+    else
+        problem = ReadRecordIdentities(text, identities);
+    if (!problem.empty())
+        throw ArchiveError(archive.FileName() + ", entry " + kIdentitiesEntry + ": " + problem);
+    return identities;
+}
+
+}  // namespace
+
+RecordIdentities DayStore::LoadDayIdentities(const std::string& dayText) {
+    const std::string path = DayArchivePath(dayText);
+    if (!FileExists(path)) return {};
+    Archive archive(path, false, ArchiveAccess::ReadOnly);
+    return ReadIdentitiesEntry(archive);
+}
+
+int DayStore::SaveDayWith(const std::string& dayText, const RecordIdentities* given) {
     if (DayEvents.size() > static_cast<std::size_t>(kMaxDayEvents)) return kDayFull;
     const std::string path = DayArchivePath(dayText);
     std::error_code ec;
@@ -205,12 +243,91 @@ int DayStore::SaveDayEvents(const std::string& dayText) {
         RecordsIn(info.size) > kMaxDayEvents)
         return kDayFull;
 
+    // An identity belongs to its record: once the record is gone, a new one given its Id must
+    // not take its UID, so what no record holds is dropped in this same change.
+    const bool hadIdentities = archive.HasEntry(kIdentitiesEntry);
+    RecordIdentities identities;
+    if (given)
+        identities = *given;
+    else if (hadIdentities)
+        identities = ReadIdentitiesEntry(archive);
+    const std::size_t before = identities.size();
+    std::erase_if(identities, [&](const auto& entry) {
+        return std::none_of(DayEvents.begin(), DayEvents.end(), [&](const EventRecord& record) {
+            return !record.IsNotesEntry() && record.Id.view() == entry.first;
+        });
+    });
+
     SortDayEvents();
-    std::vector<uint8_t> buffer(DayEvents.size() * kEventRecordSize);
+    std::string buffer(DayEvents.size() * kEventRecordSize, '\0');
     for (std::size_t k = 0; k < DayEvents.size(); ++k)
-        EncodeEventRecord(DayEvents[k], buffer.data() + k * kEventRecordSize);
-    archive.WriteEntryBuffer(kEventsEntry, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        EncodeEventRecord(DayEvents[k],
+                          reinterpret_cast<uint8_t*>(buffer.data()) + k * kEventRecordSize);
+    std::vector<std::pair<std::string, std::string>> writes{{kEventsEntry, std::move(buffer)}};
+    std::vector<std::string> deletes;
+    if (!identities.empty() && (given || identities.size() != before))
+        writes.emplace_back(kIdentitiesEntry, WriteRecordIdentities(identities));
+    else if (identities.empty() && hadIdentities)
+        deletes.push_back(kIdentitiesEntry);
+    if (writes.size() == 1 && deletes.empty()) {
+        // Alone, the records are written as before: in place when they are the last entry.
+        archive.WriteEntryBuffer(kEventsEntry,
+                                 reinterpret_cast<const uint8_t*>(writes[0].second.data()),
+                                 static_cast<uint32_t>(writes[0].second.size()));
+        return kDaySaved;
+    }
+    archive.WriteEntries(writes, deletes);
+    if (archive.WastePercent() > kPackWastePercent) archive.PackArchive();
     return kDaySaved;
+}
+
+std::vector<std::string> DayStore::ListDays() const {
+    std::vector<std::string> keys;
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(dayDir_, ec)) {
+        const std::string name = file.path().filename().string();
+        if (name.size() == 14 && name.ends_with(".day") && IsDayKey(name.substr(0, 10)) &&
+            name[2] == '-' && name[5] == '-')
+            keys.push_back(name.substr(0, 10));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::string DayStore::MoveEvent(const std::string& fromDay, const std::string& id,
+                                EventRecord record) {
+    LoadDay(fromDay, false, false);
+    std::vector<EventRecord> from = DayEvents;
+    const auto at = std::find_if(from.begin(), from.end(),
+                                 [&](const EventRecord& known) { return known.Id.view() == id; });
+    if (at == from.end()) return {};
+    const int fromStored = StoredEventCount;
+    RecordIdentities fromIdentities = LoadDayIdentities(fromDay);
+    const std::string toDay = DayKey(record.Start);
+    if (toDay == fromDay) {
+        record.Id = at->Id;
+        *at = record;
+        DayEvents = from;
+        return SaveDay(fromDay, fromIdentities) == kDaySaved ? id : std::string();
+    }
+    const int number = NewEventNumber(record.Start);
+    if (number == 0) return {};
+    RecordIdentities toIdentities = LoadDayIdentities(toDay);
+    record.Id.assign(MakeEventId(number, record.Start));
+    const std::string newId = record.Id.str();
+    if (auto identity = fromIdentities.find(id); identity != fromIdentities.end()) {
+        toIdentities[newId] = identity->second;
+        fromIdentities.erase(identity);
+    }
+    DayEvents.push_back(record);
+    if (SaveDay(toDay, toIdentities) != kDaySaved) return {};
+    from.erase(at);
+    DayEvents = from;
+    if (DayEvents.empty() && fromStored <= 1)
+        DeleteDayEvents(MakeEventRef("xx", fromDay));
+    else
+        SaveDay(fromDay, fromIdentities);
+    return newId;
 }
 
 int DayStore::NewEventNumber(DateTime date) {
@@ -236,7 +353,7 @@ int DayStore::DeleteDayEvents(const EventRef& ref) {
     bool notesLeft = false;
     {
         Archive archive(path);
-        archive.DeleteEntry(kEventsEntry);
+        archive.WriteEntries({}, {kEventsEntry, kIdentitiesEntry});
         notesLeft = archive.HasEntry(kNotesEntry);
     }
     if (!notesLeft) {

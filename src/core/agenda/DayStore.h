@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/agenda/EventRecord.h"
+#include "core/agenda/RecordIdentity.h"
 #include "core/archive/Archive.h"
 #include "core/platform/DateTime.h"
 #include "core/text/Translate.h"
@@ -49,7 +50,24 @@ class DayStore {
     // Sorts DayEvents and stores all of it as the day's "events.dat", creating the archive (and the
     // day folder) when needed. Refuses (kDayFull, nothing written) when DayEvents holds more than
     // 60 records or the stored day already holds more than 60, so no event is ever dropped.
+    // Identities whose record is no longer there are dropped in the same change.
     int SaveDayEvents(const std::string& dayText);
+
+    // The identities of the day's records ("ids.dat"); empty when it has none. Pages and
+    // reminders never read them. Raises ArchiveError (also for an entry that cannot be read).
+    RecordIdentities LoadDayIdentities(const std::string& dayText);
+    // SaveDayEvents with the identities of the day's records, in one change of the archive: the
+    // identities of Ids that DayEvents does not hold are left out.
+    int SaveDay(const std::string& dayText, const RecordIdentities& identities);
+
+    // The DayKeys of every day archive, in DayKey order (text order).
+    std::vector<std::string> ListDays() const;
+
+    // Moves the event with that Id to the day of record.Start, its identity with it: the new
+    // day is written first, then the old one (a crash between leaves it on both days). record is
+    // stored as given but for its Id; returns the new Id, or "" when the target day is full or
+    // there is no such event.
+    std::string MoveEvent(const std::string& fromDay, const std::string& id, EventRecord record);
 
     // By Start, then by Title byte by byte; equal records keep the order this quicksort gives.
     void SortDayEvents();
@@ -58,8 +76,9 @@ class DayStore {
     // uses, or 0 when the day already holds 60 events.
     int NewEventNumber(DateTime date);
 
-    // Removes "events.dat" of the day named by characters 3 to 12 of ref, and the archive file when
-    // it holds no notes either; a ref whose day part is not a DayKey does nothing. Returns 0.
+    // Removes "events.dat" (and the identities) of the day named by characters 3 to 12 of ref, and
+    // the archive file when it holds no notes either; a ref whose day part is not a DayKey does
+    // nothing. Returns 0.
     int DeleteDayEvents(const EventRef& ref);
 
     std::vector<EventRecord> DayEvents;
@@ -68,6 +87,8 @@ class DayStore {
     int StoredEventCount = 0;
 
   private:
+    int SaveDayWith(const std::string& dayText, const RecordIdentities* identities);
+
     std::string dayDir_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/agenda/EventEditorForm.h"
 #include "core/archive/Archive.h"
+#include "core/platform/TimeZone.h"
 #include "core/util/DateEntry.h"
 
 namespace agendix {
@@ -188,7 +189,17 @@ int EventEditorForm::EditOccurrence(SeriesId id, DayNumber day, bool fromAlert) 
                         continue;
                     }
                     series.fields = change.fields;
-                    series.fields.start = firstDay + (record.Start - DateOf(record.Start));
+                    if (const TimeZone* zone = SeriesZone(series)) {
+                        // A series with a zone keeps its time of day there: the dialog's time is
+                        // read at this occurrence's instant, and its first day is a day there.
+                        const DateTime wall =
+                            ConvertWallTime(record.Start, TimeZone::Machine(), *zone);
+                        series.zoneStart = firstDay + (wall - DateOf(wall));
+                        series.fields.start =
+                            ConvertWallTime(series.zoneStart, *zone, TimeZone::Machine());
+                    } else {
+                        series.fields.start = firstDay + (record.Start - DateOf(record.Start));
+                    }
                     series.fields.end = series.fields.start + (record.End - record.Start);
                     if (!repeats_->Update(series, problem)) {
                         dialog_.Ask(problem, "Ok");

@@ -1,5 +1,7 @@
 #include "core/agenda/RepeatRule.h"
 
+#include "core/platform/TimeZone.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -270,8 +272,8 @@ bool AllDigits(std::string_view text) {
 }
 
 // An UNTIL value: a date, a floating local date-time, or a UTC date-time ("...Z"), as a local
-// date-time. A date gives the end of its day.
-bool ReadUntil(std::string_view text, DateTime& until) {
+// date-time of zone (the machine's when null). A date gives the end of its day.
+bool ReadUntil(std::string_view text, DateTime& until, const TimeZone* zone) {
     if (text.size() < 8 || !AllDigits(text.substr(0, 8))) return false;
     int year = 0, month = 0, day = 0;
     ReadInt(text.substr(0, 4), year);
@@ -302,7 +304,8 @@ bool ReadUntil(std::string_view text, DateTime& until) {
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    until = FromUnixTime(static_cast<long long>(timegm(&tm)));
+    const long long instant = static_cast<long long>(timegm(&tm));
+    until = zone ? zone->FromUtc(instant) : FromUnixTime(instant);
     return true;
 }
 
@@ -406,7 +409,7 @@ bool IsOccurrence(const RepeatRule& rule, DayNumber day) {
     return !days.empty();
 }
 
-std::string ToRRule(const RepeatRule& rule, UntilForm untilForm) {
+std::string ToRRule(const RepeatRule& rule, UntilForm untilForm, const TimeZone* zone) {
     static constexpr const char* kFrequencies[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
     if (rule.frequency == RepeatFrequency::None || rule.frequency > RepeatFrequency::Yearly)
         return {};
@@ -434,8 +437,9 @@ std::string ToRRule(const RepeatRule& rule, UntilForm untilForm) {
         std::string date = Digits(d.year, 4) + Digits(d.month, 2) + Digits(d.day, 2);
         if (untilForm == UntilForm::LocalTime) date += "T235959";
         if (untilForm == UntilForm::Utc) {
-            const std::time_t last = static_cast<std::time_t>(
-                ToUnixTime(EncodeDate(d.year, d.month, d.day) + EncodeTime(23, 59, 59)));
+            const DateTime dayEnd = EncodeDate(d.year, d.month, d.day) + EncodeTime(23, 59, 59);
+            const std::time_t last =
+                static_cast<std::time_t>(zone ? zone->ToUtc(dayEnd) : ToUnixTime(dayEnd));
             std::tm tm{};
             gmtime_r(&last, &tm);
             date = Digits(tm.tm_year + 1900, 4) + Digits(tm.tm_mon + 1, 2) + Digits(tm.tm_mday, 2) +
@@ -446,7 +450,7 @@ std::string ToRRule(const RepeatRule& rule, UntilForm untilForm) {
     return text;
 }
 
-RRuleReading FromRRule(std::string_view text, DateTime start) {
+RRuleReading FromRRule(std::string_view text, DateTime start, const TimeZone* zone) {
     const DayNumber startDay =
         std::isfinite(start) && start >= kFirstRepeatDay && start < kLastRepeatDay + 1.0
             ? DayNumberOf(start)
@@ -523,7 +527,7 @@ RRuleReading FromRRule(std::string_view text, DateTime start) {
     }
     if (has("UNTIL")) {
         DateTime until = 0;
-        if (!ReadUntil(parts["UNTIL"], until))
+        if (!ReadUntil(parts["UNTIL"], until, zone))
             return NotRead(RRuleStatus::Invalid, startDay,
                            "UNTIL=" + parts["UNTIL"] + " is not a date or date-time");
         rule.end = RepeatEnd::Until;

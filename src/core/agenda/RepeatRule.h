@@ -16,6 +16,8 @@
 
 namespace agendix {
 
+class TimeZone;
+
 // Whole days since 30 December 1899: the whole part of a DateTime.
 using DayNumber = int32_t;
 
@@ -78,12 +80,14 @@ void AppendOccurrences(const RepeatRule& rule, DayNumber firstDay, DayNumber las
 bool IsOccurrence(const RepeatRule& rule, DayNumber day);
 
 // How ToRRule writes UNTIL. RFC 5545 wants it in the form of the event's DTSTART: a date for an
-// all-day event, a floating local time for a floating start, UTC for a start with a zone.
+// all-day event, a floating local time for a floating start, UTC for a start with a zone (the
+// end of the until day in zone, the machine's zone when null).
 enum class UntilForm : uint8_t { Date, LocalTime, Utc };
 
 // The RRULE value ("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH"), without the "RRULE:" name; empty for a
 // rule that does not repeat. A time UNTIL is the last second of the until day.
-std::string ToRRule(const RepeatRule& rule, UntilForm untilForm = UntilForm::Date);
+std::string ToRRule(const RepeatRule& rule, UntilForm untilForm = UntilForm::Date,
+                    const TimeZone* zone = nullptr);
 
 enum class RRuleStatus : uint8_t {
     Read,         // rule holds exactly what the text says
@@ -98,8 +102,8 @@ struct RRuleReading {
 };
 
 // Reads an RRULE value (an "RRULE:" in front is allowed; names in any letter case). start is the
-// event's local start: its day becomes the rule's start and its time decides which day a time
-// UNTIL ends on. A UTC UNTIL ("...Z") is taken to local time first.
-RRuleReading FromRRule(std::string_view text, DateTime start);
+// event's start in zone (the machine's zone when null): its day becomes the rule's start and its
+// time decides which day a time UNTIL ends on. A UTC UNTIL ("...Z") is taken to that zone first.
+RRuleReading FromRRule(std::string_view text, DateTime start, const TimeZone* zone = nullptr);
 
 }  // namespace agendix

@@ -8,6 +8,7 @@
 
 #include "core/agenda/NoteText.h"
 #include "core/archive/Archive.h"
+#include "core/platform/TimeZone.h"
 
 // The record of one series, a UTF-8 text of lines ended by LF:
 //
@@ -27,6 +28,17 @@
 //    done 1
 //   extra X-COLOUR:red\r\nLOCATION:Room 4  optional, opaque
 //
+// A series with a zone is written as version 2, with two more fields after the version line:
+//
+//   AGENDIX-REPEAT 2
+//   zone America/New_York                  the TZID the series repeats in
+//   zonedefinition BEGIN:VTIMEZONE\n...    optional: the VTIMEZONE of a TZID the system's zone
+//                                          database does not know
+//
+// and then every start and end (the series' and its overrides') is a wall-clock time of that
+// zone, and the rule's days are days there. Version 1 records (no zone) are floating: the
+// machine's wall-clock time, as they always were.
+//
 // Each line is a field name, one space and the value. In values "\\" stands for a backslash,
 // "\n" and "\r" for LF and CR, and "\xHH" for any other byte below 0x20, so a value is one line.
 // Every field but deleted and override is given at most once; an unknown field makes the record
@@ -39,9 +51,11 @@ namespace {
 constexpr const char* kFolder = "repeat";
 constexpr const char* kFileName = "repeat.agd";
 constexpr const char* kVersionLine = "AGENDIX-REPEAT 1";
+constexpr const char* kZonedVersionLine = "AGENDIX-REPEAT 2";
 constexpr std::string_view kVersionWord = "AGENDIX-REPEAT ";
-constexpr int kRecordVersion = 1;
+constexpr int kRecordVersion = 2;
 constexpr int kMaxAdvance = 65535;
+constexpr std::string_view kIdentitySuffix = ".id";
 
 constexpr std::string_view kIdFirst = "ABCDEGHIJKLMNOPQRSTUVWYZabcdeghijklmnopqrstuvwyz";
 constexpr std::string_view kIdSecond =
@@ -284,6 +298,10 @@ void SortExceptions(RepeatingEvent& series) {
     series.overrides = std::move(kept);
 }
 
+std::string IdentityEntry(SeriesId id) {
+    return std::to_string(id) + std::string(kIdentitySuffix);
+}
+
 // The series id an entry name stands for, or -1 for a name this store does not write.
 SeriesId SeriesIdOfEntry(std::string_view name) {
     int id = 0;
@@ -322,22 +340,84 @@ Occurrence MakeOccurrence(const RepeatingEvent& series, DayNumber day,
     return occurrence;
 }
 
+void AppendExceptions(const RepeatingEvent& series,
+                      const std::vector<OccurrenceOverride>& overrides, std::string& out);
+
+bool SameSecond(DateTime a, DateTime b) {
+    return std::llround(a * 86400.0) == std::llround(b * 86400.0);
+}
+
 }  // namespace
 
+const TimeZone* SeriesZone(const RepeatingEvent& series) {
+    if (series.zone.empty()) return nullptr;
+    return TimeZone::Find(series.zone, series.zoneDefinition);
+}
+
+DateTime SeriesZoneStart(const RepeatingEvent& series) {
+    const TimeZone* zone = SeriesZone(series);
+    if (!zone) return series.fields.start;
+    if (SameSecond(ConvertWallTime(series.zoneStart, *zone, TimeZone::Machine()),
+                   series.fields.start))
+        return series.zoneStart;
+    return ConvertWallTime(series.fields.start, TimeZone::Machine(), *zone);
+}
+
+DateTime OccurrenceStart(const RepeatingEvent& series, DayNumber day) {
+    const TimeZone* zone = SeriesZone(series);
+    if (!zone) return day + TimeOf(series.fields.start);
+    return ConvertWallTime(day + TimeOf(series.zoneStart), *zone, TimeZone::Machine());
+}
+
+DayNumber SeriesDayOf(const RepeatingEvent& series, DateTime machineTime) {
+    const TimeZone* zone = SeriesZone(series);
+    if (!zone) return DayNumberOf(machineTime);
+    return DayNumberOf(ConvertWallTime(machineTime, TimeZone::Machine(), *zone));
+}
+
 std::string WriteSeriesRecord(const RepeatingEvent& series) {
-    std::string out = std::string(kVersionLine) + "\n";
-    WriteFields(series.fields, "", out);
+    if (series.zone.empty()) {
+        std::string out = std::string(kVersionLine) + "\n";
+        WriteFields(series.fields, "", out);
+        AppendExceptions(series, series.overrides, out);
+        return out;
+    }
+    std::string out = std::string(kZonedVersionLine) + "\n";
+    out += "zone " + Escape(series.zone) + "\n";
+    if (!series.zoneDefinition.empty())
+        out += "zonedefinition " + Escape(series.zoneDefinition) + "\n";
+    const TimeZone* zone = SeriesZone(series);
+    RepeatEventFields fields = series.fields;
+    fields.start = SeriesZoneStart(series);
+    fields.end = fields.start + (series.fields.end - series.fields.start);
+    WriteFields(fields, "", out);
+    std::vector<OccurrenceOverride> overrides = series.overrides;
+    if (zone)
+        for (OccurrenceOverride& change : overrides) {
+            const DateTime length = change.fields.end - change.fields.start;
+            change.fields.start = ConvertWallTime(change.fields.start, TimeZone::Machine(), *zone);
+            change.fields.end = change.fields.start + length;
+        }
+    AppendExceptions(series, overrides, out);
+    return out;
+}
+
+namespace {
+
+void AppendExceptions(const RepeatingEvent& series,
+                      const std::vector<OccurrenceOverride>& overrides, std::string& out) {
     out += "rule " + ToRRule(series.rule) + "\n";
     for (DayNumber day : series.deleted) out += "deleted " + DateText(day) + "\n";
-    for (const OccurrenceOverride& change : series.overrides) {
+    for (const OccurrenceOverride& change : overrides) {
         out += "override " + DateText(change.original) + "\n";
         WriteFields(change.fields, " ", out);
         if (change.done) out += " done 1\n";
         if (!change.extra.empty()) out += " extra " + Escape(change.extra) + "\n";
     }
     if (!series.extra.empty()) out += "extra " + Escape(series.extra) + "\n";
-    return out;
 }
+
+}  // namespace
 
 std::string ReadSeriesRecord(std::string_view text, RepeatingEvent& series) {
     RepeatingEvent read;
@@ -391,7 +471,12 @@ std::string ReadSeriesRecord(std::string_view text, RepeatingEvent& series) {
         }
         problem = finishOverride();
         if (!problem.empty()) return where + problem;
-        if (name == "rule") {
+        if (name == "zone" || name == "zonedefinition") {
+            std::string& target = name == "zone" ? read.zone : read.zoneDefinition;
+            if (!target.empty()) return where + "\"" + std::string(name) + "\" is given twice";
+            if (!Unescape(value, target) || target.empty())
+                return where + "\"" + std::string(name) + "\" is empty or has a bad escape";
+        } else if (name == "rule") {
             if (ruleSeen) return where + "\"rule\" is given twice";
             ruleSeen = true;
             ruleText = std::string(value);
@@ -414,9 +499,25 @@ std::string ReadSeriesRecord(std::string_view text, RepeatingEvent& series) {
     problem = base.Missing(read.fields);
     if (!problem.empty()) return problem;
     if (!ruleSeen) return "\"rule\" is missing";
-    const RRuleReading rule = FromRRule(ruleText, read.fields.start);
+    if (read.zone.empty() && !read.zoneDefinition.empty())
+        return "\"zonedefinition\" without \"zone\"";
+    const TimeZone* zone = SeriesZone(read);
+    const RRuleReading rule = FromRRule(ruleText, read.fields.start, zone);
     if (rule.status != RRuleStatus::Read) return "\"rule\" cannot be read: " + rule.reason;
     read.rule = rule.rule;
+    if (!read.zone.empty()) {
+        // The record holds the zone's wall clock; memory the machine's.
+        read.zoneStart = read.fields.start;
+        if (zone) {
+            auto toMachine = [zone](RepeatEventFields& fields) {
+                const DateTime length = fields.end - fields.start;
+                fields.start = ConvertWallTime(fields.start, *zone, TimeZone::Machine());
+                fields.end = fields.start + length;
+            };
+            toMachine(read.fields);
+            for (OccurrenceOverride& change : read.overrides) toMachine(change.fields);
+        }
+    }
     problem = CheckSeries(read);
     if (!problem.empty()) return problem;
     SortExceptions(read);
@@ -476,6 +577,10 @@ std::vector<std::string> RepeatStore::Load() {
     std::vector<RepeatingEvent> loaded;
     std::string text;
     for (const std::string& name : names) {
+        // Identities are read only by those who ask for them.
+        if (name.ends_with(kIdentitySuffix) && SeriesIdOfEntry(std::string_view(name).substr(
+                                                   0, name.size() - kIdentitySuffix.size())) >= 0)
+            continue;
         const SeriesId id = SeriesIdOfEntry(name);
         const std::string where = path_ + ", entry " + name + ": ";
         if (id < 0) {
@@ -543,32 +648,139 @@ void RepeatStore::CommitBatch() {
     if (!batching_) return;
     batching_ = false;
     std::vector<std::pair<std::string, std::string>> writes;
+    std::vector<std::string> deletes;
     for (auto& [id, record] : pendingWrites_)
         writes.emplace_back(std::to_string(id), std::move(record));
-    const std::set<SeriesId> deletes = std::move(pendingDeletes_);
+    for (SeriesId id : pendingDeletes_) {
+        deletes.push_back(std::to_string(id));
+        deletes.push_back(IdentityEntry(id));
+    }
+    for (auto& [id, text] : pendingIdentities_) {
+        if (text.empty())
+            deletes.push_back(IdentityEntry(id));
+        else
+            writes.emplace_back(IdentityEntry(id), std::move(text));
+    }
     pendingWrites_.clear();
     pendingDeletes_.clear();
+    pendingIdentities_.clear();
     idsInFile_.clear();
     if (writes.empty() && deletes.empty()) return;
     EnsureFolder();
     Archive archive(path_);
-    for (SeriesId id : deletes) archive.DeleteEntry(std::to_string(id));
-    archive.WriteEntries(writes);
+    // Records, identities and deletions as one change: a series never shows with another's UID.
+    archive.WriteEntries(writes, deletes);
 }
 
-void RepeatStore::WriteSeries(const RepeatingEvent& series) {
+void RepeatStore::WriteSeries(const RepeatingEvent& series, const RecordIdentity* identity,
+                              bool dropIdentity) {
+    std::string identityText;
+    if (identity) identityText = WriteRecordIdentities({{std::to_string(series.id), *identity}});
     if (batching_) {
         pendingWrites_[series.id] = WriteSeriesRecord(series);
         pendingDeletes_.erase(series.id);
+        if (identity || dropIdentity) pendingIdentities_[series.id] = identityText;
         return;
     }
     EnsureFolder();
     Archive archive(path_);
-    archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
+    std::vector<std::pair<std::string, std::string>> writes{
+        {std::to_string(series.id), WriteSeriesRecord(series)}};
+    std::vector<std::string> deletes;
+    if (identity)
+        writes.emplace_back(IdentityEntry(series.id), std::move(identityText));
+    else if (dropIdentity && archive.HasEntry(IdentityEntry(series.id)))
+        deletes.push_back(IdentityEntry(series.id));
+    if (writes.size() == 1 && deletes.empty())
+        archive.WriteEntryText(writes[0].first, writes[0].second);
+    else
+        archive.WriteEntries(writes, deletes);
 }
 
-SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
-    series.rule.start = DayNumberOf(series.fields.start);
+bool RepeatStore::ReadIdentity(SeriesId id, RecordIdentity& identity) const {
+    std::string text;
+    if (auto pending = pendingIdentities_.find(id); pending != pendingIdentities_.end()) {
+        if (pending->second.empty()) return false;
+        text = pending->second;
+    } else if (pendingWrites_.count(id) && !idsInFile_.empty() && !idsInFile_[id]) {
+        return false;  // added in this batch without one
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::exists(path_, ec)) return false;
+        Archive archive(path_, false, ArchiveAccess::ReadOnly);
+        const std::string name = IdentityEntry(id);
+        if (!archive.HasEntry(name)) return false;
+        const int result = archive.ReadEntryText(name, text, false);
+        if (result != kEntryOk)
+            throw ArchiveError(
+                path_ + ", entry " + name + ": " +
+                (result == kEntryNotDone ? "cannot be read" : "damaged (data check differs)"));
+    }
+    RecordIdentities read;
+    const std::string problem = ReadRecordIdentities(text, read);
+    if (!problem.empty())
+        throw ArchiveError(path_ + ", entry " + IdentityEntry(id) + ": " + problem);
+    const auto found = read.find(std::to_string(id));
+    if (found == read.end()) return false;
+    identity = found->second;
+    return true;
+}
+
+std::map<SeriesId, RecordIdentity> RepeatStore::ReadIdentities(
+    std::vector<std::string>* problems) const {
+    std::map<SeriesId, RecordIdentity> identities;
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec) && pendingIdentities_.empty()) return identities;
+    std::unique_ptr<Archive> archive;
+    if (std::filesystem::exists(path_, ec))
+        archive = std::make_unique<Archive>(path_, false, ArchiveAccess::ReadOnly);
+    std::string text;
+    for (const RepeatingEvent& series : series_) {
+        const std::string name = IdentityEntry(series.id);
+        text.clear();
+        if (auto pending = pendingIdentities_.find(series.id);
+            pending != pendingIdentities_.end()) {
+            if (pending->second.empty()) continue;
+            text = pending->second;
+        } else if (pendingWrites_.count(series.id) && !idsInFile_.empty() &&
+                   !idsInFile_[series.id]) {
+            continue;
+        } else if (!archive || !archive->HasEntry(name)) {
+            continue;
+        } else if (archive->ReadEntryText(name, text, false) != kEntryOk) {
+            if (problems) problems->push_back(path_ + ", entry " + name + ": cannot be read");
+            continue;
+        }
+        RecordIdentities read;
+        const std::string problem = ReadRecordIdentities(text, read);
+        if (!problem.empty()) {
+            if (problems) problems->push_back(path_ + ", entry " + name + ": " + problem);
+            continue;
+        }
+        if (auto found = read.find(std::to_string(series.id)); found != read.end())
+            identities[series.id] = found->second;
+    }
+    return identities;
+}
+
+bool RepeatStore::SetIdentity(SeriesId id, const RecordIdentity& identity) {
+    const RepeatingEvent* known = Find(id);
+    if (!known) return false;
+    const std::string text = WriteRecordIdentities({{std::to_string(id), identity}});
+    if (batching_) {
+        pendingIdentities_[id] = text;
+        return true;
+    }
+    EnsureFolder();
+    Archive archive(path_);
+    archive.WriteEntryText(IdentityEntry(id), text);
+    return true;
+}
+
+SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem,
+                          const RecordIdentity* identity) {
+    if (!series.zone.empty()) series.zoneStart = SeriesZoneStart(series);
+    series.rule.start = DayNumberOf(series.zone.empty() ? series.fields.start : series.zoneStart);
     problem = CheckSeries(series);
     if (!problem.empty()) return -1;
     SortExceptions(series);
@@ -582,7 +794,7 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
             return -1;
         }
         series.id = static_cast<SeriesId>(free - used.begin());
-        WriteSeries(series);
+        WriteSeries(series, identity, true);
     } else {
         EnsureFolder();
         Archive archive(path_);
@@ -601,7 +813,13 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
             return -1;
         }
         series.id = static_cast<SeriesId>(free - used.begin());
-        archive.WriteEntryText(std::to_string(series.id), WriteSeriesRecord(series));
+        std::vector<std::pair<std::string, std::string>> writes{
+            {std::to_string(series.id), WriteSeriesRecord(series)}};
+        if (identity)
+            writes.emplace_back(IdentityEntry(series.id),
+                                WriteRecordIdentities({{std::to_string(series.id), *identity}}));
+        // An identity left by an earlier series of this id is not this one's.
+        archive.WriteEntries(writes, {IdentityEntry(series.id)});
     }
     const SeriesId id = series.id;
     series_.insert(
@@ -611,18 +829,21 @@ SeriesId RepeatStore::Add(RepeatingEvent series, std::string& problem) {
     return id;
 }
 
-bool RepeatStore::Update(const RepeatingEvent& series, std::string& problem) {
+bool RepeatStore::Update(const RepeatingEvent& series, std::string& problem,
+                         const RecordIdentity* identity) {
     RepeatingEvent* known = FindMutable(series.id);
     if (!known) {
         problem = "the repeating event is no longer there";
         return false;
     }
     RepeatingEvent changed = series;
-    changed.rule.start = DayNumberOf(changed.fields.start);
+    if (!changed.zone.empty()) changed.zoneStart = SeriesZoneStart(changed);
+    changed.rule.start =
+        DayNumberOf(changed.zone.empty() ? changed.fields.start : changed.zoneStart);
     problem = CheckSeries(changed);
     if (!problem.empty()) return false;
     SortExceptions(changed);
-    WriteSeries(changed);
+    WriteSeries(changed, identity, false);
     *known = std::move(changed);
     return true;
 }
@@ -632,10 +853,11 @@ bool RepeatStore::Remove(SeriesId id) {
     if (!known) return false;
     if (batching_) {
         pendingWrites_.erase(id);
+        pendingIdentities_.erase(id);
         if (idsInFile_[id]) pendingDeletes_.insert(id);
     } else {
         Archive archive(path_);
-        archive.DeleteEntry(std::to_string(id));
+        archive.WriteEntries({}, {std::to_string(id), IdentityEntry(id)});
     }
     series_.erase(series_.begin() + (known - series_.data()));
     return true;
@@ -651,7 +873,7 @@ bool RepeatStore::DeleteOccurrence(SeriesId id, DayNumber day) {
                            day);
     std::erase_if(changed.overrides,
                   [day](const OccurrenceOverride& change) { return change.original == day; });
-    WriteSeries(changed);
+    WriteSeries(changed, nullptr, false);
     *known = std::move(changed);
     return true;
 }
@@ -667,7 +889,7 @@ bool RepeatStore::OverrideOccurrence(SeriesId id, const OccurrenceOverride& chan
     changed.overrides.push_back(change);
     if (!CheckSeries(changed).empty()) return false;
     SortExceptions(changed);
-    WriteSeries(changed);
+    WriteSeries(changed, nullptr, false);
     *known = std::move(changed);
     return true;
 }
@@ -684,7 +906,7 @@ bool RepeatStore::FindOccurrence(SeriesId id, DayNumber day, Occurrence& occurre
             return true;
         }
     }
-    const DateTime start = day + TimeOf(series->fields.start);
+    const DateTime start = OccurrenceStart(*series, day);
     occurrence = MakeOccurrence(*series, day, series->fields, false, false, start,
                                 start + (series->fields.end - series->fields.start));
     return true;
@@ -699,11 +921,15 @@ std::vector<Occurrence> RepeatStore::OccurrencesBetween(DayNumber firstDay,
     std::vector<Occurrence> found;
     std::vector<DayNumber> days;
     for (const RepeatingEvent& series : series_) {
+        // A zone's day starts up to a day and more before or after the machine's: its rule is
+        // expanded over a wider range, and its occurrences kept by the machine's day they fall on.
+        const bool zoned = SeriesZone(series) != nullptr;
+        const DayNumber margin = zoned ? 2 : 0;
         // Nothing to expand for a range before the series starts.
-        if (lastDay < series.rule.start && series.overrides.empty()) continue;
+        if (lastDay + margin < series.rule.start && series.overrides.empty()) continue;
         days.clear();
-        AppendOccurrences(series.rule, firstDay, lastDay, days);
-        const DateTime time = TimeOf(series.fields.start);
+        AppendOccurrences(series.rule, std::max(firstDay - margin, kFirstRepeatDay),
+                          std::min(lastDay + margin, kLastRepeatDay), days);
         const DateTime length = series.fields.end - series.fields.start;
         for (DayNumber day : days) {
             if (std::binary_search(series.deleted.begin(), series.deleted.end(), day)) continue;
@@ -711,7 +937,8 @@ std::vector<Occurrence> RepeatStore::OccurrencesBetween(DayNumber firstDay,
                 series.overrides.begin(), series.overrides.end(), day,
                 [](const OccurrenceOverride& o, DayNumber key) { return o.original < key; });
             if (change != series.overrides.end() && change->original == day) continue;
-            const DateTime start = day + time;
+            const DateTime start = OccurrenceStart(series, day);
+            if (zoned && (DayNumberOf(start) < firstDay || DayNumberOf(start) > lastDay)) continue;
             found.push_back(
                 MakeOccurrence(series, day, series.fields, false, false, start, start + length));
         }

@@ -1,7 +1,9 @@
 #pragma once
 // Repeating events, kept beside the day archives in one archive of the container format,
 // <program folder>/repeat/repeat.agd: one entry per series, named by the series id in decimal
-// ("0", "17"), holding the series as a text record (the format is in RepeatStore.cpp). The day
+// ("0", "17"), holding the series as a text record (the format is in RepeatStore.cpp), and
+// beside it, for a series that has one, its identity in the entry "17.id" (RecordIdentity.h),
+// always written and deleted in the same change as the series; Load never reads it. The day
 // archives never hold occurrences; views ask this store for the occurrences of their days and
 // merge them with the stored events.
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/agenda/EventRecord.h"
+#include "core/agenda/RecordIdentity.h"
 #include "core/agenda/RepeatRule.h"
 
 namespace agendix {
@@ -53,8 +56,32 @@ struct RepeatingEvent {
     std::vector<OccurrenceOverride> overrides;  // in order of original day, one per day
     std::string extra;  // opaque text the importer keeps (iCalendar properties it does not use)
 
+    // The zone the series repeats in: its TZID and, for a name the system's zone database does
+    // not know, the VTIMEZONE text that defines it. Empty: floating, the machine's wall clock.
+    // The rule's days (deleted, overrides' original) are days of that zone; fields and overrides
+    // hold the machine's wall-clock times, worked out anew each time the record is read, so a
+    // change of the machine's zone moves the series with its zone.
+    std::string zone;
+    std::string zoneDefinition;
+    // With a zone: the first occurrence's wall-clock start there. Follows fields.start when that
+    // is changed (see SeriesZoneStart).
+    DateTime zoneStart = 0;
+
     bool operator==(const RepeatingEvent&) const = default;
 };
+
+class TimeZone;
+
+// The zone of a series; nullptr for a floating one, or one whose zone cannot be found (its times
+// then count as the machine's).
+const TimeZone* SeriesZone(const RepeatingEvent& series);
+// The series' first start in its zone: zoneStart while fields.start is still that instant, else
+// fields.start taken to the zone; fields.start for a series without a zone.
+DateTime SeriesZoneStart(const RepeatingEvent& series);
+// The machine's wall-clock start of the occurrence the rule gives on day.
+DateTime OccurrenceStart(const RepeatingEvent& series, DayNumber day);
+// The rule's day of an occurrence (or exception) at this machine's wall-clock time.
+DayNumber SeriesDayOf(const RepeatingEvent& series, DateTime machineTime);
 
 // One occurrence ready to show.
 struct Occurrence {
@@ -111,13 +138,26 @@ class RepeatStore {
     // the memory as it was. The rule's start is set to the day of fields.start.
 
     // The new series' id, or -1 with problem filled (a rule that does not repeat or fails
-    // CheckRule, no id left).
-    SeriesId Add(RepeatingEvent series, std::string& problem);
+    // CheckRule, no id left). The series gets the identity given, or none: never the one of an
+    // earlier series of that id.
+    SeriesId Add(RepeatingEvent series, std::string& problem,
+                 const RecordIdentity* identity = nullptr);
     // Replaces the series of the same id; false with problem filled when there is none or the
-    // rule is refused. Exceptions are kept as given.
-    bool Update(const RepeatingEvent& series, std::string& problem);
-    // False when there is no such series.
+    // rule is refused. Exceptions are kept as given. identity: replaces the series' identity;
+    // without it the identity stays.
+    bool Update(const RepeatingEvent& series, std::string& problem,
+                const RecordIdentity* identity = nullptr);
+    // False when there is no such series. Its identity goes with it.
     bool Remove(SeriesId id);
+
+    // The identity of the series, read from the file (a pending one of a batch first); false
+    // when it has none. Raises ArchiveError (also for an identity that cannot be read).
+    bool ReadIdentity(SeriesId id, RecordIdentity& identity) const;
+    // Every stored identity by series id, for series that are loaded. Raises ArchiveError when
+    // the file cannot be read; an identity that cannot be read is left out (problems).
+    std::map<SeriesId, RecordIdentity> ReadIdentities(std::vector<std::string>* problems) const;
+    // Writes the identity of a loaded series alone (a batch: at its commit).
+    bool SetIdentity(SeriesId id, const RecordIdentity& identity);
     // Takes one occurrence out (and its override, if any); false when the series has no
     // occurrence on that day.
     bool DeleteOccurrence(SeriesId id, DayNumber day);
@@ -141,7 +181,8 @@ class RepeatStore {
 
   private:
     void EnsureFolder() const;
-    void WriteSeries(const RepeatingEvent& series);
+    void WriteSeries(const RepeatingEvent& series, const RecordIdentity* identity,
+                     bool dropIdentity);
     RepeatingEvent* FindMutable(SeriesId id);
 
     std::string appDir_;
@@ -152,6 +193,7 @@ class RepeatStore {
     bool batching_ = false;
     std::map<SeriesId, std::string> pendingWrites_;
     std::set<SeriesId> pendingDeletes_;
+    std::map<SeriesId, std::string> pendingIdentities_;  // "" deletes the identity
     std::vector<bool> idsInFile_;
 };
 

@@ -461,13 +461,14 @@ void Archive::Impl::WriteEntries(const std::vector<std::pair<std::string, std::s
         const int64_t position = FindEntry(write.first, old);
         if (position >= 0) olds.emplace_back(position, old);
     }
-    // A name both written and deleted is written.
     for (const std::string& name : deletes) {
-        if (slotOfName.count(LowerAscii(DropFolderPart(name)))) continue;
+        const std::string bare = DropFolderPart(name);
+        if (slotOfName.count(LowerAscii(bare))) continue;
         DirectoryRecord old;
-        const int64_t position = FindEntry(DropFolderPart(name), old);
-        if (position >= 0 && std::none_of(olds.begin(), olds.end(),
-                                          [&](const auto& o) { return o.first == position; }))
+        const int64_t position = FindEntry(bare, old);
+        if (position >= 0 && std::none_of(olds.begin(), olds.end(), [&](const auto& known) {
+                return known.first == position;
+            }))
             olds.emplace_back(position, old);
     }
     if (writes.empty() && olds.empty()) return;
@@ -737,13 +738,9 @@ bool Archive::WriteEntryText(const std::string& name, const std::string& text) {
     return impl_->WriteEntry(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-void Archive::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
-    impl_->WriteEntries(entries);
-}
-
-void Archive::ChangeEntries(const std::vector<std::pair<std::string, std::string>>& writes,
-                            const std::vector<std::string>& deletes) {
-    impl_->WriteEntries(writes, deletes);
+void Archive::WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                           const std::vector<std::string>& deletes) {
+    impl_->WriteEntries(entries, deletes);
 }
 
 bool Archive::WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count) {

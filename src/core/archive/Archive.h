@@ -120,12 +120,10 @@ class Archive {
     bool WriteEntryText(const std::string& name, const std::string& text);
     bool WriteEntryBuffer(const std::string& name, const uint8_t* buffer, uint32_t count);
     // Writes (adds or replaces) many entries (name, text) as one change: after a crash the file
-    // holds all of them or none. A name given twice keeps its last text.
-    void WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries);
-    // The same, and deletes the entries named in deletes (a name missing is no error), all as
-    // one change.
-    void ChangeEntries(const std::vector<std::pair<std::string, std::string>>& writes,
-                       const std::vector<std::string>& deletes);
+    // holds all of them or none. A name given twice keeps its last text. The entries named in
+    // deletes (and not written) go in the same change.
+    void WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::vector<std::string>& deletes = {});
 
     // destination: a file name, or "@SAME|NAME@" for the entry's own name.
     int ExtractEntry(const std::string& name, const std::string& destination, bool stamp = true);

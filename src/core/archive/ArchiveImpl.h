@@ -88,7 +88,7 @@ struct Archive::Impl {
 
     bool WriteEntry(const std::string& name, const uint8_t* data, uint64_t count);
     void WriteEntries(const std::vector<std::pair<std::string, std::string>>& entries,
-                      const std::vector<std::string>& deletes = {});
+                      const std::vector<std::string>& deletes);
     void DeleteEntry(const std::string& name);
     bool UpdateEntryRecord(const std::string& name, const DirectoryRecord& record,
                            int64_t position);

@@ -1,10 +1,11 @@
 #pragma once
 // Calendar items in and out of the stores, keyed by UID: a plain event is one record of its
 // start day's archive, a repeating one a series of the RepeatStore with its deleted and changed
-// occurrences. What neither holds (the UID, TZID and the lines as read, alarms beyond the
+// occurrences. What neither record holds (the UID, TZID and the lines as read, alarms beyond the
 // reminder, properties Agendix does not use, a title or description longer than the record's
-// field) is kept beside them in <program folder>/interchange/calendar.agd (InterchangeIndex) and
-// written back by Get while the stored values still say the same.
+// field) is the record's identity (RecordIdentity.h), kept in the record's own archive and
+// written in the same change as the record; Get writes it back while the stored values still say
+// the same. Two items are the same only when their UIDs are.
 //
 // Mapping, both ways:
 //   - start and end: local times, the record's Start and End; an all-day or multi-day event is
@@ -21,14 +22,19 @@
 //     RDATEs.
 // A day holds 60 events: an event for a full day is skipped with a message saying so.
 //
-// Local references: a plain event is named by its record's Id ("0305-05-2024"), which the editor
-// keeps while the event stays on its day; moved to another day it is a new event. Events made in
-// Agendix get a UID ("agendix-" + 16 hex digits) the first time List sees them.
+// Identity belongs to the record: a record deleted here takes its UID and kept texts with it,
+// and a record made here gets a new UID ("agendix-" + 16 hex digits) the first time List sees it,
+// whatever Id or series number it took. Where each UID lives is cached in
+// <program folder>/interchange/calendar.agd (CalendarIndex), rebuilt from the stores when it is
+// missing and checked against them, so that an operation reads only the archives it touches. A
+// folder whose index still holds the identities (an earlier version) has them moved into the
+// records on first use.
 //
-// Every change is written before the call returns: day archives and the repeat store first, the
-// index last, each file change atomic. Between BeginBatch and CommitBatch the day archives, the
-// repeat store and the index are written once each at the commit instead (imports of thousands
-// of events). List, Get and Remove raise ArchiveError when a file cannot be read or written.
+// Every change is written before the call returns: the stores first, each record with its
+// identity in one atomic change, then the cache. Between BeginBatch and CommitBatch the day
+// archives, the repeat store and the cache are written once each at the commit instead (imports
+// of thousands of events). List, Get and Remove raise ArchiveError when a file cannot be read or
+// written.
 
 #include <map>
 #include <optional>
@@ -36,9 +42,10 @@
 #include <vector>
 
 #include "core/agenda/EventRecord.h"
+#include "core/agenda/RecordIdentity.h"
 #include "core/agenda/RepeatStore.h"
+#include "core/interchange/CalendarIndex.h"
 #include "core/interchange/CalendarItem.h"
-#include "core/interchange/InterchangeIndex.h"
 #include "core/interchange/PutOutcome.h"
 
 namespace agendix {
@@ -55,8 +62,9 @@ class CalendarBridge {
     // appDir ends in "/". The stores are not owned; repeats must be loaded (RepeatStore::Load).
     CalendarBridge(const std::string& appDir, DayStore& days, RepeatStore& repeats);
 
-    // Reads the index; called by the first operation when not called before. Returns one message
-    // per part of the index that could not be read. Raises ArchiveError.
+    // Opens the cache (moving the identities of an earlier version's index into the records, or
+    // rebuilding it when missing or unreadable); called by the first operation when not called
+    // before. Returns one message per identity that could not be read. Raises ArchiveError.
     std::vector<std::string> Load();
 
     // Every event of the stores (plain and repeating), giving a UID to those that have none.
@@ -76,28 +84,33 @@ class CalendarBridge {
 
   private:
     struct Link {
-        bool series = false;
-        std::string dayKey;             // plain event: its day
-        std::string dayId;              // and its record's Id
-        SeriesId seriesId = -1;         // repeating event
+        CalendarLocation at;
         std::vector<std::string> kept;  // kept item texts, master first; empty for local events
     };
     struct CachedDay {
         std::vector<EventRecord> events;
+        RecordIdentities identities;
         int stored = 0;
         bool dirty = false;
+        // The cache's entries for this day were right when it was read (or were made right).
+        bool trusted = false;
     };
 
     void EnsureLoaded();
+    void Migrate();
+    void Rebuild();
     void Flush();
     void FlushUnlessBatch();
     CachedDay& Day(const std::string& dayKey);
-    // dayKeyAndId: the DayKey, one space, the record's Id.
-    const EventRecord* FindRecord(const std::string& dayKeyAndId);
-    bool LocalExists(const Link& link);
+    bool StampMatches(const std::string& name, const std::string& path);
+    bool RepeatTrusted();
+    const EventRecord* FindRecord(const std::string& dayKey, const std::string& id);
+    std::optional<RecordIdentity> SeriesIdentity(SeriesId id);
+    void ReadAllSeriesIdentities();
+    std::optional<Link> Verify(const std::string& uid, const CalendarLocation& at);
+    std::optional<Link> Locate(const std::string& uid);
+    std::optional<Link> SearchChanged(const std::string& uid);
     std::string Fingerprint(const Link& link);
-    std::optional<Link> FindLink(const std::string& uid) const;
-    void SetLink(const std::string& uid, const Link& link);
     std::string NewUid();
     void RemoveLocal(const Link& link);
     PutOutcome PutItems(const std::vector<CalendarItem>& items);
@@ -105,11 +118,19 @@ class CalendarBridge {
     std::string appDir_;
     DayStore& days_;
     RepeatStore& repeats_;
-    InterchangeIndex index_;
+    CalendarIndex index_;
     bool loaded_ = false;
     int batchDepth_ = 0;
     std::map<std::string, CachedDay> dayCache_;
-    std::map<std::string, std::string> uidOfRef_;  // "d" + Id or "s" + series id -> UID
+    // Identities of series read or written since the last flush (nullopt: none).
+    std::map<SeriesId, std::optional<RecordIdentity>> seriesIdentities_;
+    bool seriesAllRead_ = false;
+    std::optional<bool> repeatTrusted_;
+    bool repeatWritten_ = false;
+    // Day archives and the repeat store changed since the cache noted them, found once per flush.
+    bool changedKnown_ = false;
+    std::vector<std::string> changedDays_;
+    std::map<std::string, RecordIdentities> changedIdentities_;
 };
 
 // Whole seconds of a stored date-time as a wall-clock time, and back.

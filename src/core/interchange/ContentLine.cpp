@@ -80,6 +80,9 @@ bool SplitContentLine(std::string_view line, ContentLine& out) {
 LineReader::LineReader(std::string_view text) : text_(text) {
     // A byte order mark is not part of the first line.
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") position_ = 3;
+    // Old Macintosh programs end lines with CR alone; everyone else's lines end in LF.
+    if (text_.find('\n') == std::string_view::npos && text_.find('\r') != std::string_view::npos)
+        end_ = '\r';
 }
 
 bool LineReader::Next(std::string& line) {
@@ -89,11 +92,12 @@ bool LineReader::Next(std::string& line) {
     if (position_ >= text_.size()) return false;
     lineNumber_ = physical_ + 1;
     for (;;) {
-        std::size_t end = text_.find('\n', position_);
+        std::size_t end = text_.find(end_, position_);
         std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
         if (end == std::string_view::npos) end = text_.size();
         std::size_t stop = end;
-        if (stop > position_ && text_[stop - 1] == '\r') --stop;
+        // CR LF, and the CR CR LF that some phones write.
+        while (stop > position_ && text_[stop - 1] == '\r') --stop;
         line.append(text_.data() + position_, stop - position_);
         position_ = next;
         ++physical_;

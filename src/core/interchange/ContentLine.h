@@ -1,7 +1,7 @@
 #pragma once
 // The line grammar that iCalendar (RFC 5545) and vCard (RFC 2426, 6350) share: physical lines
-// ended by CR LF or LF, folded by a leading space or tab, each logical line
-// "group.NAME;PARAM=value;...:value".
+// ended by CR LF, LF, CR CR LF or (in a file without LF) CR alone, folded by a leading space or
+// tab, each logical line "group.NAME;PARAM=value;...:value".
 
 #include <cstddef>
 #include <string>
@@ -41,6 +41,7 @@ class LineReader {
 
   private:
     std::string_view text_;
+    char end_ = '\n';  // what ends a line: LF (after any CRs), or CR in a file without LF
     std::size_t position_ = 0;
     std::size_t physical_ = 0;  // physical lines consumed so far
     std::size_t lineNumber_ = 0;

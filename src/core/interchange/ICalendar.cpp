@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -12,7 +13,8 @@
 #include <set>
 
 #include "core/interchange/ContentLine.h"
-#include "core/interchange/WindowsZoneNames.h"
+#include "core/platform/DateTime.h"
+#include "core/platform/TimeZone.h"
 
 namespace agendix {
 namespace {
@@ -43,13 +45,6 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-int DaysInMonth(int month, int year) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
 }
 
 std::int64_t NaiveSeconds(const LocalDateTime& t) {
@@ -107,86 +102,40 @@ bool IsUtcName(std::string_view tzid) {
     return false;
 }
 
-// Zone database names only: the builtin lookup turns a name into a file path.
-bool IsZoneDatabaseName(std::string_view name) {
-    if (name.empty() || name.size() > 64 || name.front() == '/' || name.back() == '/') return false;
-    char previous = '/';
-    for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '-' || c == '+' || c == '/';
-        if (!ok || (c == '/' && previous == '/')) return false;
-        previous = c;
-    }
-    return true;
-}
-
-icaltimezone* BuiltinZone(std::string_view name) {
-    if (!IsZoneDatabaseName(name)) return nullptr;
-    return icaltimezone_get_builtin_timezone(std::string(name).c_str());
-}
-
-bool IsBeginOf(std::string_view line, std::string* name);
-bool IsEndOf(std::string_view line, std::string* name);
-
-// The zones one text refers to: the builtin database, the text's own VTIMEZONEs and Windows
-// names. Owns the zones made from VTIMEZONEs.
+// The zones one text refers to: the system's zone database (Windows names and vendor prefixes
+// mapped to it) and the text's own VTIMEZONEs. The zones themselves are TimeZone's, made once per
+// process, so a long VTIMEZONE that every item of a sync repeats is read and expanded once.
 class ZoneSet {
   public:
-    ZoneSet() = default;
-    ZoneSet(const ZoneSet&) = delete;
-    ZoneSet& operator=(const ZoneSet&) = delete;
-    ~ZoneSet() {
-        for (auto& [tzid, zone] : owned_) icaltimezone_free(zone, 1);
-    }
-
     // definition: a VTIMEZONE, unfolded lines joined by "\n". The first one of a TZID counts.
     bool AddDefinition(const std::string& definition) {
-        std::string text;
-        text.reserve(definition.size() + 64);
         std::string tzid;
         ContentLine line;
-        std::vector<std::string> open;
         std::size_t start = 0;
-        while (start <= definition.size()) {
+        while (tzid.empty() && start < definition.size()) {
             std::size_t end = definition.find('\n', start);
             if (end == std::string::npos) end = definition.size();
-            std::string_view one(definition.data() + start, end - start);
-            if (tzid.empty() && SplitContentLine(one, line) && line.name == "TZID")
-                tzid = line.value;
-            // libical complains on standard error about unbalanced blocks: they go no further.
-            std::string component;
-            if (IsBeginOf(one, &component)) open.push_back(component);
-            if (IsEndOf(one, &component)) {
-                if (open.empty() || open.back() != component) return false;
-                open.pop_back();
-            }
-            AppendFolded(text, one);
+            // Exchange escapes the commas of "Bangkok\, Hanoi\, Jakarta" here and quotes them in
+            // the TZID parameter: the unescaped value names the zone.
+            if (SplitContentLine(std::string_view(definition).substr(start, end - start), line) &&
+                line.name == "TZID")
+                tzid = UnescapeText(line.value);
             start = end + 1;
         }
-        if (!open.empty()) return false;
-        if (tzid.empty() || owned_.count(tzid)) return !tzid.empty();
-        icalcomponent* component = icalparser_parse_string(text.c_str());
-        if (!component) return false;
-        if (icalcomponent_isa(component) != ICAL_VTIMEZONE_COMPONENT) {
-            icalcomponent_free(component);
-            return false;
-        }
-        icaltimezone* zone = icaltimezone_new();
-        if (!icaltimezone_set_component(zone, component)) {
-            icalcomponent_free(component);
-            icaltimezone_free(zone, 1);
-            return false;
-        }
-        owned_[tzid] = zone;
+        if (tzid.empty()) return false;
+        if (texts_.count(tzid)) return true;
+        if (!TimeZone::Defined(tzid, definition)) return false;
         texts_[tzid] = definition;
         return true;
     }
 
     // nullptr when the TZID names no zone known here.
-    icaltimezone* Resolve(const std::string& tzid) {
+    const TimeZone* Resolve(const std::string& tzid) {
         auto found = resolved_.find(tzid);
         if (found != resolved_.end()) return found->second;
-        icaltimezone* zone = Lookup(tzid);
+        auto own = texts_.find(tzid);
+        const TimeZone* zone =
+            TimeZone::Find(tzid, own == texts_.end() ? std::string_view() : own->second);
         resolved_[tzid] = zone;
         return zone;
     }
@@ -194,37 +143,15 @@ class ZoneSet {
     // The text's own VTIMEZONE for a TZID that the builtin database does not know.
     const std::string* OwnDefinition(const std::string& tzid) {
         auto text = texts_.find(tzid);
-        if (text == texts_.end() || IsUtcName(tzid) || BuiltinZone(tzid)) return nullptr;
+        if (text == texts_.end() || IsUtcName(tzid)) return nullptr;
+        const TimeZone* database = TimeZone::Find(tzid);
+        if (database && database->DatabaseName() == tzid) return nullptr;
         return &text->second;
     }
 
-    bool IsUtc(icaltimezone* zone) const { return zone == icaltimezone_get_utc_timezone(); }
-
   private:
-    icaltimezone* Lookup(const std::string& tzid) {
-        if (IsUtcName(tzid)) return icaltimezone_get_utc_timezone();
-        if (icaltimezone* zone = BuiltinZone(tzid)) return zone;
-        auto own = owned_.find(tzid);
-        if (own != owned_.end()) return own->second;
-        // Vendor prefixes: "/mozilla.org/20050126_1/Europe/Rome",
-        // "/freeassociation.sourceforge.net/Tzfile/Europe/Rome".
-        if (!tzid.empty() && tzid.front() == '/') {
-            for (std::size_t slash = tzid.find('/', 1); slash != std::string::npos;
-                 slash = tzid.find('/', slash + 1))
-                if (icaltimezone* zone = BuiltinZone(std::string_view(tzid).substr(slash + 1)))
-                    return zone;
-        }
-        std::string_view mapped = ZoneNameOfWindowsZone(tzid);
-        if (!mapped.empty()) {
-            if (IsUtcName(mapped)) return icaltimezone_get_utc_timezone();
-            return BuiltinZone(mapped);
-        }
-        return nullptr;
-    }
-
-    std::map<std::string, icaltimezone*> owned_;
     std::map<std::string, std::string> texts_;
-    std::map<std::string, icaltimezone*> resolved_;
+    std::map<std::string, const TimeZone*> resolved_;
 };
 
 // ---- Date-time values.
@@ -286,35 +213,22 @@ bool ParseTimeValue(std::string_view text, TimeValue& out) {
     return true;
 }
 
-LocalDateTime ZoneToUtc(const LocalDateTime& wall, icaltimezone* zone) {
-    icaltimetype tt = icaltime_null_time();
-    tt.year = wall.year;
-    tt.month = wall.month;
-    tt.day = wall.day;
-    tt.hour = wall.hour;
-    tt.minute = wall.minute;
-    tt.second = wall.second;
-    icaltimezone_convert_time(&tt, zone, icaltimezone_get_utc_timezone());
-    return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};
+DateTime WallDateTime(const LocalDateTime& t) {
+    return EncodeDate(t.year, t.month, t.day) + EncodeTime(t.hour, t.minute, t.second);
 }
 
-LocalDateTime UtcToZone(const LocalDateTime& utc, icaltimezone* zone) {
-    icaltimetype tt = icaltime_null_time();
-    tt.year = utc.year;
-    tt.month = utc.month;
-    tt.day = utc.day;
-    tt.hour = utc.hour;
-    tt.minute = utc.minute;
-    tt.second = utc.second;
-    icaltimezone_convert_time(&tt, icaltimezone_get_utc_timezone(), zone);
-    return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};
+LocalDateTime UtcToZone(const LocalDateTime& utc, const TimeZone& zone) {
+    const DateTime wall = zone.FromUtc(NaiveSeconds(utc));
+    const DateParts d = DecodeDate(wall + 0.5 / 86400.0);
+    const TimeParts t = DecodeTime(wall + 0.5 / 86400.0);
+    return {d.year, d.month, d.day, t.hour, t.minute, t.second};
 }
 
 // One date or date-time as the file means it, and as local time.
 struct TimeReading {
     TimeValue value;
     std::string tzid;
-    icaltimezone* zone = nullptr;  // set for a TZID that resolved (the UTC zone included)
+    const TimeZone* zone = nullptr;  // set for a TZID that resolved (the UTC zone included)
     bool unknownZone = false;
     bool floating = false;
     LocalDateTime local;
@@ -323,8 +237,7 @@ struct TimeReading {
 // Seconds since the epoch of a zoned or UTC reading (not for dates or floating times).
 std::int64_t UtcSecondsOf(const TimeReading& r, const LocalDateTime& wall) {
     if (r.value.isUtc || !r.zone) return NaiveSeconds(wall);
-    if (icaltimezone_get_utc_timezone() == r.zone) return NaiveSeconds(wall);
-    return NaiveSeconds(ZoneToUtc(wall, r.zone));
+    return r.zone->ToUtc(WallDateTime(wall));
 }
 
 LocalDateTime LocalOf(const TimeReading& r, const LocalDateTime& wall) {
@@ -458,6 +371,37 @@ std::string EventLabel(std::size_t lineNumber, std::string_view title) {
     return label;
 }
 
+// ---- Calendar properties kept with each item, as a block of their own in its extra lines.
+
+constexpr std::string_view kCalendarBlockBegin = "BEGIN:X-AGENDIX-CALENDAR\n";
+constexpr std::string_view kCalendarBlockEnd = "\nEND:X-AGENDIX-CALENDAR";
+
+bool IsKeptCalendarProperty(const std::string& name) {
+    return name == "METHOD" || name == "X-WR-CALNAME" || name == "X-WR-TIMEZONE" ||
+           name == "X-WR-CALDESC";
+}
+
+std::string CalendarPropertiesBlock(const std::vector<std::string>& lines) {
+    std::string block(kCalendarBlockBegin);
+    for (const std::string& line : lines) block += line + "\n";
+    block.pop_back();
+    return block += kCalendarBlockEnd;
+}
+
+bool IsCalendarPropertiesBlock(std::string_view extra) {
+    return extra.starts_with(kCalendarBlockBegin) && extra.ends_with(kCalendarBlockEnd);
+}
+
+// The first kept SUMMARY or DESCRIPTION line with parameters, or nullptr.
+const std::string* KeptTextLine(const CalendarItem& item, std::string_view name) {
+    ContentLine parsed;
+    for (const std::string& extra : item.extra)
+        if (extra.find('\n') == std::string::npos && SplitContentLine(extra, parsed) &&
+            parsed.name == name && !parsed.params.empty())
+            return &extra;
+    return nullptr;
+}
+
 // ---- Reading one VEVENT.
 
 enum class BlockEnd { Complete, EndOfText, Interrupted };
@@ -566,6 +510,8 @@ bool ReadAlarm(const std::vector<std::string>& lines, std::size_t from, std::siz
 void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, ZoneSet& zones,
                CalendarParse& result) {
     CalendarItem item;
+    CalendarSource source;
+    source.line = lineNumber;
     ContentLine line;
     std::string startText, endText, durationText, recurrenceText;
     bool haveUid = false, haveTitle = false, haveDescription = false, haveStatus = false;
@@ -604,9 +550,12 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
         } else if (name == "SUMMARY" && !haveTitle) {
             item.title = UnescapeText(line.value);
             haveTitle = true;
+            // LANGUAGE, ALTREP: the line rides along and goes out while it still gives the title.
+            if (!line.params.empty()) item.extra.push_back(text);
         } else if (name == "DESCRIPTION" && !haveDescription) {
             item.description = UnescapeText(line.value);
             haveDescription = true;
+            if (!line.params.empty()) item.extra.push_back(text);
         } else if (name == "STATUS" && !haveStatus) {
             item.status = ToUpper(line.value);
             if (item.status == "COMPLETED") item.done = true;
@@ -638,8 +587,9 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
         } else if (name == "RECURRENCE-ID" && recurrenceText.empty()) {
             recurrenceText = text;
         } else if (name == "DTSTAMP") {
-            // Written anew on export.
+            source.stamp = line.value;  // written anew on export
         } else {
+            if (name == "SEQUENCE") source.sequence = std::atoll(line.value.c_str());
             item.extra.push_back(text);
         }
     }
@@ -717,7 +667,9 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
     if (!haveUid || item.uid.empty()) item.uid = StableUid(Joined(lines, 0, lines.size()));
     for (const std::string& warning : warnings)
         result.warnings.push_back(label + ": " + warning + ".");
+    source.title = item.title;
     result.items.push_back(std::move(item));
+    result.sources.push_back(std::move(source));
 }
 
 std::string SkippedComponentText(const std::string& name, std::size_t lineNumber) {
@@ -762,8 +714,8 @@ std::string TimeLine(std::string_view name, const LocalDateTime& local, const Ti
     if (style.floating) return line + ":" + DateTimeText(local);
     LocalDateTime utc = FromNaiveSeconds(UtcOfLocal(local));
     if (!style.tzid.empty()) {
-        if (icaltimezone* zone = zones.Resolve(style.tzid)) {
-            LocalDateTime wall = zones.IsUtc(zone) ? utc : UtcToZone(utc, zone);
+        if (const TimeZone* zone = zones.Resolve(style.tzid)) {
+            LocalDateTime wall = UtcToZone(utc, *zone);
             return line + ";TZID=" + ParameterValue(style.tzid) + ":" + DateTimeText(wall);
         }
     }
@@ -818,24 +770,19 @@ std::string TimezoneBlock(const std::string& tzid, const std::string* own, ZoneS
         AppendBlock(out, *own);
         return out;
     }
-    icaltimezone* zone = zones.Resolve(tzid);
-    if (!zone) return out;
-    if (zones.IsUtc(zone)) zone = BuiltinZone("Etc/UTC");
-    icalcomponent* component = zone ? icaltimezone_get_component(zone) : nullptr;
-    if (!component) return out;
-    char* text = icalcomponent_as_ical_string_r(component);
-    if (!text) return out;
+    const TimeZone* zone = zones.Resolve(tzid);
+    const std::string text = zone ? zone->DatabaseDefinition() : std::string();
+    if (text.empty()) return out;
     LineReader reader(text);
     std::string line;
     ContentLine parsed;
     while (reader.Next(line)) {
         if (line.empty()) continue;
         if (SplitContentLine(line, parsed) && parsed.name == "TZID")
-            AppendFolded(out, "TZID:" + tzid);
+            AppendFolded(out, "TZID:" + EscapeText(tzid));
         else
             AppendFolded(out, line);
     }
-    icalmemory_free_buffer(text);
     return out;
 }
 
@@ -902,8 +849,18 @@ void WriteEvent(std::string& out, const CalendarItem& item, const std::string& s
         AppendFolded(out, line);
         CollectTzid(line, tzids);
     }
-    if (!item.title.empty()) AppendFolded(out, "SUMMARY:" + EscapeText(item.title));
-    if (!item.description.empty()) AppendFolded(out, "DESCRIPTION:" + EscapeText(item.description));
+    // The title and description with their parameters as read while they still say the same.
+    ContentLine parsedText;
+    const std::string* titleLine = KeptTextLine(item, "SUMMARY");
+    const std::string* descriptionLine = KeptTextLine(item, "DESCRIPTION");
+    auto textLine = [&](const std::string* kept, const char* name, const std::string& value) {
+        if (kept && SplitContentLine(*kept, parsedText) && UnescapeText(parsedText.value) == value)
+            return *kept;
+        return name + (":" + EscapeText(value));
+    };
+    if (!item.title.empty()) AppendFolded(out, textLine(titleLine, "SUMMARY", item.title));
+    if (!item.description.empty())
+        AppendFolded(out, textLine(descriptionLine, "DESCRIPTION", item.description));
     if (!item.status.empty() && !(item.status == "COMPLETED" && !item.done))
         AppendFolded(out, "STATUS:" + item.status);
     if (item.done) AppendFolded(out, "X-AGENDIX-DONE:TRUE");
@@ -931,7 +888,9 @@ void WriteEvent(std::string& out, const CalendarItem& item, const std::string& s
     writeDates("RDATE", item.rdates, item.rdateLines);
     writeDates("EXDATE", item.exdates, item.exdateLines);
 
-    for (const std::string& extra : item.extra) AppendBlock(out, extra);
+    for (const std::string& extra : item.extra)
+        if (&extra != titleLine && &extra != descriptionLine && !IsCalendarPropertiesBlock(extra))
+            AppendBlock(out, extra);
 
     for (const CalendarAlarm& alarm : item.alarms) {
         AppendFolded(out, "BEGIN:VALARM");
@@ -983,21 +942,41 @@ CalendarParse ParseCalendar(std::string_view text) {
     bool sawCalendar = false;
     bool inCalendar = false;
     std::vector<std::string> block;
+    // The calendar's own properties worth keeping, and where its items begin in result.items.
+    std::vector<std::string> calendarLines;
+    std::size_t calendarFirstItem = 0;
+    auto endCalendar = [&] {
+        if (!calendarLines.empty()) {
+            const std::string kept = CalendarPropertiesBlock(calendarLines);
+            for (std::size_t k = calendarFirstItem; k < result.items.size(); ++k)
+                result.items[k].extra.push_back(kept);
+        }
+        calendarLines.clear();
+        inCalendar = false;
+    };
     while (reader.Next(line)) {
         if (line.empty()) continue;
-        if (!inCalendar) {
-            if (IsBeginOf(line, &component) && component == "VCALENDAR") {
-                inCalendar = true;
-                sawCalendar = true;
-            }
+        if (IsBeginOf(line, &component) && component == "VCALENDAR") {
+            if (inCalendar) endCalendar();  // a calendar left open: the next one goes on
+            inCalendar = true;
+            sawCalendar = true;
+            calendarFirstItem = result.items.size();
             continue;
         }
         if (IsEndOf(line, &component) && component == "VCALENDAR") {
-            inCalendar = false;
+            if (inCalendar) endCalendar();
             continue;
         }
-        if (!IsBeginOf(line, &component)) continue;  // calendar properties: nothing of ours
-        if (component == "VCALENDAR") continue;      // a calendar left open: the next one goes on
+        if (!IsBeginOf(line, &component)) {
+            ContentLine parsed;
+            if (inCalendar && SplitContentLine(line, parsed) && IsKeptCalendarProperty(parsed.name))
+                calendarLines.push_back(line);
+            continue;
+        }
+        // A VEVENT without a VCALENDAR around it, as some programs hand out one event, comes in
+        // too; other components count only inside a calendar.
+        if (!inCalendar && component != "VEVENT") continue;
+        sawCalendar = true;
         std::size_t at = reader.LineNumber();
         bool isEvent = component == "VEVENT";
         BlockEnd end = CollectBlock(reader, component, line, isEvent ? &block : nullptr);
@@ -1023,6 +1002,7 @@ CalendarParse ParseCalendar(std::string_view text) {
         }
         ReadEvent(block, at, zones, result);
     }
+    if (inCalendar) endCalendar();
     if (!sawCalendar)
         result.problems.push_back(text.empty() ? "The calendar is empty."
                                                : "The text is not a calendar: it has no "
@@ -1030,7 +1010,45 @@ CalendarParse ParseCalendar(std::string_view text) {
     return result;
 }
 
-std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t stampUnixSeconds) {
+namespace {
+
+// The calendar properties the items brought, once each: the first value of each name, and
+// METHOD only when every item came with the same one (a mix is no one invitation).
+std::vector<std::string> KeptCalendarLines(const std::vector<CalendarItem>& items) {
+    std::vector<std::string> lines, names;
+    std::optional<std::string> method;
+    bool oneMethod = !items.empty();
+    ContentLine parsed;
+    for (const CalendarItem& item : items) {
+        std::string itemMethod;
+        for (const std::string& extra : item.extra) {
+            if (!IsCalendarPropertiesBlock(extra)) continue;
+            std::string_view inner(extra);
+            inner.remove_prefix(kCalendarBlockBegin.size());
+            inner.remove_suffix(kCalendarBlockEnd.size());
+            while (!inner.empty()) {
+                const std::size_t cut = std::min(inner.find('\n'), inner.size());
+                const std::string_view one = inner.substr(0, cut);
+                inner.remove_prefix(std::min(cut + 1, inner.size()));
+                if (!SplitContentLine(one, parsed) || !IsKeptCalendarProperty(parsed.name))
+                    continue;
+                if (parsed.name == "METHOD") {
+                    itemMethod = std::string(one);
+                } else if (std::find(names.begin(), names.end(), parsed.name) == names.end()) {
+                    names.push_back(parsed.name);
+                    lines.emplace_back(one);
+                }
+            }
+        }
+        if (!method) method = itemMethod;
+        if (itemMethod.empty() || *method != itemMethod) oneMethod = false;
+    }
+    if (oneMethod && method && !method->empty()) lines.insert(lines.begin(), *method);
+    return lines;
+}
+
+std::string WriteCalendarText(const std::vector<CalendarItem>& items, std::int64_t stampUnixSeconds,
+                              bool calendarProperties) {
     PrepareLibical();
     ZoneSet zones;
     for (const CalendarItem& item : items)
@@ -1047,6 +1065,8 @@ std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t s
     AppendFolded(out, "VERSION:2.0");
     AppendFolded(out, "PRODID:-//Agendix//Agendix " AGENDIX_VERSION "//EN");
     AppendFolded(out, "CALSCALE:GREGORIAN");
+    if (calendarProperties)
+        for (const std::string& line : KeptCalendarLines(items)) AppendFolded(out, line);
     for (const std::string& tzid : tzids)
         out += TimezoneBlock(tzid, zones.OwnDefinition(tzid), zones);
     out += events;
@@ -1054,8 +1074,62 @@ std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t s
     return out;
 }
 
+}  // namespace
+
+std::string WriteCalendar(const std::vector<CalendarItem>& items, std::int64_t stampUnixSeconds) {
+    return WriteCalendarText(items, stampUnixSeconds, false);
+}
+
 std::string WriteCalendar(const std::vector<CalendarItem>& items) {
     return WriteCalendar(items, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+std::string WriteCalendarFile(const std::vector<CalendarItem>& items,
+                              std::int64_t stampUnixSeconds) {
+    return WriteCalendarText(items, stampUnixSeconds, true);
+}
+
+std::string WriteCalendarFile(const std::vector<CalendarItem>& items) {
+    return WriteCalendarFile(items, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+std::string SourceLabel(const CalendarSource& source) {
+    return EventLabel(source.line, source.title);
+}
+
+CalendarItem StandaloneOccurrence(const CalendarItem& change) {
+    CalendarItem item = change;
+    if (item.recurrenceId) {
+        item.extra.insert(item.extra.begin(),
+                          item.recurrenceIdLine.empty()
+                              ? "RECURRENCE-ID:" + DateTimeText(*item.recurrenceId)
+                              : item.recurrenceIdLine);
+        item.recurrenceId.reset();
+        item.recurrenceIdLine.clear();
+    }
+    return item;
+}
+
+bool OccurrenceOfStandalone(const CalendarItem& item, CalendarItem& change) {
+    PrepareLibical();
+    ContentLine parsed;
+    for (std::size_t k = 0; k < item.extra.size(); ++k) {
+        const std::string& extra = item.extra[k];
+        if (extra.find('\n') != std::string::npos || !SplitContentLine(extra, parsed) ||
+            parsed.name != "RECURRENCE-ID")
+            continue;
+        ZoneSet zones;
+        if (!item.timezoneDefinition.empty()) zones.AddDefinition(item.timezoneDefinition);
+        TimeReading id;
+        std::string why;
+        if (!ReadTimeLine(extra, zones, id, why)) return false;
+        change = item;
+        change.recurrenceId = id.local;
+        change.recurrenceIdLine = extra;
+        change.extra.erase(change.extra.begin() + static_cast<std::ptrdiff_t>(k));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace agendix

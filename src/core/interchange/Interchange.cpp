@@ -1,5 +1,6 @@
 #include "core/interchange/Interchange.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -8,8 +9,10 @@
 #include "core/agenda/RepeatStore.h"
 #include "core/archive/Archive.h"
 #include "core/interchange/CalendarBridge.h"
+#include "core/interchange/CalendarGroups.h"
 #include "core/interchange/ContactBridge.h"
 #include "core/interchange/ICalendar.h"
+#include "core/interchange/MachineZone.h"
 #include "core/interchange/VCard.h"
 
 namespace agendix {
@@ -80,11 +83,14 @@ Interchange::Interchange(const std::string& appDir)
     ownRepeats_->Load();
     calendar_ = std::make_unique<CalendarBridge>(appDir, *ownDays_, *ownRepeats_);
     contacts_ = std::make_unique<ContactBridge>(appDir);
+    FollowMachineZone(appDir, *calendar_);
 }
 
 Interchange::Interchange(const std::string& appDir, DayStore& days, RepeatStore& repeats)
     : calendar_(std::make_unique<CalendarBridge>(appDir, days, repeats)),
-      contacts_(std::make_unique<ContactBridge>(appDir)) {}
+      contacts_(std::make_unique<ContactBridge>(appDir)) {
+    FollowMachineZone(appDir, *calendar_);
+}
 
 Interchange::~Interchange() = default;
 
@@ -131,25 +137,22 @@ ImportReport Interchange::ImportCalendar(const std::string& name, const std::str
         AddDetail(report, "skipped", problem);
     }
     for (const std::string& warning : parse.warnings) AddDetail(report, "note", warning);
+    const CalendarGroups grouped = GroupByUid(parse);
+    for (const std::string& note : grouped.notes) AddDetail(report, "note", note);
 
-    // The items of one UID go together, in the order their UIDs first appear.
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<CalendarItem>> byUid;
-    for (const CalendarItem& item : parse.items) {
-        auto [at, added] = byUid.try_emplace(item.uid);
-        if (added) order.push_back(item.uid);
-        at->second.push_back(item);
-    }
     try {
         calendar_->BeginBatch();
-        for (const std::string& uid : order) {
-            const PutOutcome outcome = calendar_->Put(byUid[uid]);
+        for (const CalendarGroup& group : grouped.groups) {
+            std::string note;
+            const std::vector<CalendarItem> items = WithStoredOccurrences(group, note);
+            const PutOutcome outcome = calendar_->Put(items);
             counts.Count(outcome);
-            const std::string label = "the event " + uid;
+            const std::string label = SourceLabel(group.sources.front());
+            if (!outcome.message.empty()) note += (note.empty() ? "" : "; ") + outcome.message;
             if (outcome.status == PutStatus::Skipped)
                 AddDetail(report, "skipped", label + ": " + outcome.message);
-            else if (!outcome.message.empty())
-                AddDetail(report, "note", label + ": " + outcome.message);
+            else if (!note.empty())
+                AddDetail(report, "note", label + ": " + note);
         }
         calendar_->CommitBatch();
     } catch (const ArchiveError& error) {
@@ -158,8 +161,63 @@ ImportReport Interchange::ImportCalendar(const std::string& name, const std::str
         return report;
     }
     report.summary = name + ": " + counts.Text("events");
+    report.skipped = counts.skipped;
     report.failed = parse.items.empty() && !parse.problems.empty();
     return report;
+}
+
+std::vector<CalendarItem> Interchange::WithStoredOccurrences(const CalendarGroup& group,
+                                                             std::string& note) {
+    const std::vector<CalendarItem> stored = calendar_->Get(group.uid);
+    CalendarItem change;
+    const bool storedStandalone = !stored.empty() && OccurrenceOfStandalone(stored.front(), change);
+    auto sameOccurrence = [](const CalendarItem& a, const CalendarItem& b) {
+        return a.recurrenceId && b.recurrenceId && *a.recurrenceId == *b.recurrenceId;
+    };
+    if (group.HasMaster()) {
+        if (!storedStandalone) return group.items;
+        // The series has come: the changes that came before it stay, unless it brings its own.
+        std::vector<CalendarItem> items = group.items;
+        std::vector<CalendarItem> earlier{change};
+        earlier.insert(earlier.end(), stored.begin() + 1, stored.end());
+        for (const CalendarItem& one : earlier)
+            if (std::none_of(items.begin(), items.end(),
+                             [&](const CalendarItem& c) { return sameOccurrence(c, one); }))
+                items.push_back(one);
+        return items;
+    }
+    if (!stored.empty() && !storedStandalone) {
+        // An invitation's update of one occurrence: it joins the series already here.
+        std::vector<CalendarItem> items = stored;
+        for (const CalendarItem& one : group.items) {
+            auto same = std::find_if(items.begin() + 1, items.end(),
+                                     [&](const CalendarItem& c) { return sameOccurrence(c, one); });
+            if (same != items.end())
+                *same = one;
+            else
+                items.push_back(one);
+        }
+        return items;
+    }
+    // No series here: the first change shows as an event of its own until the series comes.
+    std::vector<CalendarItem> items;
+    if (storedStandalone) {
+        items.push_back(change);
+        items.insert(items.end(), stored.begin() + 1, stored.end());
+    }
+    for (const CalendarItem& one : group.items) {
+        auto same = std::find_if(items.begin(), items.end(),
+                                 [&](const CalendarItem& c) { return sameOccurrence(c, one); });
+        if (same != items.end())
+            *same = one;
+        else
+            items.push_back(one);
+    }
+    items.front() = StandaloneOccurrence(items.front());
+    note =
+        "a changed occurrence without its repeating event: it shows as an event of its own "
+        "until the repeating event comes";
+    return items;
 }
 
 ImportReport Interchange::ImportContacts(const std::string& name, const std::string& text) {
@@ -173,13 +231,13 @@ ImportReport Interchange::ImportContacts(const std::string& name, const std::str
     for (const std::string& warning : parse.warnings) AddDetail(report, "note", warning);
     try {
         contacts_->BeginBatch();
-        for (const ContactCard& card : parse.cards) {
-            const PutOutcome outcome = contacts_->Put(card);
+        for (std::size_t k = 0; k < parse.cards.size(); ++k) {
+            const PutOutcome outcome = contacts_->Put(parse.cards[k]);
             counts.Count(outcome);
             if (outcome.status == PutStatus::Skipped)
-                AddDetail(report, "skipped", outcome.message);
+                AddDetail(report, "skipped", parse.labels[k] + ": " + outcome.message);
             else if (!outcome.message.empty())
-                AddDetail(report, "note", "the contact " + card.uid + ": " + outcome.message);
+                AddDetail(report, "note", parse.labels[k] + ": " + outcome.message);
         }
         contacts_->CommitBatch();
     } catch (const ArchiveError& error) {
@@ -188,6 +246,7 @@ ImportReport Interchange::ImportContacts(const std::string& name, const std::str
         return report;
     }
     report.summary = name + ": " + counts.Text("contacts");
+    report.skipped = counts.skipped;
     report.failed = parse.cards.empty() && !parse.problems.empty();
     return report;
 }
@@ -201,7 +260,7 @@ std::string Interchange::ExportCalendar(std::vector<std::string>& problems) {
         for (CalendarItem& item : event) items.push_back(std::move(item));
     }
     calendar_->CommitBatch();
-    return WriteCalendar(items);
+    return WriteCalendarFile(items);
 }
 
 std::string Interchange::ExportContacts(std::vector<std::string>& problems) {

@@ -13,6 +13,8 @@ class DayStore;
 class RepeatStore;
 class CalendarBridge;
 class ContactBridge;
+struct CalendarGroup;
+struct CalendarItem;
 
 struct ImportReport {
     // "FILE: events: 3 added, 1 updated, 5 unchanged, 2 skipped".
@@ -21,6 +23,7 @@ struct ImportReport {
     // file ("skipped: the event x: the day 05-05-2024 already holds 60 events").
     std::vector<std::string> details;
     bool failed = false;  // the file could not be read at all, or nothing in it was readable
+    int skipped = 0;      // items left out (each named in details)
 };
 
 class Interchange {
@@ -48,6 +51,9 @@ class Interchange {
   private:
     ImportReport ImportCalendar(const std::string& name, const std::string& text);
     ImportReport ImportContacts(const std::string& name, const std::string& text);
+    // The items to put for one UID of a file, with what the calendar already holds of it: a
+    // changed occurrence joins its series, and changes that came before their series stay.
+    std::vector<CalendarItem> WithStoredOccurrences(const CalendarGroup& group, std::string& note);
 
     std::unique_ptr<DayStore> ownDays_;
     std::unique_ptr<RepeatStore> ownRepeats_;

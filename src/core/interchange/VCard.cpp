@@ -66,6 +66,22 @@ std::string DecodeQuotedPrintable(std::string_view text) {
     return out;
 }
 
+std::string BreaksEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\\n";
+        } else if (text[i] == '\n') {
+            out += "\\n";
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -214,7 +230,8 @@ struct CardReader {
         std::string value = line.value;
         *changed = false;
         if (IsQuotedPrintable(line)) {
-            value = DecodeQuotedPrintable(value);
+            // Its hard line breaks (=0D=0A) become the text escape: a value is one line.
+            value = BreaksEscaped(DecodeQuotedPrintable(value));
             *changed = true;
         }
         const std::string* charset = line.Find("CHARSET");
@@ -427,10 +444,19 @@ ContactParse ParseContacts(std::string_view text) {
             result.problems.push_back(label + " skipped: it has no name, telephone or e-mail.");
             continue;
         }
+        if (c.familyName.empty() && c.givenName.empty() && c.formattedName.empty()) {
+            // Named by what it has, as an address book lists such a card.
+            for (const std::string* part : {&c.prefixes, &c.additionalNames, &c.suffixes})
+                if (!part->empty()) c.formattedName += (c.formattedName.empty() ? "" : " ") + *part;
+            if (c.formattedName.empty())
+                c.formattedName = !c.emails.empty() ? c.emails[0].address : c.phones[0].number;
+            label = CardLabel(at, c);
+        }
         if (c.uid.empty()) c.uid = StableUid(hashed);
         for (const std::string& warning : card.warnings)
             result.warnings.push_back(label + ": " + warning + ".");
         result.cards.push_back(std::move(c));
+        result.labels.push_back(label);
     }
     if (!sawCard)
         result.problems.push_back(text.empty() ? "The address book file is empty."
@@ -476,7 +502,8 @@ std::string WriteContacts(const std::vector<ContactCard>& cards) {
         if (card.birthday) {
             AppendFolded(out, "BDAY:" + BirthdayText(*card.birthday));
         }
-        for (const std::string& extra : card.extra) AppendFolded(out, extra);
+        // A line kept before quoted-printable breaks were escaped on reading may hold them.
+        for (const std::string& extra : card.extra) AppendFolded(out, BreaksEscaped(extra));
         AppendFolded(out, "END:VCARD");
     }
     return out;

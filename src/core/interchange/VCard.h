@@ -12,6 +12,9 @@ namespace agendix {
 
 struct ContactParse {
     std::vector<ContactCard> cards;
+    // One per card: "Contact at line 3 ("Mario Rossi")". A card without a name is named by its
+    // e-mail address or number (its FN).
+    std::vector<std::string> labels;
     // One English sentence per card left out, saying which and why.
     std::vector<std::string> problems;
     // Cards read with a change (a birthday that is no date, an unknown character set), one each.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/sync/DeletionConfirmations.h"
 #include "core/sync/HttpClient.h"
 #include "core/sync/SyncState.h"
 #include "core/text/Translate.h"
@@ -97,6 +98,27 @@ std::string AccountForm::Remove() {
         passwords_.Remove(account.Key(), error);
         for (const AccountCollection& c : account.collections) state.Forget(c.url, error);
     }
+    return {};
+}
+
+std::vector<HeldCollection> AccountForm::Held() const {
+    std::vector<CollectionSyncState> states;
+    std::vector<std::string> problems;
+    std::string error;
+    std::vector<HeldCollection> held;
+    if (!SyncStateFile(SyncStateFile::PathIn(folder_)).Load(states, problems, error)) return held;
+    for (const AccountCollection& c : collections)
+        for (const CollectionSyncState& state : states)
+            if (state.url == c.url && !state.held.empty()) held.push_back({c.url, state.held});
+    return held;
+}
+
+std::string AccountForm::ConfirmDeletions() {
+    const DeletionConfirmations confirmations(folder_);
+    std::string error;
+    for (const HeldCollection& c : Held())
+        if (!confirmations.Confirm(c.url, error))
+            return Tr("The confirmation could not be kept: ") + error;
     return {};
 }
 

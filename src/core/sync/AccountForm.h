@@ -11,6 +11,12 @@
 
 namespace agendix {
 
+// A collection whose last sync stopped before deleting what one side lost (see DeletionGuard.h).
+struct HeldCollection {
+    std::string url;
+    std::string message;  // the guard's words, as the status bar showed them
+};
+
 class AccountForm {
   public:
     // Reads the accounts of the program folder; the form starts on the first one, or empty.
@@ -37,6 +43,12 @@ class AccountForm {
     std::string Save();
     // Forgets the account of the fields' address and user, its password and its sync state.
     std::string Remove();
+
+    // The collections of the fields whose sync waits for the user to confirm its deletions.
+    std::vector<HeldCollection> Held() const;
+    // Lets the next sync of each held collection delete what it held back. "" when done, else
+    // the message.
+    std::string ConfirmDeletions();
 
   private:
     std::string folder_;

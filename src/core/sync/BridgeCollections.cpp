@@ -1,7 +1,5 @@
 #include "core/sync/BridgeCollections.h"
 
-#include <cstdio>
-
 #include "core/interchange/ICalendar.h"
 #include "core/interchange/VCard.h"
 
@@ -17,38 +15,7 @@ std::string Joined(const std::vector<std::string>& sentences) {
     return text;
 }
 
-const std::string kOwnUidPrefix = "agendix-";
-
-std::string TimeKey(const LocalDateTime& t) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    return text;
-}
-
-// What a day or series record keeps of an event: its title (cut as the record cuts it) and times.
-std::string EventKey(const CalendarItem& item) {
-    return item.title.substr(0, 40) + "\n" + TimeKey(item.start) + "\n" + TimeKey(item.end);
-}
-
 }  // namespace
-
-void OrphanFinder::Build(const std::vector<std::pair<std::string, std::string>>& uidAndKey) {
-    built_ = true;
-    for (const auto& [uid, key] : uidAndKey) uidsByKey_.emplace(key, uid);
-}
-
-std::string OrphanFinder::Take(const std::string& key) {
-    const auto found = uidsByKey_.find(key);
-    if (found == uidsByKey_.end()) return {};
-    std::string uid = found->second;
-    uidsByKey_.erase(found);
-    return uid;
-}
-
-void OrphanFinder::Forget(const std::string& uid) {
-    std::erase_if(uidsByKey_, [&](const auto& entry) { return entry.second == uid; });
-}
 
 LocalWrite ToLocalWrite(const PutOutcome& outcome) {
     LocalWrite write;
@@ -75,29 +42,13 @@ LocalWrite CalendarBridgeCollection::Put(const std::string& uid, const std::stri
     if (parsed.items.empty())
         return {false, "no event could be read from it" +
                            (parsed.problems.empty() ? "" : ": " + Joined(parsed.problems))};
-    // The record keeps the key the sync knows it by, whatever the body said.
+    // The record keeps the key the sync knows it by, whatever the body said. Two events are the
+    // same only when their UIDs are: one that looks like another is another.
     for (CalendarItem& item : parsed.items) item.uid = uid;
-    if (bridge_.Get(uid).empty()) {
-        if (!orphans_.Built()) {
-            std::vector<std::pair<std::string, std::string>> keys;
-            for (const auto& entry : bridge_.List())
-                if (entry.uid.starts_with(kOwnUidPrefix)) {
-                    const std::vector<CalendarItem> items = bridge_.Get(entry.uid);
-                    if (!items.empty()) keys.emplace_back(entry.uid, EventKey(items[0]));
-                }
-            orphans_.Build(keys);
-        }
-        const CalendarItem* master = &parsed.items[0];
-        for (const CalendarItem& item : parsed.items)
-            if (!item.recurrenceId) master = &item;
-        const std::string orphan = orphans_.Take(EventKey(*master));
-        if (!orphan.empty() && orphan != uid) bridge_.Remove(orphan);
-    }
     return ToLocalWrite(bridge_.Put(parsed.items));
 }
 
 bool CalendarBridgeCollection::Remove(const std::string& uid) {
-    orphans_.Forget(uid);
     bridge_.Remove(uid);
     return bridge_.Get(uid).empty();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/interchange/VCardVersion.h"
 #include "core/sync/WebDav.h"
 
 namespace agendix {
@@ -25,10 +26,11 @@ const std::string kAddressBook = QualifiedName(kCardDavNamespace, "addressbook")
 const std::string kAddressBookHome = QualifiedName(kCardDavNamespace, "addressbook-home-set");
 const std::string kAddressData = QualifiedName(kCardDavNamespace, "address-data");
 const std::string kAddressBookMultiget = QualifiedName(kCardDavNamespace, "addressbook-multiget");
+const std::string kAddressDataTypes = QualifiedName(kCardDavNamespace, "supported-address-data");
 
 const std::vector<std::string>& CollectionProperties() {
-    static const std::vector<std::string> properties = {kResourceType, kDisplayName, kCtag,
-                                                        kSyncToken, kComponents};
+    static const std::vector<std::string> properties = {
+        kResourceType, kDisplayName, kCtag, kSyncToken, kComponents, kAddressDataTypes};
     return properties;
 }
 
@@ -123,6 +125,10 @@ bool ReadCollectionOf(const DavResponse& response, DavCollection& collection) {
         collection.kind = CollectionKind::Calendar;
     } else if (Has(type->children, kAddressBook)) {
         collection.kind = CollectionKind::AddressBook;
+        const DavProperty* types = response.Find(kAddressDataTypes);
+        collection.vcardVersion =
+            types != nullptr && Has(types->versions, "4.0") && !Has(types->versions, "3.0") ? "4.0"
+                                                                                            : "3.0";
     } else {
         return false;
     }
@@ -193,8 +199,9 @@ DavClient::DavClient(DavAccount account)
       }()) {}
 
 HttpResult DavClient::Request(const std::string& method, const std::string& url,
-                              HttpHeaders headers, const std::string& body) {
+                              HttpHeaders headers, const std::string& body, std::size_t limit) {
     HttpRequest request;
+    request.maxResponseBytes = limit;
     request.method = method;
     request.url = url;
     request.headers = std::move(headers);
@@ -208,7 +215,7 @@ DavStatus DavClient::RequestMultiStatus(const std::string& method, const std::st
                                         MultiStatus& result, int* httpStatus, std::string* answer) {
     HttpHeaders headers = {{"Content-Type", "application/xml; charset=utf-8"}};
     if (!depth.empty()) headers.emplace_back("Depth", depth);
-    const HttpResult reply = Request(method, url, std::move(headers), body);
+    const HttpResult reply = Request(method, url, std::move(headers), body, kListingAnswerLimit);
     if (httpStatus != nullptr) *httpStatus = reply.response.status;
     if (answer != nullptr) *answer = reply.response.body;
     if (!reply.Ok()) return StatusOfTransport(reply);
@@ -251,6 +258,14 @@ DavResult<DavDiscovery> DavClient::Discover() {
                 result.value.principalUrl = principal->hrefs.front();
                 break;
             }
+            // A principal that does not name itself still names its homes.
+            const DavProperty* calendars = response.Find(kCalendarHome);
+            const DavProperty* books = response.Find(kAddressBookHome);
+            if ((calendars != nullptr && !calendars->hrefs.empty()) ||
+                (books != nullptr && !books->hrefs.empty())) {
+                result.value.principalUrl = response.Href();
+                break;
+            }
         }
         if (!result.value.principalUrl.empty()) break;
     }
@@ -285,8 +300,10 @@ DavResult<std::vector<DavCollection>> DavClient::FindCollections() {
         result.value.push_back(std::move(itself.value));
         return result;
     }
-    if (itself.status.error != DavError::NotFound && itself.status.error != DavError::Forbidden &&
-        itself.status.error != DavError::BadAnswer) {
+    // Any other failure of that first PROPFIND (DAViCal's root answers 500 to one that asks
+    // the sync token) leaves discovery to find the account, as other clients do.
+    if (itself.status.error == DavError::Authentication ||
+        itself.status.error == DavError::Network || itself.status.error == DavError::Refused) {
         result.status = itself.status;
         return result;
     }
@@ -451,7 +468,7 @@ DavResult<DavFetched> DavClient::Fetch(const std::string& collectionUrl, Collect
 }
 
 DavResult<DavResource> DavClient::Get(const std::string& memberUrl) {
-    const HttpResult reply = Request("GET", memberUrl, {}, {});
+    const HttpResult reply = Request("GET", memberUrl, {}, {}, kItemAnswerLimit);
     if (!reply.Ok()) return {StatusOfTransport(reply), {}};
     if (reply.response.status != 200) return {StatusOfHttp(reply.response.status, memberUrl), {}};
     DavResult<DavResource> result;
@@ -464,7 +481,7 @@ DavResult<std::string> DavClient::Put(const std::string& memberUrl, CollectionKi
                                       const std::string& body, const HttpHeaders& precondition) {
     HttpHeaders headers = precondition;
     headers.emplace_back("Content-Type", ContentTypeOf(kind));
-    const HttpResult reply = Request("PUT", memberUrl, std::move(headers), body);
+    const HttpResult reply = Request("PUT", memberUrl, std::move(headers), body, kItemAnswerLimit);
     if (!reply.Ok()) return {StatusOfTransport(reply), {}};
     const int http = reply.response.status;
     if (http != 200 && http != 201 && http != 204) return {StatusOfHttp(http, memberUrl), {}};
@@ -493,7 +510,7 @@ DavResult<std::string> DavClient::Update(const std::string& memberUrl, Collectio
 DavStatus DavClient::Remove(const std::string& memberUrl, const std::string& etag) {
     HttpHeaders headers;
     if (!etag.empty()) headers.emplace_back("If-Match", etag);
-    const HttpResult reply = Request("DELETE", memberUrl, std::move(headers), {});
+    const HttpResult reply = Request("DELETE", memberUrl, std::move(headers), {}, kItemAnswerLimit);
     if (!reply.Ok()) return StatusOfTransport(reply);
     const int http = reply.response.status;
     if (http != 200 && http != 202 && http != 204) return StatusOfHttp(http, memberUrl);
@@ -508,7 +525,8 @@ DavStatus DavClient::MakeCollection(const std::string& collectionUrl, Collection
     const HttpResult reply =
         Request(calendar ? "MKCALENDAR" : "MKCOL", WithSlash(collectionUrl),
                 {{"Content-Type", "application/xml; charset=utf-8"}},
-                calendar ? MakeCalendarBody(displayName) : MakeAddressBookBody(displayName));
+                calendar ? MakeCalendarBody(displayName) : MakeAddressBookBody(displayName),
+                kItemAnswerLimit);
     if (!reply.Ok()) return StatusOfTransport(reply);
     if (reply.response.status != 201) return StatusOfHttp(reply.response.status, collectionUrl);
     DavStatus status;
@@ -525,6 +543,11 @@ std::string DavClient::MemberUrlFor(const std::string& collectionUrl, const std:
 std::string DavClient::ContentTypeOf(CollectionKind kind) {
     return kind == CollectionKind::Calendar ? "text/calendar; charset=utf-8"
                                             : "text/vcard; charset=utf-8";
+}
+
+std::string ResourceBodyFor(const DavCollection& collection, const std::string& body) {
+    if (collection.kind != CollectionKind::AddressBook || body.empty()) return body;
+    return VCardTextIn(body, VCardVersionNamed(collection.vcardVersion));
 }
 
 }  // namespace agendix

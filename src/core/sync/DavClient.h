@@ -57,6 +57,9 @@ struct DavCollection {
     std::string displayName;
     std::string ctag;       // getctag; empty when the server has none
     std::string syncToken;  // empty when the server does not offer sync-collection
+    // The vCard version an address book takes: "4.0" only when it announces 4.0 and not 3.0
+    // (supported-address-data); "3.0" otherwise, which every CardDAV server reads.
+    std::string vcardVersion = "3.0";
 };
 
 struct DavDiscovery {
@@ -92,6 +95,11 @@ struct DavFetched {
     std::vector<DavResource> resources;
     std::vector<std::string> missing;  // asked for, but gone from the server
 };
+
+// The most the program takes from a server in one answer, once decoded: one item (an event, a
+// card with its photo), and a listing or a batch of items. A larger answer is refused.
+inline constexpr std::size_t kItemAnswerLimit = std::size_t{8} << 20;
+inline constexpr std::size_t kListingAnswerLimit = std::size_t{64} << 20;
 
 class DavClient {
   public:
@@ -143,8 +151,9 @@ class DavClient {
     int RequestsSent() const { return requestsSent_; }
 
   private:
+    // limit: the most the answer may hold, decoded (kItemAnswerLimit unless a listing).
     HttpResult Request(const std::string& method, const std::string& url, HttpHeaders headers,
-                       const std::string& body);
+                       const std::string& body, std::size_t limit);
     // A PROPFIND or REPORT whose answer must be a 207 multistatus.
     DavStatus RequestMultiStatus(const std::string& method, const std::string& url,
                                  const std::string& depth, const std::string& body,
@@ -156,5 +165,9 @@ class DavClient {
     HttpClient http_;
     int requestsSent_ = 0;
 };
+
+// A local resource body as it goes to the collection: vCards in the version it takes; anything
+// else as it is.
+std::string ResourceBodyFor(const DavCollection& collection, const std::string& body);
 
 }  // namespace agendix

@@ -120,6 +120,13 @@ std::string HttpResponse::Header(const std::string& name) const {
     return {};
 }
 
+std::string SizeInWords(std::size_t bytes) {
+    constexpr std::size_t kKilo = 1024, kMega = kKilo * 1024;
+    if (bytes >= kMega && bytes % kMega == 0) return std::to_string(bytes / kMega) + " MB";
+    if (bytes >= kKilo && bytes % kKilo == 0) return std::to_string(bytes / kKilo) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
 bool IsLoopbackHost(const std::string& host) {
     std::string name = LowerAscii(host);
     if (name.size() > 2 && name.front() == '[' && name.back() == ']')
@@ -200,7 +207,9 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
     for (int hop = 0;; ++hop) {
         curl_easy_reset(curl);
         HttpResponse response;
-        Transfer transfer{&response, options_.maxResponseBytes, false};
+        const std::size_t limit =
+            request.maxResponseBytes != 0 ? request.maxResponseBytes : options_.maxResponseBytes;
+        Transfer transfer{&response, limit, false};
         char errorText[CURL_ERROR_SIZE] = {};
 
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -220,8 +229,9 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(options_.maxResponseBytes));
+        // A Content-Length past the limit ends the exchange before any of the body comes; the
+        // body's decoded size is watched as it arrives (OnBody), whatever the header said.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
         if (!options_.user.empty()) {
             curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
             curl_easy_setopt(curl, CURLOPT_USERNAME, options_.user.c_str());
@@ -258,7 +268,8 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
         if (code != CURLE_OK) {
             if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
                 result.failure = HttpFailure::TooLarge;
-                result.message = "The answer of " + origin.host + " is too large";
+                result.message = "The answer of " + origin.host + " is too large: it passes " +
+                                 SizeInWords(limit) + ", the most the program takes in one answer";
             } else {
                 result.failure = FailureOf(code);
                 result.message = Lead(result.failure, origin.host) + ": " +

@@ -17,6 +17,8 @@ struct HttpRequest {
     std::string url;
     HttpHeaders headers;  // besides the ones the client sets (Authorization, Content-Length)
     std::string body;
+    // The most the answer's body may hold once decoded (gzip, deflate); 0: the client's limit.
+    std::size_t maxResponseBytes = 0;
 };
 
 struct HttpResponse {
@@ -37,7 +39,7 @@ enum class HttpFailure {
     Timeout,
     CannotConnect,  // name not found, connection refused or dropped
     Tls,            // certificate or TLS handshake failure
-    TooLarge,       // the answer passed the size limit
+    TooLarge,       // the answer's body, decoded, passed the size limit
     Other,
 };
 
@@ -48,7 +50,8 @@ struct HttpOptions {
     long connectTimeoutSeconds = 20;
     long timeoutSeconds = 120;  // the whole exchange
     int maxRedirects = 5;
-    std::size_t maxResponseBytes = std::size_t{256} << 20;
+    // The body is taken as it arrives and decoded; past this it is dropped and the exchange ends.
+    std::size_t maxResponseBytes = std::size_t{64} << 20;
     std::string caFile;  // extra certificate authority bundle (PEM); empty: the system's
 };
 
@@ -76,6 +79,9 @@ class HttpClient {
     HttpOptions options_;
     void* handle_ = nullptr;  // the CURL easy handle, reused so connections are kept
 };
+
+// "8 MB", "64 KB", "100 bytes": a size limit in words.
+std::string SizeInWords(std::size_t bytes);
 
 // True for addresses of this machine: localhost, 127.0.0.0/8 and ::1.
 bool IsLoopbackHost(const std::string& host);

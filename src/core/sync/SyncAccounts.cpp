@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "core/archive/Archive.h"
+#include "core/sync/DeletionConfirmations.h"
 #include "core/sync/SyncState.h"
+#include "core/sync/TrashingCollection.h"
 #include "core/sync/WebDav.h"
 
 namespace agendix {
@@ -290,6 +293,7 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
         return reports;
     }
     bool accountsChanged = false;
+    const DeletionConfirmations confirmations(folder);
     for (SyncAccount& account : accounts) {
         if (options.shouldStop && options.shouldStop()) break;
         AccountSyncReport report;
@@ -323,22 +327,36 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
         if (!(before == account)) accountsChanged = true;
 
         std::vector<SyncTarget> targets;
+        std::vector<std::unique_ptr<TrashingCollection>> trashing;  // a sync's deletions: trash
         for (const DavCollection& collection : found.value) {
             const bool calendar = collection.kind == CollectionKind::Calendar;
             LocalCollection* local = calendar ? sides.calendar : sides.contacts;
             if (local == nullptr) continue;
+            trashing.push_back(std::make_unique<TrashingCollection>(
+                *local, folder, calendar ? TrashKind::Event : TrashKind::Contact,
+                collection.displayName.empty() ? collection.url : collection.displayName));
+            local = trashing.back().get();
             bool enabled = false;
             for (const AccountCollection& c : account.collections)
                 if (SameUrl(c.url, collection.url)) enabled = c.enabled;
             if (!enabled) continue;
             const std::string& receiver =
                 calendar ? account.newEventsCalendar : account.newContactsBook;
-            targets.push_back({collection, local, SameUrl(receiver, collection.url)});
+            SyncTarget target{collection, local, SameUrl(receiver, collection.url)};
+            target.deletionsConfirmed = confirmations.IsConfirmed(collection.url);
+            for (const std::string& url : options.confirmedDeletions)
+                if (SameUrl(url, collection.url)) target.deletionsConfirmed = true;
+            targets.push_back(std::move(target));
         }
         SyncEngine engine(client, SyncStateFile(SyncStateFile::PathIn(folder)));
         engine.afterWrite = options.afterWrite;
         engine.shouldStop = options.shouldStop;
         report.collections = engine.Run(targets);
+        // A confirmation is for the deletions it was given for, not for later ones; a run that
+        // stopped before the end keeps it to finish them.
+        for (const CollectionReport& c : report.collections)
+            if (c.confirmationUsed && c.error.empty() && !confirmations.Clear(c.url, why))
+                report.error = why;
         reports.push_back(std::move(report));
     }
     if (accountsChanged && !file.Save(accounts, error))
@@ -347,6 +365,9 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
 }
 
 std::string SyncStatusText(const std::vector<AccountSyncReport>& reports, const std::string& time) {
+    for (const AccountSyncReport& account : reports)
+        for (const CollectionReport& c : account.collections)
+            if (c.awaitsConfirmation) return c.error;
     for (const AccountSyncReport& account : reports) {
         if (!account.error.empty()) return "Sync failed: " + account.error;
         for (const CollectionReport& c : account.collections)

@@ -84,6 +84,9 @@ struct SyncRunOptions {
     long timeoutSeconds = 120;
     std::function<void()> afterWrite;  // see SyncEngine::afterWrite
     std::function<bool()> shouldStop;  // see SyncEngine::shouldStop
+    // Collections whose deletions held by the guard the user confirmed for this run (agx sync
+    // --accept-empty); those confirmed in the account window are read from the program folder.
+    std::vector<std::string> confirmedDeletions;
 };
 
 // Syncs every account of the program folder with the local sides: finds its collections (and
@@ -93,7 +96,8 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
                                                const LocalSides& sides, PasswordStore& passwords,
                                                const SyncRunOptions& options = {});
 
-// One line for a status bar: "Synced at 14:05" or the first error in plain words.
+// One line for a status bar: "Synced at 14:05" or the first error in plain words; a collection
+// waiting for the user to confirm its deletions comes before any other error.
 std::string SyncStatusText(const std::vector<AccountSyncReport>& reports, const std::string& time);
 
 }  // namespace agendix

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/archive/Archive.h"
+#include "core/sync/DeletionGuard.h"
 #include "core/sync/WebDav.h"
 #include "core/util/Fnv1a.h"
 
@@ -109,7 +110,10 @@ class CollectionSync {
     void Run() {
         if (!Recover()) return;
         std::map<std::string, std::string> before = ListLocal();
-        if (!Receive(before)) return;
+        ServerChanges changes;
+        if (!ListServerChanges(changes)) return;
+        if (!Guard(before, changes)) return;
+        if (!Receive(changes, before)) return;
         std::map<std::string, std::string> now = ListLocal();
         if (!Adopt(now)) return;
         Send(now);
@@ -207,15 +211,20 @@ class CollectionSync {
     }
 
     // ---- 2. the server's changes ----
-    bool Receive(const std::map<std::string, std::string>& local) {
+    struct ServerChanges {
+        bool any = false;  // false: nothing changed there since the last run
+        std::vector<DavMember> changed;
+        std::vector<std::string> deleted;
+        std::string token;
+    };
+
+    bool ListServerChanges(ServerChanges& changes) {
         const DavCollection& collection = target_.collection;
         if (!collection.syncToken.empty() && collection.syncToken == state_.syncToken) return true;
         if (collection.syncToken.empty() && !collection.ctag.empty() &&
             collection.ctag == state_.ctag)
             return true;
-
-        std::vector<DavMember> changed;
-        std::vector<std::string> deleted;
+        changes.any = true;
         std::set<std::string> listed;
         bool complete = false;
         std::string token = state_.syncToken;
@@ -225,9 +234,10 @@ class CollectionSync {
             if (round == 0) complete = answer.value.complete;
             for (DavMember& member : answer.value.changed) {
                 listed.insert(ComparablePath(member.url));
-                changed.push_back(std::move(member));
+                changes.changed.push_back(std::move(member));
             }
-            for (std::string& href : answer.value.deleted) deleted.push_back(std::move(href));
+            for (std::string& href : answer.value.deleted)
+                changes.deleted.push_back(std::move(href));
             const bool more = answer.value.truncated && !answer.value.syncToken.empty() &&
                               answer.value.syncToken != token && round < 1000;
             token = answer.value.syncToken;
@@ -235,10 +245,60 @@ class CollectionSync {
         }
         if (complete)
             for (const auto& [href, item] : state_.items)
-                if (!listed.count(ComparablePath(href))) deleted.push_back(href);
+                if (!listed.count(ComparablePath(href))) changes.deleted.push_back(href);
+        changes.token = token;
+        return true;
+    }
 
+    // ---- the deletion guard ----
+    // Stops the collection before anything is written when one side lost all, or too many, of
+    // the items linked here; the user's confirmation (deletionsConfirmed) lets it go on.
+    bool Guard(const std::map<std::string, std::string>& local, const ServerChanges& changes) {
+        if (!target_.deletionsConfirmed) {
+            // Only items the other side still has count: nothing is lost for the rest.
+            int linked = 0, goneHere = 0;
+            for (const auto& [href, item] : state_.items) {
+                if (item.fingerprint.empty()) continue;  // still being received
+                ++linked;
+                if (!local.count(item.localId)) ++goneHere;
+            }
+            if (DeletionsNeedConfirmation(linked, goneHere))
+                return Hold(EmptiedSide::Local, linked, goneHere);
+            std::set<std::string> goneThere;
+            for (const std::string& href : changes.deleted)
+                if (const SyncItem* item = Find(href)) goneThere.insert(item->href);
+            const int linkedThere = static_cast<int>(state_.items.size());
+            int wouldDelete = 0;
+            for (const std::string& href : goneThere)
+                if (local.count(state_.items[href].localId)) ++wouldDelete;
+            if (wouldDelete > 0 &&
+                DeletionsNeedConfirmation(linkedThere, static_cast<int>(goneThere.size())))
+                return Hold(EmptiedSide::Server, linkedThere, static_cast<int>(goneThere.size()));
+        }
+        report_.confirmationUsed = target_.deletionsConfirmed;
+        if (state_.held.empty()) return true;
+        state_.held.clear();
+        return Save();
+    }
+
+    bool Hold(EmptiedSide side, int linked, int gone) {
+        const std::string message =
+            DeletionHoldMessage(side, kind_, target_.collection.displayName, url_, linked, gone);
+        Stop(message);
+        report_.awaitsConfirmation = true;
+        if (state_.held != message) {
+            state_.held = message;
+            std::string error;
+            file_.Save(state_, error);  // only for the account window: the stop stands anyway
+        }
+        return false;
+    }
+
+    bool Receive(const ServerChanges& changes, const std::map<std::string, std::string>& local) {
+        if (!changes.any) return true;
+        std::vector<std::string> deleted = changes.deleted;
         std::vector<std::string> toFetch;
-        for (const DavMember& member : changed) {
+        for (const DavMember& member : changes.changed) {
             const SyncItem* item = Find(member.url);
             if (item == nullptr || item->etag.empty() || item->etag != member.etag)
                 toFetch.push_back(member.url);
@@ -260,8 +320,8 @@ class CollectionSync {
         // The token moves on only when every change is here: a record that could not be
         // written comes again next time.
         if (allApplied) {
-            state_.syncToken = token;
-            state_.ctag = collection.ctag;
+            state_.syncToken = changes.token;
+            state_.ctag = target_.collection.ctag;
         }
         return Save();
     }
@@ -417,7 +477,8 @@ class CollectionSync {
     }
 
     bool SendChange(const SyncItem& item, const std::string& fingerprint) {
-        const std::string body = target_.local->Get(item.localId);
+        const std::string body =
+            ResourceBodyFor(target_.collection, target_.local->Get(item.localId));
         if (body.empty()) return true;  // gone meanwhile: the next run sends the deletion
         // The fingerprint being sent rides with the mark, so a run stopped after the write
         // knows what arrived.
@@ -447,7 +508,7 @@ class CollectionSync {
     }
 
     bool SendNew(const std::string& uid, const std::string& fingerprint) {
-        const std::string body = target_.local->Get(uid);
+        const std::string body = ResourceBodyFor(target_.collection, target_.local->Get(uid));
         if (body.empty()) return true;
         const std::string href = NewMemberUrl(uid);
         SyncItem item{href, std::string(), uid, fingerprint, PendingWrite::None};

@@ -57,6 +57,8 @@ struct SyncTarget {
     DavCollection collection;  // as FindCollections gave it (url, kind, name, ctag, token)
     LocalCollection* local = nullptr;
     bool receivesNew = false;
+    // The user confirmed that this run may delete what one side lost (see DeletionGuard.h).
+    bool deletionsConfirmed = false;
 };
 
 struct CollectionReport {
@@ -71,6 +73,11 @@ struct CollectionReport {
     std::string error;
     DavError serverError = DavError::None;  // the server's part in error, when it had one
     std::vector<std::string> problems;      // items left for the next run, one sentence each
+    // Stopped before deleting because one side lost all or most of its items: error says which
+    // and how to confirm.
+    bool awaitsConfirmation = false;
+    // The run went past the deletion guard on the user's confirmation (it is used up).
+    bool confirmationUsed = false;
 
     bool Ok() const { return error.empty() && problems.empty(); }
     // "Work: 2 sent, 1 received, 0 deleted, 1 conflict" or "Work: <the error>".

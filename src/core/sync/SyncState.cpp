@@ -135,6 +135,7 @@ std::string EncodeSyncState(const CollectionSyncState& state) {
     text += "name\t" + Escape(state.displayName) + "\n";
     text += "ctag\t" + Escape(state.ctag) + "\n";
     text += "token\t" + Escape(state.syncToken) + "\n";
+    if (!state.held.empty()) text += "held\t" + Escape(state.held) + "\n";
     for (const auto& [href, item] : state.items) {
         text += "item\t" + Escape(item.href) + "\t" + Escape(item.etag) + "\t" +
                 Escape(item.localId) + "\t" + Escape(item.fingerprint) + "\t" +
@@ -228,6 +229,8 @@ bool DecodeSyncState(const std::string& text, CollectionSyncState& state, std::s
             state.ctag = fields[1];
         } else if (key == "token") {
             state.syncToken = fields[1];
+        } else if (key == "held") {
+            state.held = fields[1];
         }
     }
     if (lineNumber == 0) {

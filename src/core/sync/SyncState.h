@@ -15,6 +15,7 @@
 //   name<TAB>display name
 //   ctag<TAB>...
 //   token<TAB>...
+//   held<TAB>message                    the last run stopped before deleting: why, in plain words
 //   item<TAB>href<TAB>etag<TAB>local id<TAB>fingerprint<TAB>pending
 //
 // pending is "", "create", "update" or "delete". Fields escape "\" as "\\", a tab as "\t", a
@@ -48,6 +49,8 @@ struct CollectionSyncState {
     std::string displayName;
     std::string ctag;
     std::string syncToken;
+    // Why the last run stopped before deleting, waiting for the user's confirmation; "" when not.
+    std::string held;
     std::map<std::string, SyncItem> items;  // by href
 
     SyncItem* FindByLocalId(const std::string& localId);

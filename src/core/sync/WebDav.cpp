@@ -92,6 +92,14 @@ void ReadProperty(const xmlNode* node, DavProperty& property) {
                 xmlFree(name);
             }
         }
+        if (Is(child, kCardDavNamespace, "address-data-type") ||
+            Is(child, kCardDavNamespace, "content-type")) {
+            xmlChar* version = xmlGetProp(child, reinterpret_cast<const xmlChar*>("version"));
+            if (version != nullptr) {
+                property.versions.push_back(Trim(reinterpret_cast<const char*>(version)));
+                xmlFree(version);
+            }
+        }
     }
 }
 

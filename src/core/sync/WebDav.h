@@ -24,6 +24,9 @@ struct DavProperty {
     std::vector<std::string> hrefs;       // the {DAV:}href elements inside, trimmed
     std::vector<std::string> children;    // qualified names of the child elements
     std::vector<std::string> components;  // the name attributes of CalDAV <comp> children
+    // The version attributes of CardDAV <address-data-type> children (Xandikos names them
+    // <content-type>), e.g. "3.0" and "4.0" of supported-address-data.
+    std::vector<std::string> versions;
 
     std::string TrimmedText() const;
 };

@@ -163,6 +163,12 @@ bool AgendixProgram::Start() {
     } catch (const ArchiveError&) {
         // The whole file unreadable: the views show the stored events alone.
     }
+    try {
+        // Imported events with a zone of their own move with a change of the machine's zone.
+        Interchange followZone(appDir_, *days_, *repeats_);
+    } catch (const std::exception&) {
+        // They stay where they are until the next start.
+    }
     addressBook_ = std::make_unique<AddressBook>(appDir_);
     generators_ = std::make_unique<ProgramPageGenerators>(DefaultRegional(), days_.get(),
                                                           addressBook_.get(), repeats_.get());

@@ -21,10 +21,16 @@ int RowTop(int row) {
     return kTop + row * kRow;
 }
 
+// The guard's words take two or three lines: the window grows for them.
+int HeldExtra(const AccountForm& form) {
+    return form.Held().empty() ? 0 : 2 * kRow;
+}
+
 }  // namespace
 
 AccountDialog::AccountDialog(wxWindow* parent, AccountForm& form, const std::string& skinFolder)
-    : SkinnedDialog(parent, Tr("Sync account"), wxSize(kWidth, kHeight)), form_(form) {
+    : SkinnedDialog(parent, Tr("Sync account"), wxSize(kWidth, kHeight + HeldExtra(form))),
+      form_(form) {
     SetSkinFolder(skinFolder);
     SetBlink(false);
     SetCaption(Tr("Sync account"));
@@ -54,11 +60,22 @@ AccountDialog::AccountDialog(wxWindow* parent, AccountForm& form, const std::str
     label(Tr("New events go to"), 6);
     newEventsChoice_ =
         new wxChoice(this, wxID_ANY, wxPoint(kField, RowTop(6) + 12), wxSize(kRight - kField, -1));
+    const std::vector<HeldCollection> held = form_.Held();
+    const int extra = HeldExtra(form_);
     messageLabel_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxPoint(kLabel, RowTop(8)),
-                                     wxSize(kRight - kLabel, 20));
+                                     wxSize(kRight - kLabel, 20 + extra));
+    confirmButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("Confirm deletions")),
+                                  wxPoint(kLabel, RowTop(9) + extra), wxSize(150, -1));
+    if (held.empty()) {
+        confirmButton_->Hide();
+    } else {
+        messageLabel_->SetLabel(ToWx(held.front().message));
+        messageLabel_->Wrap(kRight - kLabel);
+    }
     cancelButton_ = new wxButton(this, wxID_ANY, ToWx(Tr("Cancel")),
-                                 wxPoint(kRight - 170, RowTop(9)), wxSize(80, -1));
-    okButton_ = new wxButton(this, wxID_ANY, "OK", wxPoint(kRight - 80, RowTop(9)), wxSize(80, -1));
+                                 wxPoint(kRight - 170, RowTop(9) + extra), wxSize(80, -1));
+    okButton_ =
+        new wxButton(this, wxID_ANY, "OK", wxPoint(kRight - 80, RowTop(9) + extra), wxSize(80, -1));
     okButton_->SetDefault();
 
     urlEdit_->ChangeValue(ToWx(form_.url));
@@ -78,6 +95,7 @@ AccountDialog::AccountDialog(wxWindow* parent, AccountForm& form, const std::str
     }
 
     okButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
+    confirmButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConfirm(); });
     cancelButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FinishModal(*this, wxID_CANCEL); });
     CancelOnEscapeAndClose(*this, wxID_CANCEL);
     if (parent) CentreOnParent();
@@ -104,6 +122,15 @@ void AccountDialog::OnOk() {
         return;
     }
     FinishModal(*this, wxID_OK);
+}
+
+void AccountDialog::OnConfirm() {
+    const std::string problem = form_.ConfirmDeletions();
+    if (!problem.empty()) {
+        messageLabel_->SetLabel(ToWx(problem));
+        return;
+    }
+    OnOk();
 }
 
 bool AccountDialog::Run() {

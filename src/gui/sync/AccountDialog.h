@@ -1,7 +1,8 @@
 #pragma once
 // The sync account window: a skinned modal window over the fields of an AccountForm, which holds
 // its rules (core). It shows the server address, user, password, plain http, the collections to
-// sync and the calendar for new events, and the form's message when OK is refused.
+// sync and the calendar for new events, the form's message when OK is refused, and why a
+// collection's sync waits for its deletions to be confirmed, with the button that confirms them.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class AccountDialog final : public SkinnedDialog {
     wxCheckListBox* collectionList_;
     wxChoice* newEventsChoice_;
     wxStaticText* messageLabel_;
+    // Shown when a collection's sync waits for its deletions to be confirmed; confirms them and
+    // saves like OK, so the program syncs at once.
+    wxButton* confirmButton_;
     wxButton* okButton_;
     wxButton* cancelButton_;
     MoverBinding mover{this};
@@ -40,6 +44,7 @@ class AccountDialog final : public SkinnedDialog {
   private:
     void ControlsToForm();
     void OnOk();
+    void OnConfirm();
 
     AccountForm& form_;
     std::vector<std::string> calendarUrls_;  // the choice's entries after the first
