@@ -11,13 +11,6 @@ namespace {
 constexpr std::string_view kVersionLine = "AGENDIX-CARD 1\n";
 constexpr std::string_view kSuffix = ".card";
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string IdentityEntryName(int32_t number) {
@@ -34,55 +27,6 @@ int32_t ContactNumberOfIdentityEntry(std::string_view name) {
         if (c != kSuffix[k]) return -1;
     }
     return ContactNumberOfEntry(name.substr(0, name.size() - kSuffix.size()));
-}
-
-std::string EscapeIdentityValue(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-bool UnescapeIdentityValue(std::string_view text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] != '\\') {
-            out += text[k];
-            continue;
-        }
-        if (++k == text.size()) return false;
-        if (text[k] == '\\') {
-            out += '\\';
-        } else if (text[k] == 'n') {
-            out += '\n';
-        } else if (text[k] == 'r') {
-            out += '\r';
-        } else if (text[k] == 'x' && k + 2 < text.size() && HexValue(text[k + 1]) >= 0 &&
-                   HexValue(text[k + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[k + 1]) * 16 + HexValue(text[k + 2]));
-            k += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string EncodeContactIdentity(const ContactIdentity& identity) {

@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+// EscapeIdentityValue and UnescapeIdentityValue: the one escaping of every identity the stores
+// keep beside their records.
+#include "core/agenda/RecordIdentity.h"
+
 namespace agendix {
 
 struct ContactIdentity {
@@ -37,10 +41,5 @@ bool DecodeContactIdentity(std::string_view text, ContactIdentity& identity);
 
 // A new UID for a contact made in the program: "agendix-" and 16 random hex digits.
 std::string NewContactUid();
-
-// The one escaping of identity values: "\\", "\n", "\r" and "\xHH" for other bytes below 0x20.
-std::string EscapeIdentityValue(std::string_view text);
-// False for a bad escape.
-bool UnescapeIdentityValue(std::string_view text, std::string& out);
 
 }  // namespace agendix
