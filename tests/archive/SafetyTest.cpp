@@ -442,6 +442,19 @@ TEST_F(ArchiveKill, WritingManyEntriesAsOneChange) {
     });
 }
 
+TEST_F(ArchiveKill, WritingAndDeletingEntriesAsOneChange) {
+    KillAtEveryWrite(Base(), [](Archive& a) {
+        a.WriteEntries({{"new", "first text"}, {"B", Pattern(20000)}}, {"a", "LAST", "missing"});
+        std::string text;
+        EXPECT_FALSE(a.HasEntry("a"));
+        EXPECT_FALSE(a.HasEntry("last"));
+        EXPECT_EQ(a.ReadEntryText("b", text, false), kEntryOk);
+        EXPECT_EQ(text, Pattern(20000));
+        EXPECT_EQ(a.ReadEntryText("new", text, false), kEntryOk);
+        EXPECT_EQ(text, "first text");
+    });
+}
+
 TEST_F(ArchiveKill, DeletingAMiddleEntry) {
     KillAtEveryWrite(Base(), [](Archive& a) { a.DeleteEntry("b"); });
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
 #include "core/agenda/RepeatStore.h"
 #include "core/archive/Archive.h"
@@ -152,17 +153,14 @@ TEST_F(Bridges, ContactPutGetKeepsWhatTheRecordCannotHold) {
     // The address book changes the mobile and the home number goes: the work one and the
     // extra property stay.
     const std::string before = contacts.List().at(0).fingerprint;
-    std::string record;
     {
-        Archive book(contacts.AddressBookPath());
-        book.ReadEntryText("0", record, false);
-        std::string fields[12];
-        ReadContactRecord(record, fields);
-        EXPECT_EQ(fields[5], "+39 06 2");
-        EXPECT_EQ(fields[6], "+39 333 1");
-        fields[5] = "";
-        fields[6] = "+39 333 9";
-        book.WriteEntryText("0", MakeContactRecord(fields));
+        AddressBook book(home_);
+        Contact stored = book.Read(0);
+        EXPECT_EQ(stored.telephone, "+39 06 2");
+        EXPECT_EQ(stored.mobile, "+39 333 1");
+        stored.telephone = "";
+        stored.mobile = "+39 333 9";
+        book.Update(0, stored);
     }
     EXPECT_NE(contacts.List().at(0).fingerprint, before);
     got = contacts.Get("anna@x");

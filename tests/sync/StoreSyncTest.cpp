@@ -20,6 +20,7 @@
 
 #include "CannedServer.h"
 #include "RadicaleServer.h"
+#include "core/addressbook/AddressBook.h"
 #include "core/agenda/DayStore.h"
 #include "core/agenda/RepeatStore.h"
 #include "core/interchange/CalendarBridge.h"
@@ -421,6 +422,75 @@ TEST_F(StoreSync, ARepeatingEventChangedByAnotherClientArrivesInTheRepeatStore) 
     EXPECT_TRUE(Has(body, "20261228T090000")) << body;
     EXPECT_TRUE(Has(body, "RECURRENCE-ID:20261221T090000")) << body;
     EXPECT_TRUE(Has(body, "SUMMARY:Standup (Tuesday)")) << body;
+}
+
+// Two people with one name, one made here and one on the phone: two contacts on both sides.
+TEST_F(StoreSync, TwoContactsWithOneNameStayTwoOnBothSides) {
+    {
+        AddressBook book(home_);
+        Contact mario;
+        mario.surname = "Rossi";
+        mario.givenName = "Mario";
+        mario.telephone = "+39 06 111";
+        mario.note = "idraulico";
+        book.Add(mario);
+    }
+    PutThere(CardUrl("mario@phone"), CollectionKind::AddressBook,
+             Card("mario@phone", "Rossi", "Mario", "TEL;TYPE=VOICE:+39 02 222\r\n"));
+
+    EXPECT_EQ(SyncOk(),
+              "0 sent, 0 received, 0 deleted, 0 conflicts | "
+              "1 sent, 1 received, 0 deleted, 0 conflicts");
+    EXPECT_EQ(LocalContacts(), ServerContacts());
+    const auto bodies = Bodies(book_, CollectionKind::AddressBook);
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_TRUE(Has(bodies.at("mario@phone"), "+39 02 222"));
+    std::string mine;
+    for (const auto& [uid, body] : bodies)
+        if (uid != "mario@phone") mine = body;
+    EXPECT_TRUE(Has(mine, "+39 06 111") && Has(mine, "NOTE:idraulico")) << mine;
+    AddressBook book(home_);
+    book.Load();
+    std::set<std::pair<std::string, std::string>> here;
+    for (const ContactSummary& summary : book.Contacts) {
+        const Contact contact = book.Read(summary.Number);
+        here.emplace(contact.telephone, contact.note);
+    }
+    EXPECT_EQ(here, (std::set<std::pair<std::string, std::string>>{{"+39 02 222", ""},
+                                                                   {"+39 06 111", "idraulico"}}));
+    EXPECT_EQ(SyncOk(),
+              "0 sent, 0 received, 0 deleted, 0 conflicts | "
+              "0 sent, 0 received, 0 deleted, 0 conflicts");
+}
+
+// A contact deleted here takes its UID and kept properties with it: the next one made in its
+// place goes out as a new contact with nothing of the old one.
+TEST_F(StoreSync, ANewContactInADeletedOnesPlaceGoesOutAsItself) {
+    Import("anna.vcf",
+           Card("anna@phone", "Bianchi", "Anna", "ORG:Studio Bianchi\r\nTITLE:Architetta\r\n"));
+    SyncOk();
+    {
+        AddressBook book(home_);
+        book.Load();
+        ASSERT_EQ(book.Contacts.size(), 1u);
+        const int32_t anna = book.Contacts[0].Number;
+        ASSERT_TRUE(book.Remove(anna));
+        Contact paolo;
+        paolo.surname = "Neri";
+        paolo.givenName = "Paolo";
+        ASSERT_EQ(book.Add(paolo), anna);
+    }
+    EXPECT_EQ(SyncOk(),
+              "0 sent, 0 received, 0 deleted, 0 conflicts | "
+              "1 sent, 0 received, 1 deleted, 0 conflicts");
+    const auto bodies = Bodies(book_, CollectionKind::AddressBook);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies.count("anna@phone"), 0u);
+    const std::string paolo = bodies.begin()->second;
+    EXPECT_TRUE(Has(paolo, "N:Neri;Paolo")) << paolo;
+    for (const char* trace : {"anna@phone", "Studio Bianchi", "Architetta"})
+        EXPECT_FALSE(Has(paolo, trace)) << trace << " in\n" << paolo;
+    EXPECT_EQ(LocalContacts(), ServerContacts());
 }
 
 TEST_F(StoreSync, AFailingServerLeavesTheStoresAsTheyWere) {

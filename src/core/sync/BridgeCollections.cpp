@@ -15,32 +15,7 @@ std::string Joined(const std::vector<std::string>& sentences) {
     return text;
 }
 
-const std::string kOwnUidPrefix = "agendix-";
-
-std::string ContactKey(const ContactCard& card) {
-    std::string family = card.familyName;
-    if (family.empty()) family = card.formattedName.empty() ? card.givenName : card.formattedName;
-    return family + "\n" + card.givenName;
-}
-
 }  // namespace
-
-void OrphanFinder::Build(const std::vector<std::pair<std::string, std::string>>& uidAndKey) {
-    built_ = true;
-    for (const auto& [uid, key] : uidAndKey) uidsByKey_.emplace(key, uid);
-}
-
-std::string OrphanFinder::Take(const std::string& key) {
-    const auto found = uidsByKey_.find(key);
-    if (found == uidsByKey_.end()) return {};
-    std::string uid = found->second;
-    uidsByKey_.erase(found);
-    return uid;
-}
-
-void OrphanFinder::Forget(const std::string& uid) {
-    std::erase_if(uidsByKey_, [&](const auto& entry) { return entry.second == uid; });
-}
 
 LocalWrite ToLocalWrite(const PutOutcome& outcome) {
     LocalWrite write;
@@ -114,24 +89,13 @@ LocalWrite ContactBridgeCollection::Put(const std::string& uid, const std::strin
         return {false, "no contact could be read from it" +
                            (parsed.problems.empty() ? "" : ": " + Joined(parsed.problems))};
     ContactCard card = parsed.cards.front();  // one card per resource
+    // Two contacts are the same only when their UIDs are: the contact and its UID are stored in
+    // one change, so no contact is left behind without its own.
     card.uid = uid;
-    if (!bridge_.Get(uid)) {
-        if (!orphans_.Built()) {
-            std::vector<std::pair<std::string, std::string>> keys;
-            for (const auto& entry : bridge_.List())
-                if (entry.uid.starts_with(kOwnUidPrefix))
-                    if (const std::optional<ContactCard> mine = bridge_.Get(entry.uid))
-                        keys.emplace_back(entry.uid, ContactKey(*mine));
-            orphans_.Build(keys);
-        }
-        const std::string orphan = orphans_.Take(ContactKey(card));
-        if (!orphan.empty() && orphan != uid) bridge_.Remove(orphan);
-    }
     return ToLocalWrite(bridge_.Put(card));
 }
 
 bool ContactBridgeCollection::Remove(const std::string& uid) {
-    orphans_.Forget(uid);
     bridge_.Remove(uid);
     return !bridge_.Get(uid).has_value();
 }

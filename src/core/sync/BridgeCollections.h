@@ -6,33 +6,11 @@
 // A file that cannot be read raises ArchiveError out of List, Get and Remove: the engine stops
 // that collection rather than take an unreadable store for an empty one.
 
-#include <map>
-#include <utility>
-
 #include "core/interchange/CalendarBridge.h"
 #include "core/interchange/ContactBridge.h"
 #include "core/sync/SyncEngine.h"
 
 namespace agendix {
-
-// A store writes its record before the index that names it by UID: a run killed between the two
-// leaves the record there under a UID of its own ("agendix-..."), and the item, not yet recorded
-// in the sync state, comes from the server again. Before such an arrival is stored, a record of
-// that kind showing the same (title and times, or names) is taken for the one the killed run
-// wrote and replaced, so that it does not become a second copy.
-class OrphanFinder {
-  public:
-    // key: what the record shows; built once per run from every local record with such a UID.
-    void Build(const std::vector<std::pair<std::string, std::string>>& uidAndKey);
-    bool Built() const { return built_; }
-    // The UID of a record showing key, forgotten once given.
-    std::string Take(const std::string& key);
-    void Forget(const std::string& uid);
-
-  private:
-    bool built_ = false;
-    std::multimap<std::string, std::string> uidsByKey_;
-};
 
 class CalendarBridgeCollection : public LocalCollection {
   public:
@@ -66,7 +44,6 @@ class ContactBridgeCollection : public LocalCollection {
 
   private:
     ContactBridge& bridge_;
-    OrphanFinder orphans_;
 };
 
 // The outcome of a bridge's Put as the engine takes it: Skipped is a failure with its reason.
