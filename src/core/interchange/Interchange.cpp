@@ -12,6 +12,7 @@
 #include "core/interchange/CalendarGroups.h"
 #include "core/interchange/ContactBridge.h"
 #include "core/interchange/ICalendar.h"
+#include "core/interchange/TextDecoding.h"
 #include "core/interchange/VCard.h"
 
 namespace agendix {
@@ -65,7 +66,7 @@ char KindOfText(const std::string& text) {
     std::string head = text.substr(at, 16);
     for (char& c : head)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (head.starts_with("BEGIN:VCALENDAR")) return 'c';
+    if (head.starts_with("BEGIN:VCALENDAR") || head.starts_with("BEGIN:VEVENT")) return 'c';
     if (head.starts_with("BEGIN:VCARD")) return 'v';
     return 0;
 }
@@ -100,28 +101,50 @@ ImportReport Interchange::ImportFile(const std::string& path) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    const std::string content = text.str();
+    char kind = 0;
     if (EndsWithNoCase(path, ".ics") || EndsWithNoCase(path, ".ical") ||
         EndsWithNoCase(path, ".ifb"))
-        return ImportCalendar(path, content);
-    if (EndsWithNoCase(path, ".vcf") || EndsWithNoCase(path, ".vcard"))
-        return ImportContacts(path, content);
-    return ImportText(path, content);
+        kind = 'c';
+    else if (EndsWithNoCase(path, ".vcf") || EndsWithNoCase(path, ".vcard"))
+        kind = 'v';
+    return ImportBytes(path, text.str(), kind);
 }
 
 ImportReport Interchange::ImportText(const std::string& name, const std::string& text) {
-    switch (KindOfText(text)) {
+    return ImportBytes(name, text, 0);
+}
+
+ImportReport Interchange::ImportBytes(const std::string& name, std::string bytes, char kind) {
+    ImportReport report;
+    DecodedText decoded = FromUtf16(std::move(bytes));
+    if (!decoded.problem.empty()) {
+        report.summary = name + ": cannot be read: " + decoded.problem;
+        report.failed = true;
+        return report;
+    }
+    if (kind == 0) kind = KindOfText(decoded.text);
+    std::string note = decoded.note;
+    if (kind == 'c') {
+        // vCard names its character set per property, and its reader follows that.
+        DecodedText latin = FromWindows1252UnlessUtf8(std::move(decoded.text));
+        decoded.text = std::move(latin.text);
+        if (!latin.note.empty()) note = latin.note;
+    }
+    switch (kind) {
         case 'c':
-            return ImportCalendar(name, text);
+            report = ImportCalendar(name, decoded.text);
+            break;
         case 'v':
-            return ImportContacts(name, text);
-        default: {
-            ImportReport report;
+            report = ImportContacts(name, decoded.text);
+            break;
+        default:
             report.summary = name + ": neither an iCalendar (.ics) nor a vCard (.vcf) file";
             report.failed = true;
             return report;
-        }
     }
+    if (!note.empty() && !report.failed)
+        report.details.insert(report.details.begin(), "note: the file was " + note);
+    return report;
 }
 
 ImportReport Interchange::ImportCalendar(const std::string& name, const std::string& text) {

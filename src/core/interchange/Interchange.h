@@ -49,6 +49,8 @@ class Interchange {
     ContactBridge& Contacts() { return *contacts_; }
 
   private:
+    // kind: 'c' calendar, 'v' contacts, 0 by its first line. The bytes are made UTF-8 first.
+    ImportReport ImportBytes(const std::string& name, std::string bytes, char kind);
     ImportReport ImportCalendar(const std::string& name, const std::string& text);
     ImportReport ImportContacts(const std::string& name, const std::string& text);
     // The items to put for one UID of a file, with what the calendar already holds of it: a
