@@ -33,7 +33,7 @@ std::string WhyNewer(const CalendarSource& newer, const CalendarSource& older) {
 
 }  // namespace
 
-CalendarGroups GroupByUid(const CalendarParse& parse) {
+CalendarGroups GroupByUid(CalendarParse&& parse) {
     CalendarGroups result;
     const std::size_t count = parse.items.size();
     std::vector<bool> kept(count, false);
@@ -64,15 +64,19 @@ CalendarGroups GroupByUid(const CalendarParse& parse) {
     std::map<std::string, std::size_t> groupOfUid;
     for (std::size_t k = 0; k < count; ++k) {
         if (!kept[k]) continue;
-        const CalendarItem& item = parse.items[k];
+        CalendarItem& item = parse.items[k];
         auto [at, added] = groupOfUid.try_emplace(item.uid, result.groups.size());
         if (added) result.groups.push_back({item.uid, {}, {}});
         CalendarGroup& group = result.groups[at->second];
         const std::size_t place = item.recurrenceId ? group.items.size() : 0;
-        group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(place), item);
+        group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(place),
+                           std::move(item));
         group.sources.insert(group.sources.begin() + static_cast<std::ptrdiff_t>(place),
-                             parse.sources[k]);
+                             std::move(parse.sources[k]));
     }
+
+    parse.items = {};
+    parse.sources = {};
 
     // The calendar holds one change per day of a series: say so when two fall on one day.
     for (const CalendarGroup& group : result.groups) {

@@ -25,6 +25,7 @@ struct CalendarGroups {
 };
 
 // Newest: the highest SEQUENCE, then the latest DTSTAMP, then the last in the file.
-CalendarGroups GroupByUid(const CalendarParse& parse);
+// The items are moved out of parse.
+CalendarGroups GroupByUid(CalendarParse&& parse);
 
 }  // namespace agendix

@@ -99,15 +99,23 @@ ImportReport Interchange::ImportFile(const std::string& path) {
         report.failed = true;
         return report;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read once into a string of its size: no growing buffer and copy of it.
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
     char kind = 0;
     if (EndsWithNoCase(path, ".ics") || EndsWithNoCase(path, ".ical") ||
         EndsWithNoCase(path, ".ifb"))
         kind = 'c';
     else if (EndsWithNoCase(path, ".vcf") || EndsWithNoCase(path, ".vcard"))
         kind = 'v';
-    return ImportBytes(path, text.str(), kind);
+    return ImportBytes(path, std::move(bytes), kind);
 }
 
 ImportReport Interchange::ImportText(const std::string& name, const std::string& text) {
@@ -132,7 +140,7 @@ ImportReport Interchange::ImportBytes(const std::string& name, std::string bytes
     }
     switch (kind) {
         case 'c':
-            report = ImportCalendar(name, decoded.text);
+            report = ImportCalendar(name, std::move(decoded.text));
             break;
         case 'v':
             report = ImportContacts(name, decoded.text);
@@ -147,23 +155,26 @@ ImportReport Interchange::ImportBytes(const std::string& name, std::string bytes
     return report;
 }
 
-ImportReport Interchange::ImportCalendar(const std::string& name, const std::string& text) {
+ImportReport Interchange::ImportCalendar(const std::string& name, std::string text) {
     ImportReport report;
-    const CalendarParse parse = ParseCalendar(text);
+    CalendarParse parse = ParseCalendar(text);
+    text = std::string();  // the items hold what they need of it
     Counts counts;
     for (const std::string& problem : parse.problems) {
         ++counts.skipped;
         AddDetail(report, "skipped", problem);
     }
     for (const std::string& warning : parse.warnings) AddDetail(report, "note", warning);
-    const CalendarGroups grouped = GroupByUid(parse);
+    const bool nothingRead = parse.items.empty() && !parse.problems.empty();
+    CalendarGroups grouped = GroupByUid(std::move(parse));
     for (const std::string& note : grouped.notes) AddDetail(report, "note", note);
 
     try {
         calendar_->BeginBatch();
-        for (const CalendarGroup& group : grouped.groups) {
+        for (CalendarGroup& group : grouped.groups) {
             std::string note;
-            const std::vector<CalendarItem> items = WithStoredOccurrences(group, note);
+            std::vector<CalendarItem> items = WithStoredOccurrences(group, note);
+            group.items = {};
             const PutOutcome outcome = calendar_->Put(items);
             counts.Count(outcome);
             const std::string label = SourceLabel(group.sources.front());
@@ -181,11 +192,11 @@ ImportReport Interchange::ImportCalendar(const std::string& name, const std::str
     }
     report.summary = name + ": " + counts.Text("events");
     report.skipped = counts.skipped;
-    report.failed = parse.items.empty() && !parse.problems.empty();
+    report.failed = nothingRead;
     return report;
 }
 
-std::vector<CalendarItem> Interchange::WithStoredOccurrences(const CalendarGroup& group,
+std::vector<CalendarItem> Interchange::WithStoredOccurrences(CalendarGroup& group,
                                                              std::string& note) {
     const std::vector<CalendarItem> stored = calendar_->Get(group.uid);
     CalendarItem change;
@@ -194,7 +205,7 @@ std::vector<CalendarItem> Interchange::WithStoredOccurrences(const CalendarGroup
         return a.recurrenceId && b.recurrenceId && *a.recurrenceId == *b.recurrenceId;
     };
     if (group.HasMaster()) {
-        if (!storedStandalone) return group.items;
+        if (!storedStandalone) return std::move(group.items);
         // The series has come: the changes that came before it stay, unless it brings its own.
         std::vector<CalendarItem> items = group.items;
         std::vector<CalendarItem> earlier{change};

@@ -51,11 +51,11 @@ class Interchange {
   private:
     // kind: 'c' calendar, 'v' contacts, 0 by its first line. The bytes are made UTF-8 first.
     ImportReport ImportBytes(const std::string& name, std::string bytes, char kind);
-    ImportReport ImportCalendar(const std::string& name, const std::string& text);
+    ImportReport ImportCalendar(const std::string& name, std::string text);
     ImportReport ImportContacts(const std::string& name, const std::string& text);
     // The items to put for one UID of a file, with what the calendar already holds of it: a
     // changed occurrence joins its series, and changes that came before their series stay.
-    std::vector<CalendarItem> WithStoredOccurrences(const CalendarGroup& group, std::string& note);
+    std::vector<CalendarItem> WithStoredOccurrences(CalendarGroup& group, std::string& note);
 
     std::unique_ptr<DayStore> ownDays_;
     std::unique_ptr<RepeatStore> ownRepeats_;
