@@ -596,7 +596,7 @@ bool ReadAlarm(const std::vector<std::string>& lines, std::size_t from, std::siz
 }
 
 void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, ZoneSet& zones,
-               CalendarParse& result) {
+               CalendarParse& result, const CalendarEventSink& take) {
     CalendarItem item;
     CalendarSource source;
     source.line = lineNumber;
@@ -756,8 +756,7 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
     for (const std::string& warning : warnings)
         result.warnings.push_back(label + ": " + warning + ".");
     source.title = item.title;
-    result.items.push_back(std::move(item));
-    result.sources.push_back(std::move(source));
+    take(std::move(item), std::move(source));
 }
 
 std::string SkippedComponentText(const std::string& name, std::size_t lineNumber) {
@@ -1011,8 +1010,17 @@ void WriteEvent(std::string& out, const CalendarItem& item, const std::string& s
 }  // namespace
 
 CalendarParse ParseCalendar(std::string_view text) {
-    PrepareLibical();
     CalendarParse result;
+    ReadCalendarEvents(text, result, [&result](CalendarItem&& item, CalendarSource&& source) {
+        result.items.push_back(std::move(item));
+        result.sources.push_back(std::move(source));
+    });
+    return result;
+}
+
+void ReadCalendarEvents(std::string_view text, CalendarParse& result,
+                        const CalendarEventSink& take) {
+    PrepareLibical();
     ZoneSet zones;
     std::string line, component;
 
@@ -1035,17 +1043,18 @@ CalendarParse ParseCalendar(std::string_view text) {
     bool sawCalendar = false;
     bool inCalendar = false;
     std::vector<std::string> block;
-    // The calendar's own properties worth keeping, and where its items begin in result.items.
+    // The calendar's own properties worth keeping, given before its events as programs write
+    // them; each event takes those read so far.
     std::vector<std::string> calendarLines;
-    std::size_t calendarFirstItem = 0;
+    std::string calendarBlock;
     auto endCalendar = [&] {
-        if (!calendarLines.empty()) {
-            const std::string kept = CalendarPropertiesBlock(calendarLines);
-            for (std::size_t k = calendarFirstItem; k < result.items.size(); ++k)
-                result.items[k].extra.push_back(kept);
-        }
         calendarLines.clear();
+        calendarBlock.clear();
         inCalendar = false;
+    };
+    const CalendarEventSink withCalendar = [&](CalendarItem&& item, CalendarSource&& source) {
+        if (!calendarBlock.empty()) item.extra.push_back(calendarBlock);
+        take(std::move(item), std::move(source));
     };
     while (reader.Next(line)) {
         if (line.empty()) continue;
@@ -1053,7 +1062,6 @@ CalendarParse ParseCalendar(std::string_view text) {
             if (inCalendar) endCalendar();  // a calendar left open: the next one goes on
             inCalendar = true;
             sawCalendar = true;
-            calendarFirstItem = result.items.size();
             continue;
         }
         if (IsEndOf(line, &component) && component == "VCALENDAR") {
@@ -1062,8 +1070,11 @@ CalendarParse ParseCalendar(std::string_view text) {
         }
         if (!IsBeginOf(line, &component)) {
             ContentLine parsed;
-            if (inCalendar && SplitContentLine(line, parsed) && IsKeptCalendarProperty(parsed.name))
+            if (inCalendar && SplitContentLine(line, parsed) &&
+                IsKeptCalendarProperty(parsed.name)) {
                 calendarLines.push_back(line);
+                calendarBlock = CalendarPropertiesBlock(calendarLines);
+            }
             continue;
         }
         // A VEVENT without a VCALENDAR around it, as some programs hand out one event, comes in
@@ -1093,14 +1104,12 @@ CalendarParse ParseCalendar(std::string_view text) {
                                              "component begins."));
             continue;
         }
-        ReadEvent(block, at, zones, result);
+        ReadEvent(block, at, zones, result, withCalendar);
     }
-    if (inCalendar) endCalendar();
     if (!sawCalendar)
         result.problems.push_back(text.empty() ? "The calendar is empty."
                                                : "The text is not a calendar: it has no "
                                                  "BEGIN:VCALENDAR.");
-    return result;
 }
 
 namespace {

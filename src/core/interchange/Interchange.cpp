@@ -71,6 +71,9 @@ char KindOfText(const std::string& text) {
     return 0;
 }
 
+// Groups stored between two writes of the stores: what a batch holds stays small.
+constexpr std::size_t kGroupsPerWrite = 5000;
+
 void AddDetail(ImportReport& report, const std::string& kind, const std::string& text) {
     report.details.push_back(kind + ": " + text);
 }
@@ -140,7 +143,7 @@ ImportReport Interchange::ImportBytes(const std::string& name, std::string bytes
     }
     switch (kind) {
         case 'c':
-            report = ImportCalendar(name, std::move(decoded.text));
+            report = ImportCalendar(name, decoded.text);
             break;
         case 'v':
             report = ImportContacts(name, decoded.text);
@@ -155,38 +158,67 @@ ImportReport Interchange::ImportBytes(const std::string& name, std::string bytes
     return report;
 }
 
-ImportReport Interchange::ImportCalendar(const std::string& name, std::string text) {
+ImportReport Interchange::ImportCalendar(const std::string& name, const std::string& text) {
     ImportReport report;
-    CalendarParse parse = ParseCalendar(text);
-    text = std::string();  // the items hold what they need of it
     Counts counts;
+    // First what tells the items apart, then the items again one at a time: each UID's group is
+    // stored once its last item is read, and the stores are written every few thousand groups.
+    CalendarParse parse;
+    std::vector<CalendarItemKey> keys;
+    ReadCalendarEvents(text, parse, [&keys](CalendarItem&& item, CalendarSource&& source) {
+        keys.push_back({std::move(item.uid), item.recurrenceId, std::move(source)});
+    });
     for (const std::string& problem : parse.problems) {
         ++counts.skipped;
         AddDetail(report, "skipped", problem);
     }
     for (const std::string& warning : parse.warnings) AddDetail(report, "note", warning);
-    const bool nothingRead = parse.items.empty() && !parse.problems.empty();
-    CalendarGroups grouped = GroupByUid(std::move(parse));
-    for (const std::string& note : grouped.notes) AddDetail(report, "note", note);
+    const bool nothingRead = keys.empty() && !parse.problems.empty();
+    const CalendarPlan plan = PlanGroups(keys);
+    keys = {};
+    for (const std::string& note : plan.notes) AddDetail(report, "note", note);
 
+    auto put = [&](CalendarGroup& group) {
+        std::string note;
+        const std::vector<CalendarItem> items = WithStoredOccurrences(group, note);
+        const PutOutcome outcome = calendar_->Put(items);
+        counts.Count(outcome);
+        const std::string label = SourceLabel(group.sources.front());
+        if (!outcome.message.empty()) note += (note.empty() ? "" : "; ") + outcome.message;
+        if (outcome.status == PutStatus::Skipped)
+            AddDetail(report, "skipped", label + ": " + outcome.message);
+        else if (!note.empty())
+            AddDetail(report, "note", label + ": " + note);
+    };
+    std::size_t stored = 0, written = 0;
     try {
         calendar_->BeginBatch();
-        for (CalendarGroup& group : grouped.groups) {
-            std::string note;
-            std::vector<CalendarItem> items = WithStoredOccurrences(group, note);
-            group.items = {};
-            const PutOutcome outcome = calendar_->Put(items);
-            counts.Count(outcome);
-            const std::string label = SourceLabel(group.sources.front());
-            if (!outcome.message.empty()) note += (note.empty() ? "" : "; ") + outcome.message;
-            if (outcome.status == PutStatus::Skipped)
-                AddDetail(report, "skipped", label + ": " + outcome.message);
-            else if (!note.empty())
-                AddDetail(report, "note", label + ": " + note);
-        }
+        std::map<std::size_t, CalendarGroup> open;
+        std::size_t index = 0;
+        CalendarParse again;
+        ReadCalendarEvents(text, again, [&](CalendarItem&& item, CalendarSource&& source) {
+            const std::size_t at = index++;
+            if (at >= plan.keep.size() || !plan.keep[at]) return;
+            const std::size_t number = plan.groupOf[at];
+            CalendarGroup& group = open[number];
+            group.Add(std::move(item), std::move(source));
+            if (group.items.size() < plan.groupSizes[number]) return;
+            put(group);
+            open.erase(number);
+            if (++stored % kGroupsPerWrite == 0) {
+                calendar_->CommitBatch();
+                written = stored;
+                calendar_->BeginBatch();
+            }
+        });
+        for (auto& [number, group] : open) put(group);  // none unless the text changed
         calendar_->CommitBatch();
     } catch (const ArchiveError& error) {
-        report.summary = name + ": nothing stored: " + error.what();
+        report.summary =
+            name + ": " +
+            (written == 0 ? std::string("nothing stored: ")
+                          : "only the first " + std::to_string(written) + " events stored: ") +
+            error.what();
         report.failed = true;
         return report;
     }

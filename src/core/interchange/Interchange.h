@@ -51,7 +51,7 @@ class Interchange {
   private:
     // kind: 'c' calendar, 'v' contacts, 0 by its first line. The bytes are made UTF-8 first.
     ImportReport ImportBytes(const std::string& name, std::string bytes, char kind);
-    ImportReport ImportCalendar(const std::string& name, std::string text);
+    ImportReport ImportCalendar(const std::string& name, const std::string& text);
     ImportReport ImportContacts(const std::string& name, const std::string& text);
     // The items to put for one UID of a file, with what the calendar already holds of it: a
     // changed occurrence joins its series, and changes that came before their series stay.
