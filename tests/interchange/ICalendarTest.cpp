@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interchange/ContentLine.h"
 #include "core/interchange/ICalendar.h"
 
 namespace agendix {
@@ -608,6 +609,44 @@ TEST_F(ICalendarTest, TextParametersAndCalendarPropertiesGoOutAgain) {
     EXPECT_EQ(both.find("METHOD"), std::string::npos);
     EXPECT_NE(both.find("\r\nX-WR-CALNAME:Lavoro\r\n"), std::string::npos);
     EXPECT_EQ(both.find("Casa"), std::string::npos);
+}
+
+TEST_F(ICalendarTest, AStreamReadsTheSameLinesAsTheWholeText) {
+    const std::string texts[] = {
+        ReadFixture("google.ics"),
+        ReadFixture("mac-cr.ics"),
+        "\xEF\xBB\xBFX:1\r\r\nY;A=b:long\r\n  folded\r\n\tagain\r\n\r\nZ:end",
+        "A:1\n B\n",
+        "",
+    };
+    for (const std::string& text : texts) {
+        std::vector<std::pair<std::string, std::size_t>> whole;
+        LineReader reader(text);
+        for (std::string line; reader.Next(line);) whole.emplace_back(line, reader.LineNumber());
+        for (std::size_t chunk : {1u, 2u, 3u, 5u, 64u, 65536u}) {
+            SCOPED_TRACE(std::to_string(chunk) + " " + text.substr(0, 20));
+            std::istringstream in(text);
+            LineReader stream(in, chunk);
+            std::vector<std::pair<std::string, std::size_t>> read;
+            std::string line;
+            for (bool back = false; stream.Next(line); back = !back) {
+                if (back) {  // every other line is given back once and read again
+                    stream.PushBack();
+                    ASSERT_TRUE(stream.Next(line));
+                }
+                read.emplace_back(line, stream.LineNumber());
+            }
+            EXPECT_EQ(read, whole);
+        }
+    }
+    // A calendar read from a stream gives the events its text gives.
+    const std::string google = ReadFixture("google-versions.ics");
+    std::istringstream in(google);
+    CalendarParse streamed;
+    std::vector<CalendarItem> items;
+    ReadCalendarEvents(in, streamed,
+                       [&](CalendarItem&& item, CalendarSource&&) { items.push_back(item); });
+    EXPECT_EQ(items, ParseCalendar(google).items);
 }
 
 }  // namespace

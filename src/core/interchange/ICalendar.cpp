@@ -1018,15 +1018,19 @@ CalendarParse ParseCalendar(std::string_view text) {
     return result;
 }
 
-void ReadCalendarEvents(std::string_view text, CalendarParse& result,
-                        const CalendarEventSink& take) {
+namespace {
+
+// open gives a reader at the start of the text, once for the zones and once for the events.
+void ReadEventsOf(const std::function<LineReader()>& open, CalendarParse& result,
+                  const CalendarEventSink& take) {
     PrepareLibical();
     ZoneSet zones;
     std::string line, component;
+    bool empty = true;
 
     // The zones first: a VTIMEZONE may come after the events that use it.
     {
-        LineReader reader(text);
+        LineReader reader = open();
         std::vector<std::string> block;
         while (reader.Next(line)) {
             if (!IsBeginOf(line, &component) || component != "VTIMEZONE") continue;
@@ -1039,7 +1043,7 @@ void ReadCalendarEvents(std::string_view text, CalendarParse& result,
         }
     }
 
-    LineReader reader(text);
+    LineReader reader = open();
     bool sawCalendar = false;
     bool inCalendar = false;
     std::vector<std::string> block;
@@ -1057,6 +1061,7 @@ void ReadCalendarEvents(std::string_view text, CalendarParse& result,
         take(std::move(item), std::move(source));
     };
     while (reader.Next(line)) {
+        empty = false;
         if (line.empty()) continue;
         if (IsBeginOf(line, &component) && component == "VCALENDAR") {
             if (inCalendar) endCalendar();  // a calendar left open: the next one goes on
@@ -1107,9 +1112,27 @@ void ReadCalendarEvents(std::string_view text, CalendarParse& result,
         ReadEvent(block, at, zones, result, withCalendar);
     }
     if (!sawCalendar)
-        result.problems.push_back(text.empty() ? "The calendar is empty."
-                                               : "The text is not a calendar: it has no "
-                                                 "BEGIN:VCALENDAR.");
+        result.problems.push_back(empty ? "The calendar is empty."
+                                        : "The text is not a calendar: it has no "
+                                          "BEGIN:VCALENDAR.");
+}
+
+}  // namespace
+
+void ReadCalendarEvents(std::string_view text, CalendarParse& result,
+                        const CalendarEventSink& take) {
+    ReadEventsOf([text] { return LineReader(text); }, result, take);
+}
+
+void ReadCalendarEvents(std::istream& in, CalendarParse& result, const CalendarEventSink& take) {
+    const std::streampos start = in.tellg();
+    ReadEventsOf(
+        [&in, start] {
+            in.clear();
+            in.seekg(start);
+            return LineReader(in);
+        },
+        result, take);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ CalendarParse ParseCalendar(std::string_view text);
 using CalendarEventSink = std::function<void(CalendarItem&&, CalendarSource&&)>;
 void ReadCalendarEvents(std::string_view text, CalendarParse& result,
                         const CalendarEventSink& take);
+// From a UTF-8 stream read as it goes (twice: the zones first); only the lines being read are
+// held.
+void ReadCalendarEvents(std::istream& in, CalendarParse& result, const CalendarEventSink& take);
 
 // A VCALENDAR with one VEVENT per item and a VTIMEZONE for each TZID used. DTSTAMP is the
 // current time, or stampUnixSeconds (UTC) for a reproducible text.

@@ -102,23 +102,39 @@ ImportReport Interchange::ImportFile(const std::string& path) {
         report.failed = true;
         return report;
     }
-    // Read once into a string of its size: no growing buffer and copy of it.
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
     char kind = 0;
     if (EndsWithNoCase(path, ".ics") || EndsWithNoCase(path, ".ical") ||
         EndsWithNoCase(path, ".ifb"))
         kind = 'c';
     else if (EndsWithNoCase(path, ".vcf") || EndsWithNoCase(path, ".vcard"))
         kind = 'v';
-    return ImportBytes(path, std::move(bytes), kind);
+
+    // A UTF-8 calendar is read as a stream, however large; other files are read whole (and
+    // converted).
+    std::string head(256, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    in.clear();
+    in.seekg(0);
+    if (kind == 0 && !LooksLikeUtf16(head)) kind = KindOfText(head);
+    if (kind == 'c' && !LooksLikeUtf16(head) && IsValidUtf8(in)) {
+        return ImportCalendar(path, [&in](CalendarParse& parse, const CalendarEventSink& take) {
+            in.clear();
+            in.seekg(0);
+            ReadCalendarEvents(in, parse, take);
+        });
+    }
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return ImportBytes(path, std::move(bytes), kind == 'c' || kind == 'v' ? kind : 0);
 }
 
 ImportReport Interchange::ImportText(const std::string& name, const std::string& text) {
@@ -159,13 +175,19 @@ ImportReport Interchange::ImportBytes(const std::string& name, std::string bytes
 }
 
 ImportReport Interchange::ImportCalendar(const std::string& name, const std::string& text) {
+    return ImportCalendar(name, [&text](CalendarParse& parse, const CalendarEventSink& take) {
+        ReadCalendarEvents(text, parse, take);
+    });
+}
+
+ImportReport Interchange::ImportCalendar(const std::string& name, const CalendarText& read) {
     ImportReport report;
     Counts counts;
     // First what tells the items apart, then the items again one at a time: each UID's group is
     // stored once its last item is read, and the stores are written every few thousand groups.
     CalendarParse parse;
     std::vector<CalendarItemKey> keys;
-    ReadCalendarEvents(text, parse, [&keys](CalendarItem&& item, CalendarSource&& source) {
+    read(parse, [&keys](CalendarItem&& item, CalendarSource&& source) {
         keys.push_back({std::move(item.uid), item.recurrenceId, std::move(source)});
     });
     for (const std::string& problem : parse.problems) {
@@ -196,7 +218,7 @@ ImportReport Interchange::ImportCalendar(const std::string& name, const std::str
         std::map<std::size_t, CalendarGroup> open;
         std::size_t index = 0;
         CalendarParse again;
-        ReadCalendarEvents(text, again, [&](CalendarItem&& item, CalendarSource&& source) {
+        read(again, [&](CalendarItem&& item, CalendarSource&& source) {
             const std::size_t at = index++;
             if (at >= plan.keep.size() || !plan.keep[at]) return;
             const std::size_t number = plan.groupOf[at];

@@ -1,6 +1,7 @@
 #include "core/interchange/TextDecoding.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace agendix {
 
@@ -66,6 +67,35 @@ bool IsValidUtf8(std::string_view text) {
         i += extra + 1;
     }
     return true;
+}
+
+bool IsValidUtf8(std::istream& in) {
+    std::string buffer;
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        buffer.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        // A sequence cut by the chunk's end waits for the next chunk.
+        std::size_t cut = buffer.size();
+        for (std::size_t back = 1; back <= 3 && back <= buffer.size(); ++back) {
+            const unsigned char c = static_cast<unsigned char>(buffer[buffer.size() - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (need > back) cut = buffer.size() - back;
+            break;
+        }
+        if (!IsValidUtf8(std::string_view(buffer).substr(0, cut))) return false;
+        buffer.erase(0, cut);
+    }
+    return IsValidUtf8(buffer);
+}
+
+bool LooksLikeUtf16(std::string_view head) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(head[k]); };
+    if (head.size() >= 2 &&
+        ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+        return true;
+    return head.size() >= 4 && ((byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0) ||
+                                (byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0));
 }
 
 DecodedText FromUtf16(std::string bytes) {

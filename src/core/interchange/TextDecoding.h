@@ -3,6 +3,7 @@
 // recognised by the zero bytes of its first characters) converted, and text that is not valid
 // UTF-8 read as Windows-1252, the code page of the programs that write such files.
 
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ struct DecodedText {
 };
 
 bool IsValidUtf8(std::string_view text);
+// The same for a stream read to its end a chunk at a time.
+bool IsValidUtf8(std::istream& in);
+// Whether the bytes begin as UTF-16 does (its byte order mark, or zero bytes between letters).
+bool LooksLikeUtf16(std::string_view head);
 
 // UTF-16 made UTF-8 (the byte order mark dropped); any other bytes as they are.
 DecodedText FromUtf16(std::string bytes);
