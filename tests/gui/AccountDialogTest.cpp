@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,7 +13,9 @@
 
 #include "WxTestSupport.h"
 #include "core/skins/SkinManagerForm.h"
+#include "core/sync/DeletionConfirmations.h"
 #include "core/sync/SyncAccounts.h"
+#include "core/sync/SyncState.h"
 #include "gui/skins/SkinManagerDialog.h"
 #include "gui/sync/AccountDialog.h"
 #include "gui/ui/MessageDialog.h"
@@ -93,6 +96,41 @@ TEST(AccountDialogTest, AnAccountTypedIsKeptAndTheSkinManagerOffersTheWindow) {
     ASSERT_EQ(accounts.size(), 1u);
     EXPECT_EQ(accounts[0].url, "https://cloud.example.org/dav/");
     EXPECT_EQ(accounts[0].user, "ann");
+    fs::remove_all(home);
+}
+
+TEST(AccountDialogTest, ACollectionWaitingForConfirmationIsShownAndConfirmedWithTheButton) {
+    const std::string home =
+        (fs::temp_directory_path() / ("agendix_held_" + std::to_string(::getpid()))).string() + "/";
+    fs::remove_all(home);
+    fs::create_directories(home + "current");
+    const std::string calendar = "https://cloud.example.org/dav/ann/casa/";
+    SyncAccount account;
+    account.url = "https://cloud.example.org/dav/";
+    account.user = "ann";
+    account.collections = {{calendar, CollectionKind::Calendar, "Casa"}};
+    std::string error;
+    ASSERT_TRUE(AccountsFile(home).Save({account}, error)) << error;
+    const std::string why =
+        "The server's calendar \"Casa\" is now empty; nothing was deleted here.";
+    CollectionSyncState state;
+    state.url = calendar;
+    state.held = why;
+    ASSERT_TRUE(SyncStateFile(SyncStateFile::PathIn(home)).Save(state, error)) << error;
+
+    bool shown = false, closed = false;
+    WhenModal<AccountDialog>([&](AccountDialog& dialog) {
+        std::string label = dialog.messageLabel_->GetLabel().utf8_string();
+        std::replace(label.begin(), label.end(), '\n', ' ');  // wrapped to the window
+        shown = dialog.confirmButton_->IsShown() && label.rfind(why, 0) == 0;
+        RealClick(dialog.confirmButton_);
+        closed = !dialog.IsModal();
+        if (!closed) FinishModal(dialog, wxID_CANCEL);
+    });
+    EXPECT_TRUE(ShowAccountDialog(nullptr, home));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(DeletionConfirmations(home).IsConfirmed(calendar));
     fs::remove_all(home);
 }
 

@@ -484,6 +484,75 @@ TEST_F(AgxInterchange, ContactsWithOnlyAnAddressOrANumberAreKept) {
               file + ": contacts: 0 added, 0 updated, 2 unchanged, 2 skipped");
 }
 
+bool ValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int extra = c < 0x80                ? 0
+                          : c >= 0xC2 && c < 0xE0 ? 1
+                          : c >= 0xE0 && c < 0xF0 ? 2
+                          : c >= 0xF0 && c < 0xF5 ? 3
+                                                  : -1;
+        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// One Lotus Notes event saved by four programs in four ways.
+TEST_F(AgxInterchange, FilesInOtherEncodingsAndLineEndsComeInAsUtf8) {
+    const struct {
+        const char* file;
+        const char* note;  // empty: read as it was
+    } cases[] = {
+        {"notes-latin1.ics", "  note: the file was read as Windows-1252"},
+        {"outlook-utf16le.ics", "  note: the file was read as UTF-16 (little-endian)"},
+        {"evolution-utf16be.ics", "  note: the file was read as UTF-16 (big-endian)"},
+        {"mac-cr.ics", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        const Outcome outcome = Import({Fixture(c.file)});
+        EXPECT_EQ(outcome.status, 0) << outcome.out;
+        std::vector<std::string> expected{Fixture(c.file) +
+                                          ": events: 1 added, 0 updated, 0 unchanged, 0 skipped"};
+        if (*c.note) expected.push_back(c.note);
+        EXPECT_EQ(Lines(outcome.out), expected);
+        DayStore days(home_);
+        ASSERT_EQ(days.LoadDay("15-04-2024", false, false), 1);
+        EXPECT_EQ(days.DayEvents[0].Title.str(), "Caffè con Giulia");
+        const std::string exported = Export("calendar");
+        EXPECT_TRUE(ValidUtf8(exported));
+        const auto events = EventsOf(exported);
+        ASSERT_EQ(events.size(), 1u);
+        const auto& properties = events.begin()->second;
+        EXPECT_NE(std::find(properties.begin(), properties.end(), "SUMMARY:Caffè con Giulia"),
+                  properties.end());
+        EXPECT_NE(std::find(properties.begin(), properties.end(),
+                            "DESCRIPTION:Al bar della piazza. Costo 5 €— offre Giulia."),
+                  properties.end());
+    }
+
+    // What is really wrong is still named: UTF-16 cut short, bytes that are no calendar.
+    std::string cut = ReadFile(Fixture("outlook-utf16le.ics"));
+    cut.pop_back();
+    WriteFile(home_ + "cut.ics", cut);
+    WriteFile(home_ + "binary.ics", std::string("\x7F"
+                                                "ELF\x02\x01\x01\x00\x00",
+                                                9));
+    const Outcome outcome = Import({home_ + "cut.ics", home_ + "binary.ics"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(Lines(outcome.out),
+              (std::vector<std::string>{
+                  home_ + "cut.ics: cannot be read: it is UTF-16 (little-endian) text cut in the "
+                          "middle of a character",
+                  home_ + "binary.ics: events: 0 added, 0 updated, 0 unchanged, 1 skipped",
+                  "  skipped: The text is not a calendar: it has no BEGIN:VCALENDAR."}));
+}
+
 TEST_F(AgxInterchange, BadInputGetsAMessageAndTheRestIsImported) {
     // A day that is full, a line of 1 MB, a file that is no calendar at all.
     std::string full = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\n";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interchange/ContentLine.h"
 #include "core/interchange/ICalendar.h"
 
 namespace agendix {
@@ -530,6 +531,122 @@ TEST_F(ICalendarTest, AnEventWithoutUidGetsTheSameIdEveryTime) {
     std::string first = ParseCalendar(text).items.at(0).uid;
     EXPECT_EQ(first.rfind("agendix-", 0), 0u);
     EXPECT_EQ(ParseCalendar(text).items.at(0).uid, first);
+}
+
+TEST_F(ICalendarTest, BareEventsWithoutACalendarAroundThemAreRead) {
+    // As a web page's "add to calendar" link or a dragged-out Evolution event gives it.
+    const std::string text =
+        "BEGIN:VEVENT\r\nUID:bare-1@example.org\r\nDTSTAMP:20240301T100000Z\r\n"
+        "DTSTART:20240320T170000Z\r\nDTEND:20240320T180000Z\r\nSUMMARY:Concerto\r\n"
+        "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:bare-2@example.org\r\n"
+        "DTSTART;VALUE=DATE:20240321\r\nSUMMARY:Mostra\r\nEND:VEVENT\r\n";
+    const CalendarParse parse = ParseCalendar(text);
+    EXPECT_TRUE(parse.problems.empty()) << AllText(parse.problems);
+    ASSERT_EQ(parse.items.size(), 2u);
+    EXPECT_EQ(parse.items[0].title, "Concerto");
+    EXPECT_EQ(parse.items[0].start, At(2024, 3, 20, 18, 0));
+    EXPECT_EQ(parse.items[1].title, "Mostra");
+    EXPECT_TRUE(parse.items[1].allDay);
+    ASSERT_EQ(parse.sources.size(), 2u);
+    EXPECT_EQ(parse.sources[1].line, 8u);
+    // Other components count only inside a calendar; text with no event is still no calendar.
+    const CalendarParse todo = ParseCalendar("BEGIN:VTODO\nSUMMARY:x\nEND:VTODO\n");
+    EXPECT_TRUE(todo.items.empty());
+    EXPECT_EQ(AllText(todo.problems), "The text is not a calendar: it has no BEGIN:VCALENDAR.\n");
+}
+
+TEST_F(ICalendarTest, TextParametersAndCalendarPropertiesGoOutAgain) {
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Google Inc//Google Calendar 70.9054//EN\r\n"
+        "METHOD:REQUEST\r\nX-WR-CALNAME:Lavoro\r\nX-WR-TIMEZONE:Europe/Rome\r\n"
+        "BEGIN:VEVENT\r\nUID:params@google.com\r\nDTSTART:20240320T090000Z\r\n"
+        "SUMMARY;LANGUAGE=it:Riunione di reparto\r\n"
+        "DESCRIPTION;ALTREP=\"CID:part1.0001@example.org\";LANGUAGE=it:Ordine del giorno\\n"
+        "1. bilancio\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:plain@google.com\r\nDTSTART:20240321T090000Z\r\nSUMMARY:Pranzo\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const CalendarParse parse = ParseCalendar(text);
+    ASSERT_EQ(parse.items.size(), 2u);
+    EXPECT_EQ(parse.items[0].title, "Riunione di reparto");
+    EXPECT_EQ(parse.items[0].description, "Ordine del giorno\n1. bilancio");
+
+    const std::string file = WriteCalendarFile(parse.items, 1717200000);
+    EXPECT_NE(
+        file.find("\r\nMETHOD:REQUEST\r\nX-WR-CALNAME:Lavoro\r\nX-WR-TIMEZONE:Europe/Rome\r\n"),
+        std::string::npos)
+        << file;
+    EXPECT_NE(file.find("\r\nSUMMARY;LANGUAGE=it:Riunione di reparto\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nDESCRIPTION;ALTREP=\"CID:part1.0001@example.org\";LANGUAGE=it:Ordine"),
+              std::string::npos);
+    EXPECT_EQ(file.find("SUMMARY:Riunione"), std::string::npos) << "the title twice";
+    EXPECT_EQ(file.find("X-AGENDIX"), std::string::npos);
+    // Read again, it is the same.
+    const CalendarParse again = ParseCalendar(file);
+    ASSERT_EQ(again.items.size(), 2u);
+    EXPECT_EQ(again.items[0].extra, parse.items[0].extra);
+    EXPECT_EQ(WriteCalendarFile(again.items, 1717200000), file);
+
+    // A server's calendar resource carries no calendar properties.
+    const std::string resource = WriteCalendar(parse.items, 1717200000);
+    EXPECT_EQ(resource.find("METHOD"), std::string::npos);
+    EXPECT_EQ(resource.find("X-WR-"), std::string::npos);
+    EXPECT_NE(resource.find("\r\nSUMMARY;LANGUAGE=it:Riunione di reparto\r\n"), std::string::npos);
+
+    // A changed title goes out plain: the language was the old text's.
+    std::vector<CalendarItem> changed = parse.items;
+    changed[0].title = "Team meeting";
+    const std::string edited = WriteCalendarFile(changed, 1717200000);
+    EXPECT_NE(edited.find("\r\nSUMMARY:Team meeting\r\n"), std::string::npos);
+    EXPECT_EQ(edited.find("SUMMARY;LANGUAGE"), std::string::npos);
+
+    // Items from calendars with different methods go out as no invitation; the first name stays.
+    std::vector<CalendarItem> mixed = parse.items;
+    const CalendarParse other = ParseCalendar(
+        "BEGIN:VCALENDAR\nMETHOD:PUBLISH\nX-WR-CALNAME:Casa\nBEGIN:VEVENT\nUID:o\n"
+        "DTSTART:20240322T090000Z\nEND:VEVENT\nEND:VCALENDAR\n");
+    mixed.push_back(other.items.at(0));
+    const std::string both = WriteCalendarFile(mixed, 1717200000);
+    EXPECT_EQ(both.find("METHOD"), std::string::npos);
+    EXPECT_NE(both.find("\r\nX-WR-CALNAME:Lavoro\r\n"), std::string::npos);
+    EXPECT_EQ(both.find("Casa"), std::string::npos);
+}
+
+TEST_F(ICalendarTest, AStreamReadsTheSameLinesAsTheWholeText) {
+    const std::string texts[] = {
+        ReadFixture("google.ics"),
+        ReadFixture("mac-cr.ics"),
+        "\xEF\xBB\xBFX:1\r\r\nY;A=b:long\r\n  folded\r\n\tagain\r\n\r\nZ:end",
+        "A:1\n B\n",
+        "",
+    };
+    for (const std::string& text : texts) {
+        std::vector<std::pair<std::string, std::size_t>> whole;
+        LineReader reader(text);
+        for (std::string line; reader.Next(line);) whole.emplace_back(line, reader.LineNumber());
+        for (std::size_t chunk : {1u, 2u, 3u, 5u, 64u, 65536u}) {
+            SCOPED_TRACE(std::to_string(chunk) + " " + text.substr(0, 20));
+            std::istringstream in(text);
+            LineReader stream(in, chunk);
+            std::vector<std::pair<std::string, std::size_t>> read;
+            std::string line;
+            for (bool back = false; stream.Next(line); back = !back) {
+                if (back) {  // every other line is given back once and read again
+                    stream.PushBack();
+                    ASSERT_TRUE(stream.Next(line));
+                }
+                read.emplace_back(line, stream.LineNumber());
+            }
+            EXPECT_EQ(read, whole);
+        }
+    }
+    // A calendar read from a stream gives the events its text gives.
+    const std::string google = ReadFixture("google-versions.ics");
+    std::istringstream in(google);
+    CalendarParse streamed;
+    std::vector<CalendarItem> items;
+    ReadCalendarEvents(in, streamed,
+                       [&](CalendarItem&& item, CalendarSource&&) { items.push_back(item); });
+    EXPECT_EQ(items, ParseCalendar(google).items);
 }
 
 }  // namespace

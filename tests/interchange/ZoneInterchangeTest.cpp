@@ -202,6 +202,36 @@ TEST_F(ZoneInterchange, AChangeOfTheMachinesZoneMovesZonedEventsAndKeepsFloating
     EXPECT_NE(again.find("0 added, 0 updated, 5 unchanged"), std::string::npos) << again;
 }
 
+// An imported event moved here to 16:00 in Rome keeps that instant: 11:00 in New York (15:00
+// UTC), 16:00 again back in Rome, and it goes out at its new time in its zone.
+TEST_F(ZoneInterchange, AnEventEditedHereKeepsItsInstantThroughZoneChanges) {
+    Import("Europe/Rome", Fixture("zones-new-york.ics"));
+    {
+        ScopedMachineZone rome("Europe/Rome");
+        DayStore days(home_);
+        days.LoadDay("15-03-2024", false, false);
+        for (EventRecord& record : days.DayEvents)
+            if (record.Title.str() == "Rome review") {
+                record.Start = EncodeDate(2024, 3, 15) + 16.0 / 24;
+                record.End = EncodeDate(2024, 3, 15) + 17.0 / 24;
+            }
+        ASSERT_EQ(days.SaveDayEvents("15-03-2024"), kDaySaved);
+    }
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<std::string> inNewYork = Export("America/New_York");
+        EXPECT_TRUE(Has(inNewYork, "DTSTART;TZID=Europe/Rome:20240315T160000"));
+        {
+            ScopedMachineZone newYork("America/New_York");
+            EXPECT_EQ(DayEvents(2024, 3, 15), (std::vector<std::string>{"11:00 Rome review"}));
+        }
+        const std::vector<std::string> inRome = Export("Europe/Rome");
+        EXPECT_TRUE(Has(inRome, "DTSTART;TZID=Europe/Rome:20240315T160000"));
+        ScopedMachineZone rome("Europe/Rome");
+        EXPECT_EQ(DayEvents(2024, 3, 15),
+                  (std::vector<std::string>{"03:00 Rome night", "16:00 Rome review"}));
+    }
+}
+
 TEST_F(ZoneInterchange, AnOutlookZoneWithEscapedCommasIsMatchedAndKept) {
     // 09:00 in Bangkok is 02:00 UTC: 03:00 in Rome in January, 04:00 in July.
     Import("Europe/Rome", Fixture("zones-bangkok.ics"));

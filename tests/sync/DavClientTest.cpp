@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "CannedServer.h"
 #include "RadicaleServer.h"
 #include "core/sync/DavClient.h"
 
@@ -347,6 +348,149 @@ TEST_F(DavServerTest, AWrongPasswordIsAClearErrorEverywhere) {
     }
     DavClient stranger(Account("mallory", "wonder land"));
     EXPECT_EQ(stranger.FindCollections().status.error, DavError::Authentication);
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+CannedReply Answer(const std::string& status, const std::string& headers,
+                   const std::string& body = "") {
+    return {"HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
+            "", 1};
+}
+
+CannedReply MultiStatusOf(const std::string& responses) {
+    return Answer("207 Multi-Status", "Content-Type: text/xml; charset=\"utf-8\"\r\n",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<multistatus xmlns=\"DAV:\" "
+                  "xmlns:C=\"urn:ietf:params:xml:ns:caldav\" "
+                  "xmlns:A=\"urn:ietf:params:xml:ns:carddav\">" +
+                      responses + "</multistatus>");
+}
+
+std::string Found(const std::string& href, const std::string& properties) {
+    return "<response><href>" + href + "</href><propstat><prop>" + properties +
+           "</prop><status>HTTP/1.1 200 OK</status></propstat></response>";
+}
+
+// DAViCal as it answers: its root fails with 500 on a PROPFIND that asks the sync token (and,
+// in the second case, on every PROPFIND); /.well-known sends on to caldav.php, which names the
+// principal; the principal names its homes.
+CannedReply Davical(const CannedRequest& request, bool rootAnswersThePrincipal) {
+    if (request.method != "PROPFIND") return Answer("405 Method Not Allowed", "");
+    const std::string& path = request.path;
+    const bool depth1 = Has(request.head, "\r\nDepth: 1");
+    if (path == "/") {
+        if (Has(request.body, "sync-token") || !rootAnswersThePrincipal)
+            return Answer("500 Internal Server Error", "Content-Type: text/plain\r\n", "DB error");
+        return MultiStatusOf(Found("/",
+                                   "<current-user-principal><href>/caldav.php/alice/</href>"
+                                   "</current-user-principal>"));
+    }
+    if (path == "/.well-known/caldav" || path == "/.well-known/carddav")
+        return Answer("301 Moved Permanently", "Location: /caldav.php/\r\n");
+    if (path == "/caldav.php/")
+        return MultiStatusOf(Found(
+            "/caldav.php/",
+            "<current-user-principal><href>/caldav.php/alice/</href></current-user-principal>"));
+    if (path == "/caldav.php/alice/" && !depth1)
+        return MultiStatusOf(Found(
+            "/caldav.php/alice/",
+            "<current-user-principal><href>/caldav.php/alice/</href></current-user-principal>"
+            "<resourcetype><collection/><principal/></resourcetype>"
+            "<C:calendar-home-set><href>/caldav.php/alice/</href></C:calendar-home-set>"
+            "<A:addressbook-home-set><href>/caldav.php/alice/</href></A:addressbook-home-set>"));
+    if (path == "/caldav.php/alice/")
+        return MultiStatusOf(
+            Found("/caldav.php/alice/", "<resourcetype><collection/><principal/></resourcetype>") +
+            Found("/caldav.php/alice/home/",
+                  "<resourcetype><collection/><C:calendar/></resourcetype>"
+                  "<displayname>Casa</displayname><sync-token>data:,7</sync-token>"
+                  "<C:supported-calendar-component-set><C:comp name=\"VEVENT\"/>"
+                  "</C:supported-calendar-component-set>") +
+            Found("/caldav.php/alice/addresses/",
+                  "<resourcetype><collection/><A:addressbook/></resourcetype>"
+                  "<displayname>Rubrica</displayname><sync-token>data:,8</sync-token>"));
+    return Answer("404 Not Found", "");
+}
+
+TEST(DavDiscoveryFallback, ARootThatFailsGoesOnToWellKnownAndThePrincipal) {
+    for (const bool rootAnswersThePrincipal : {true, false}) {
+        CannedServer server([&](const CannedRequest& request) {
+            return Davical(request, rootAnswersThePrincipal);
+        });
+        DavAccount account;
+        account.url = server.Url("/");
+        account.user = "alice";
+        account.password = "wonder land";
+        const DavResult<std::vector<DavCollection>> found = DavClient(account).FindCollections();
+        ASSERT_TRUE(found.Ok()) << rootAnswersThePrincipal << ": " << found.status.message;
+        ASSERT_EQ(found.value.size(), 2u) << rootAnswersThePrincipal;
+        EXPECT_EQ(found.value[0].url, server.Url("/caldav.php/alice/home/"));
+        EXPECT_EQ(found.value[0].kind, CollectionKind::Calendar);
+        EXPECT_EQ(found.value[0].displayName, "Casa");
+        EXPECT_EQ(found.value[1].url, server.Url("/caldav.php/alice/addresses/"));
+        EXPECT_EQ(found.value[1].kind, CollectionKind::AddressBook);
+        EXPECT_EQ(found.value[1].syncToken, "data:,8");
+        bool wellKnown = false;
+        for (const std::string& head : server.Requests())
+            wellKnown = wellKnown || Has(head, "PROPFIND /.well-known/caldav ");
+        EXPECT_EQ(wellKnown, !rootAnswersThePrincipal);
+    }
+}
+
+TEST(DavDiscoveryFallback, AWrongPasswordOrAnUnreachableServerStopsAtOnce) {
+    CannedServer refusing([](const CannedRequest&) {
+        return Answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n");
+    });
+    DavAccount account;
+    account.url = refusing.Url("/");
+    const DavResult<std::vector<DavCollection>> refused = DavClient(account).FindCollections();
+    EXPECT_EQ(refused.status.error, DavError::Authentication);
+    EXPECT_EQ(refusing.Requests().size(), 1u);
+}
+
+TEST(AddressBookVersion, FourPointZeroOnlyWhenTheBookAnnouncesNoOther) {
+    struct Case {
+        const char* announced;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"", "3.0"},
+        {"<A:supported-address-data><A:address-data-type content-type=\"text/vcard\" "
+         "version=\"4.0\"/></A:supported-address-data>",
+         "4.0"},
+        {"<A:supported-address-data><A:address-data-type content-type=\"text/vcard\" "
+         "version=\"3.0\"/><A:address-data-type content-type=\"text/vcard\" version=\"4.0\"/>"
+         "</A:supported-address-data>",
+         "3.0"},
+        // Xandikos names the element content-type.
+        {"<A:supported-address-data><A:content-type content-type=\"text/vcard\" "
+         "version=\"3.0\" /></A:supported-address-data>",
+         "3.0"},
+    };
+    for (const Case& c : cases) {
+        CannedServer server([&](const CannedRequest&) {
+            return MultiStatusOf(
+                Found("/book/", std::string("<resourcetype><collection/><A:addressbook/>"
+                                            "</resourcetype>") +
+                                    c.announced));
+        });
+        DavAccount account;
+        account.url = server.Url("/book/");
+        const DavResult<DavCollection> book = DavClient(account).ReadCollection(account.url);
+        ASSERT_TRUE(book.Ok()) << book.status.message;
+        EXPECT_EQ(book.value.vcardVersion, c.version) << c.announced;
+        // What goes there is in that version.
+        const std::string card = ResourceBodyFor(
+            book.value,
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nPHOTO:data:image/png;base64,QUJD\r\n"
+            "END:VCARD\r\n");
+        EXPECT_TRUE(Has(card, std::string("VERSION:") + c.version)) << card;
+        EXPECT_EQ(Has(card, "PHOTO;ENCODING=b;TYPE=PNG:QUJD"), std::string(c.version) == "3.0")
+            << card;
+    }
 }
 
 }  // namespace

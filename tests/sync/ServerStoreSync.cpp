@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "XandikosServer.h"
+#include "core/agenda/DayStore.h"
 #include "core/interchange/CalendarBridge.h"
 #include "core/interchange/ContactBridge.h"
 #include "core/interchange/ICalendar.h"
@@ -13,6 +14,27 @@
 namespace agendix::testing {
 
 namespace fs = std::filesystem;
+
+std::string Calendar(const std::string& components) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another client//EN\r\n" + components +
+           "END:VCALENDAR\r\n";
+}
+
+std::string Vevent(const std::string& uid, const std::string& start, const std::string& summary,
+                   const std::string& more) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20261201T090000Z\r\nDTSTART:" + start +
+           "\r\nDURATION:PT1H\r\nSUMMARY:" + summary + "\r\n" + more + "END:VEVENT\r\n";
+}
+
+std::string Card(const std::string& uid, const std::string& family, const std::string& given,
+                 const std::string& more) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + given + " " + family +
+           "\r\nN:" + family + ";" + given + ";;;\r\n" + more + "END:VCARD\r\n";
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string ServerKindName(const ::testing::TestParamInfo<ServerKind>& info) {
     return info.param == ServerKind::Radicale ? "Radicale" : "Xandikos";
@@ -44,6 +66,7 @@ void ServerStoreSync::SetUp() {
     const std::string* base = ServerBaseUrl(GetParam(), error);
     ASSERT_NE(base, nullptr) << "The server did not start: " << error;
     base_ = *base;
+    kind_ = GetParam();
     home_ = scratch_.Path() + "/home/";
     fs::create_directories(home_);
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -187,6 +210,39 @@ void ServerStoreSync::PutThere(const std::string& url, CollectionKind kind,
 void ServerStoreSync::RemoveThere(const std::string& url) {
     const DavStatus removed = client_->Remove(url, "");
     ASSERT_TRUE(removed.Ok()) << removed.message;
+}
+
+void ServerStoreSync::AddEventHere(const std::string& title, int hour) {
+    DayStore days(home_);
+    const DateTime start = DateTimeFromLocal({2026, 12, 14, hour, 0, 0});
+    const int number = days.NewEventNumber(start);
+    ASSERT_GT(number, 0);
+    EventRecord record;
+    record.Id.assign(MakeEventId(number, start));
+    record.Start = start;
+    record.End = DateTimeFromLocal({2026, 12, 14, hour + 1, 0, 0});
+    record.Title.assign(title);
+    record.Notify = 1;
+    record.Advance = 10;
+    days.DayEvents.push_back(record);
+    ASSERT_EQ(days.SaveDayEvents("14-12-2026"), kDaySaved);
+}
+
+void ServerStoreSync::EditEventHere(const std::string& title, const std::string& newTitle) {
+    DayStore days(home_);
+    days.LoadDay("14-12-2026", false, false);
+    bool found = false;
+    for (auto it = days.DayEvents.begin(); it != days.DayEvents.end(); ++it)
+        if (std::string(it->Title.view()) == title) {
+            found = true;
+            if (newTitle.empty())
+                days.DayEvents.erase(it);
+            else
+                it->Title.assign(newTitle);
+            break;
+        }
+    ASSERT_TRUE(found) << title;
+    ASSERT_EQ(days.SaveDayEvents("14-12-2026"), kDaySaved);
 }
 
 }  // namespace agendix::testing

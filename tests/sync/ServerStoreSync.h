@@ -19,6 +19,14 @@ namespace agendix::testing {
 
 enum class ServerKind { Radicale, Xandikos };
 
+// Resource bodies as another client writes them.
+std::string Calendar(const std::string& components);
+std::string Vevent(const std::string& uid, const std::string& start, const std::string& summary,
+                   const std::string& more = "");
+std::string Card(const std::string& uid, const std::string& family, const std::string& given,
+                 const std::string& more = "");
+bool Has(const std::string& text, const std::string& part);
+
 // "Radicale", "Xandikos": the test's name suffix.
 std::string ServerKindName(const ::testing::TestParamInfo<ServerKind>& info);
 
@@ -51,7 +59,13 @@ class ServerStoreSync : public ::testing::TestWithParam<ServerKind> {
     void PutThere(const std::string& url, CollectionKind kind, const std::string& body);
     void RemoveThere(const std::string& url);
 
+    // A plain event on 14-12-2026 stored the way the event editor stores it (no UID yet).
+    void AddEventHere(const std::string& title, int hour);
+    // Changes (or with an empty title deletes) the plain event of 14-12-2026 titled title.
+    void EditEventHere(const std::string& title, const std::string& newTitle);
+
     ScratchFolder scratch_;
+    ServerKind kind_ = ServerKind::Radicale;
     std::string base_, home_, calendar_, book_;
     std::unique_ptr<DavClient> client_;
 };

@@ -16,10 +16,6 @@
 namespace agendix::testing {
 namespace {
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::string Unfolded(const std::string& text) {
     std::string out;
     LineReader reader(text);

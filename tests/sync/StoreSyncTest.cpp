@@ -540,6 +540,78 @@ TEST_F(StoreSync, AFailingServerLeavesTheStoresAsTheyWere) {
     EXPECT_TRUE(ServerEvents().empty());
 }
 
+TEST_F(StoreSync, LookAlikeEventsWithTheirOwnUidsBothLiveOnBothSides) {
+    // A standup made here and another made on the phone: the same title, day and times.
+    {
+        DayStore days(home_);
+        const DateTime start = DateTimeFromLocal({2026, 12, 14, 9, 0, 0});
+        EventRecord record;
+        record.Id.assign(MakeEventId(days.NewEventNumber(start), start));
+        record.Start = start;
+        record.End = DateTimeFromLocal({2026, 12, 14, 10, 0, 0});
+        record.Title.assign("Standup");
+        record.Description.assign("Team A");
+        days.DayEvents.push_back(record);
+        ASSERT_EQ(days.SaveDayEvents("14-12-2026"), kDaySaved);
+    }
+    PutThere(EventUrl("standup-b@phone"), CollectionKind::Calendar,
+             Calendar(Vevent("standup-b@phone", "20261214T090000", "Standup",
+                             "DESCRIPTION:Team B\r\n")));
+    EXPECT_EQ(SyncOk(),
+              "1 sent, 1 received, 0 deleted, 0 conflicts | "
+              "0 sent, 0 received, 0 deleted, 0 conflicts");
+    EXPECT_EQ(SyncOk(),
+              "0 sent, 0 received, 0 deleted, 0 conflicts | "
+              "0 sent, 0 received, 0 deleted, 0 conflicts");
+
+    const Holdings here = LocalEvents();
+    EXPECT_EQ(here, ServerEvents());
+    ASSERT_EQ(here.size(), 2u);
+    std::set<std::string> descriptions;
+    Interchange stores(home_);
+    for (const auto& [uid, title] : here) {
+        EXPECT_EQ(title, "Standup");
+        const std::vector<CalendarItem> items = stores.Calendar().Get(uid);
+        ASSERT_EQ(items.size(), 1u);
+        descriptions.insert(items[0].description);
+    }
+    EXPECT_EQ(descriptions, (std::set<std::string>{"Team A", "Team B"}));
+    std::set<std::string> there;
+    for (const auto& [uid, body] : Bodies(calendar_, CollectionKind::Calendar))
+        there.insert(Has(body, "Team A") ? "Team A" : Has(body, "Team B") ? "Team B" : body);
+    EXPECT_EQ(there, descriptions);
+}
+
+TEST_F(StoreSync, ANewEventInADeletedOnesPlaceGoesOutAsANewEvent) {
+    // (Two more events, so that the deletion is a small part of what the calendar holds.)
+    Import("old.ics", Calendar(Vevent("old-meeting@x", "20261214T090000", "Old meeting",
+                                      "LOCATION:Sala 4\r\nCATEGORIES:Lavoro\r\n") +
+                               Vevent("keep-1@x", "20261215T090000", "Keep 1") +
+                               Vevent("keep-2@x", "20261216T090000", "Keep 2")));
+    EXPECT_EQ(SyncOk(),
+              "3 sent, 0 received, 0 deleted, 0 conflicts | "
+              "0 sent, 0 received, 0 deleted, 0 conflicts");
+    // Deleted in the editor, and a new event made in the same hour takes its place in the day.
+    EditEventHere("Old meeting", "");
+    AddEventHere("Dentist", 9);
+    EXPECT_EQ(SyncOk(),
+              "1 sent, 0 received, 1 deleted, 0 conflicts | "
+              "0 sent, 0 received, 0 deleted, 0 conflicts");
+
+    Holdings there = ServerEvents();
+    EXPECT_EQ(LocalEvents(), there);
+    ASSERT_EQ(there.size(), 3u);
+    EXPECT_FALSE(there.count("old-meeting@x"));
+    EXPECT_EQ(there.at("keep-1@x"), "Keep 1");
+    there.erase("keep-1@x");
+    there.erase("keep-2@x");
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there.begin()->second, "Dentist");
+    const std::string body = Bodies(calendar_, CollectionKind::Calendar).at(there.begin()->first);
+    EXPECT_FALSE(Has(body, "Sala 4")) << body;
+    EXPECT_FALSE(Has(body, "Lavoro")) << body;
+}
+
 // `agx sync` of a program folder killed many times at different moments, then finished.
 class AgxStoreSync : public StoreSync {
   protected:

@@ -489,6 +489,21 @@ TEST_F(SyncEngineTest, AnEmptiedLocalCalendarDeletesNothingOnTheServerUntilConfi
     EXPECT_EQ(Local(), Server());
 }
 
+TEST_F(SyncEngineTest, ACalendarMadeAgainAtTheSameAddressDeletesNothingHere) {
+    EnglishMessages english;
+    for (const char* uid : {"a", "b"}) PutOnServer(uid, uid);
+    ExpectCounts(Sync(), 0, 2, 0, 0);
+    // Removed and made again, empty, with a sync token the last run never saw.
+    ASSERT_TRUE(client_->Remove(calendar_, "").Ok());
+    ASSERT_TRUE(client_->MakeCollection(calendar_, CollectionKind::Calendar, "Work").Ok());
+
+    const CollectionReport held = Sync();
+    EXPECT_TRUE(held.awaitsConfirmation);
+    EXPECT_EQ(held.error.substr(0, held.error.find(" If that")),
+              "The server's calendar \"Work\" is now empty; nothing was deleted here.");
+    EXPECT_EQ(Local(), (Contents{{"a", "a"}, {"b", "b"}}));
+}
+
 TEST_F(SyncEngineTest, DeletingMoreThanHalfOfEnoughItemsWaitsForConfirmation) {
     EnglishMessages english;
     const std::vector<std::string> six = {"1", "2", "3", "4", "5", "6"};
@@ -532,6 +547,47 @@ TEST(DeletionGuard, AsksWhenASideIsEmptiedOrLosesMoreThanHalfOfEnoughItems) {
     for (const Case& c : cases)
         EXPECT_EQ(DeletionsNeedConfirmation(c.linked, c.gone), c.asks)
             << c.gone << " of " << c.linked;
+}
+
+TEST(DeletionGuard, TheMessageNamesTheSideTheKindAndHowToConfirm) {
+    EnglishMessages english;
+    const std::string url = "https://h/dav/ann/people/";
+    const std::string confirm = " If that is right, confirm it with agx sync --accept-empty " +
+                                url +
+                                " or with the Confirm deletions button in the sync account window.";
+    struct Case {
+        EmptiedSide side;
+        CollectionKind kind;
+        int linked, gone;
+        const char* what;
+    };
+    const Case cases[] = {
+        {EmptiedSide::Server, CollectionKind::AddressBook, 3, 3,
+         "The server's address book \"Amici\" is now empty; nothing was deleted here."},
+        {EmptiedSide::Local, CollectionKind::AddressBook, 1, 1,
+         "The address book \"Amici\" is now empty here; nothing was deleted on the server."},
+        {EmptiedSide::Server, CollectionKind::AddressBook, 9, 5,
+         "5 of the 9 contacts of the server's address book \"Amici\" are gone; nothing was "
+         "deleted here."},
+        {EmptiedSide::Local, CollectionKind::AddressBook, 9, 5,
+         "5 of the 9 contacts of the address book \"Amici\" were deleted here; nothing was "
+         "deleted on the server."},
+        {EmptiedSide::Local, CollectionKind::Calendar, 10, 7,
+         "7 of the 10 events of the calendar \"Amici\" were deleted here; nothing was deleted "
+         "on the server."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeletionHoldMessage(c.side, c.kind, "Amici", url, c.linked, c.gone),
+                  c.what + confirm);
+}
+
+TEST(DeletionGuard, TheProgramSaysItInItalian) {
+    // The test programs speak Italian, as the program does in Italy.
+    EXPECT_EQ(DeletionHoldMessage(EmptiedSide::Server, CollectionKind::Calendar, "Casa",
+                                  "https://h/casa/", 4, 4),
+              "Il calendario \"Casa\" del server ora è vuoto; qui non è stato cancellato nulla. Se "
+              "è giusto, confermalo con agx sync --accept-empty https://h/casa/ o con il pulsante "
+              "Conferma le cancellazioni nella finestra dell'account di sincronizzazione.");
 }
 
 TEST(ConflictCopy, TakesTheNewUidAndMarksTheTitle) {

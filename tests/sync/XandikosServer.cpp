@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/sync/HttpClient.h"
+
 namespace agendix::testing {
 
 namespace fs = std::filesystem;
@@ -102,6 +104,21 @@ bool XandikosServer::Start(std::string& error) {
             }
             if (Log().find("Running on") != std::string::npos && Answers(port_)) {
                 baseUrl_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
+                // The homes discovery names, empty: no calendar or address book of its own.
+                HttpClient http(HttpOptions{});
+                for (const char* home : {"alice/calendars/", "alice/contacts/"}) {
+                    HttpRequest request;
+                    request.method = "MKCOL";
+                    request.url = baseUrl_ + home;
+                    const HttpResult made = http.Send(request);
+                    // 405: it is there already.
+                    if (made.response.status != 201 && made.response.status != 405) {
+                        error = "xandikos did not make " + std::string(home) + ": " + made.message +
+                                " " + std::to_string(made.response.status);
+                        Stop();
+                        return false;
+                    }
+                }
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -2,7 +2,8 @@
 // A real Xandikos server for the tests: Debian's xandikos on a free loopback port, with its data
 // in a scratch folder, stopped (and the folder removed) at the end. Xandikos asks for no
 // password (it leaves that to a proxy in front of it); its one user's principal is /alice/, with
-// calendars under /alice/calendars/ and address books under /alice/contacts/.
+// calendars under /alice/calendars/ and address books under /alice/contacts/, both
+// empty at the start.
 
 #include <sys/types.h>
 

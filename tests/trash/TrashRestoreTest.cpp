@@ -138,11 +138,19 @@ TEST_F(TrashRestoreTest, KeepDeletedTakesWhatTheCollectionsGive) {
     EXPECT_EQ(KeepDeletedEvent(home_, EventBody("e@x")), "1");
     EXPECT_EQ(KeepDeletedContact(home_, CardBody("c@x")), "2");
     EXPECT_EQ(KeepDeletedEvent(home_, ""), "");
+    EXPECT_EQ(KeepDeletedEventOfUid(home_, "e@x"), "3");
+    EXPECT_EQ(KeepDeletedContactOfUid(home_, "c@x"), "4");
+    EXPECT_EQ(KeepDeletedEventOfUid(home_, "unknown@x"), "");
     const std::vector<TrashItem> kept = TrashStore(home_).List();
-    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[1].uid, "e@x");
     EXPECT_EQ(kept[1].kind, TrashKind::Event);
-    EXPECT_EQ(kept[1].deletedBySync, "");
+    EXPECT_EQ(kept[0].uid, "c@x");
     EXPECT_EQ(kept[0].kind, TrashKind::Contact);
+    EXPECT_EQ(kept[3].kind, TrashKind::Event);
+    EXPECT_EQ(kept[3].title, "Edited here");
+    EXPECT_EQ(kept[3].deletedBySync, "");
+    EXPECT_EQ(kept[2].kind, TrashKind::Contact);
 }
 
 }  // namespace

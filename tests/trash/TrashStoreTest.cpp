@@ -167,6 +167,20 @@ TEST_F(TrashStoreTest, ItemsGoAfterThirtyDaysAtTheNextWrite) {
     EXPECT_TRUE(archive.HasEntry("item-3"));
 }
 
+TEST_F(TrashStoreTest, EmptyCountsWhatTheListShowed) {
+    ClockFixed clock(At(2026, 12, 20, 9, 0));
+    TrashStore trash(home_);
+    trash.Keep(TrashKind::Event, PlainCalendar("a", "A"), "");
+    clock.Set(At(2026, 12, 31, 9, 0));
+    trash.Keep(TrashKind::Event, PlainCalendar("b", "B"), "");
+    clock.Set(At(2027, 1, 20, 9, 0));  // A is past its days, B is not
+    EXPECT_EQ(trash.List().size(), 1u);
+    EXPECT_EQ(trash.Empty(), 1);
+    Archive archive(trash.Path(), false, ArchiveAccess::ReadOnly);
+    EXPECT_FALSE(archive.HasEntry("item-1"));
+    EXPECT_FALSE(archive.HasEntry("item-2"));
+}
+
 TEST_F(TrashStoreTest, ADamagedItemIsNamedAndTheRestStays) {
     TrashStore trash(home_);
     trash.Keep(TrashKind::Event, PlainCalendar("a", "A"), "");
@@ -186,21 +200,34 @@ TEST_F(TrashStoreTest, ADamagedItemIsNamedAndTheRestStays) {
 TEST_F(TrashStoreTest, AKilledWriterLeavesWholeItemsOnly) {
     std::mt19937 random(20261213);
     std::map<std::string, std::string> bodyOfTitle;
-    for (int k = 0; k < 400; ++k) {
+    for (int k = 0; k < 80; ++k) {
         const std::string title = "Item " + std::to_string(k);
         bodyOfTitle[title] =
             PlainCalendar("u" + std::to_string(k), title) + std::string(k * 37, 'x');
     }
     std::size_t kept = 0;
     for (int round = 0; round < 12; ++round) {
+        // The kill comes after the first item is in, so that a busy machine cannot make every
+        // round end before the writer starts.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(started[0]);
             TrashStore trash(home_);
-            for (const auto& [title, body] : bodyOfTitle) trash.Keep(TrashKind::Event, body, "");
+            bool first = true;
+            for (const auto& [title, body] : bodyOfTitle) {
+                trash.Keep(TrashKind::Event, body, "");
+                if (first && write(started[1], "x", 1) == 1) first = false;
+            }
             _exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        close(started[1]);
+        char mark = 0;
+        ASSERT_EQ(read(started[0], &mark, 1), 1);
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

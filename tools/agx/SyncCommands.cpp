@@ -30,7 +30,8 @@ const char kSyncUsage[] =
     "usage: agx sync [--home DIR] [--files DIR] [--accept-empty COLLECTION-URL]...";
 const char kSyncHelp[] =
     "\n"
-    "Syncs every account of the program folder (or of DIR) and prints one line per collection.\n"
+    "Syncs every account of the program folder (--home DIR, else the usual one) and prints one\n"
+    "line per collection.\n"
     "--files DIR          sync the .ics files of DIR/calendar and the .vcf files of DIR/contacts\n"
     "                     instead of the program's own data\n"
     "--accept-empty URL   confirm, for this run, the deletions the sync of that collection held\n"

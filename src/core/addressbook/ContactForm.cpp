@@ -130,6 +130,12 @@ int ContactForm::EditContact(int32_t number) {
         case ContactOutcome::Ok:
             return store_.Update(number, ContactFromFields()) ? -1 : 0;
         case ContactOutcome::Delete:
+            if (BeforeDeletingContact) {
+                if (const std::string kept = BeforeDeletingContact(number); !kept.empty()) {
+                    dialog_.Ask(kept);
+                    return 0;
+                }
+            }
             store_.Remove(number);
             return -1;
         case ContactOutcome::Cancel:

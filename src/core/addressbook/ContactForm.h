@@ -7,6 +7,7 @@
 //   ContactForm form(book, view, dialog, shell);
 //   if (form.NewContact() == -1) pages.ShowLastPage(size);
 //   if (form.EditContact(7) == -1) pages.ShowLastPage(size);
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ class ContactForm;
 // Shows the contact window modally over the form's fields and reports how it was closed.
 class ContactView {
   public:
+    // Asked before a contact is deleted, with its number: an empty answer lets the deletion go
+    // on, a text says why the contact was kept (the trash could not take it). May stay empty.
+    std::function<std::string(int32_t number)> BeforeDeletingContact;
+
     virtual ~ContactView() = default;
     virtual ContactOutcome ShowModal(ContactForm& form) = 0;
 };

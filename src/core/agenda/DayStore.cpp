@@ -346,10 +346,15 @@ int DayStore::NewEventNumber(DateTime date) {
 
 int DayStore::DeleteDayEvents(const EventRef& ref) {
     // The reference comes from a link; only a real day key may name a file.
-    if (!IsDayKey(EventRefDayKey(ref))) return 0;
-    const std::string path = DayArchivePath(EventRefDayKey(ref));
+    if (IsDayKey(EventRefDayKey(ref))) DeleteDay(EventRefDayKey(ref));
+    return 0;
+}
+
+void DayStore::DeleteDay(const std::string& dayKey) {
+    if (!IsDayKey(dayKey)) return;
+    const std::string path = DayArchivePath(dayKey);
     // Opening would create the archive only for it to be removed again.
-    if (!FileExists(path)) return 0;
+    if (!FileExists(path)) return;
     bool notesLeft = false;
     {
         Archive archive(path);
@@ -360,7 +365,6 @@ int DayStore::DeleteDayEvents(const EventRef& ref) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
     }
-    return 0;
 }
 
 }  // namespace agendix

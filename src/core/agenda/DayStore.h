@@ -80,6 +80,8 @@ class DayStore {
     // the archive file when it holds no notes either; a ref whose day part is not a DayKey does
     // nothing. Returns 0.
     int DeleteDayEvents(const EventRef& ref);
+    // The same for a DayKey.
+    void DeleteDay(const std::string& dayKey);
 
     std::vector<EventRecord> DayEvents;
     std::string DayNotes;

@@ -468,9 +468,18 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
         try {
             // The day is read again so that the change applies to what is stored now.
             days_.LoadDay(key, false, false);
-            const int at = FindLoadedEvent(id, true);
+            int at = FindLoadedEvent(id, true);
             if (result == kModalAbort) {
                 if (at < 0) return -1;  // gone already
+                if (BeforeDeletingEvent) {
+                    if (const std::string kept = BeforeDeletingEvent(key, id); !kept.empty()) {
+                        dialog_.Ask(kept);
+                        return -1;
+                    }
+                    days_.LoadDay(key, false, false);  // the trash may have given it a UID
+                    at = FindLoadedEvent(id, true);
+                    if (at < 0) return -1;
+                }
                 days_.DayEvents.erase(days_.DayEvents.begin() + at);
                 if (days_.DayEvents.empty() && days_.StoredEventCount <= 1) {
                     days_.DeleteDayEvents(ref);

@@ -85,6 +85,12 @@ class EventEditorForm {
 
     // Called after every change stored (the alert window reloads its events); may be empty.
     std::function<void()> RefreshAlerts;
+    // Asked before the event is deleted (the plain event by its day and record Id, or the
+    // series): an empty answer lets the deletion go on, a text says why the event was kept (the
+    // trash could not take it). May stay empty.
+    std::function<std::string(const std::string& dayKey, const std::string& recordId)>
+        BeforeDeletingEvent;
+    std::function<std::string(SeriesId)> BeforeDeletingSeries;
     // The main window's debug message; may be empty.
     std::function<void(const std::string&)> ShowDebugMessage;
 

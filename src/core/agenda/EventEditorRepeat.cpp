@@ -141,6 +141,10 @@ int EventEditorForm::EditOccurrence(SeriesId id, DayNumber day, bool fromAlert) 
                 if (dialog_.Ask(Tr(kDeleteScopeMessage), Tr(kThisOccurrence),
                                 Tr(kAllOccurrences)) == kFirstButton)
                     repeats_->DeleteOccurrence(id, day);
+                else if (const std::string kept =
+                             BeforeDeletingSeries ? BeforeDeletingSeries(id) : std::string();
+                         !kept.empty())
+                    dialog_.Ask(kept);
                 else
                     repeats_->Remove(id);
             } else if (fields_.repeat == RepeatFrequency::None) {

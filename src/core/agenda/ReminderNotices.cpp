@@ -12,7 +12,9 @@ constexpr int kDescriptionLines = 3;
 
 std::string TwoDigits(int value) {
     std::string text = std::to_string(value);
-    return text.size() < 2 ? "0" + text : text;
+    // Inserted rather than "0" + text, which GCC 12 warns on wrongly in optimised builds.
+    if (text.size() < 2) text.insert(text.begin(), '0');
+    return text;
 }
 
 bool IsBlankOrNul(char c) {

@@ -260,7 +260,18 @@ std::vector<std::string> CalendarBridge::Load() {
     dayCache_.clear();
     seriesIdentities_.clear();
     index_.Forget();
-    switch (index_.Open()) {
+    CalendarIndex::Kind kind = CalendarIndex::Kind::Missing;
+    try {
+        kind = index_.Open();
+    } catch (const ArchiveInUseError&) {
+        throw;
+    } catch (const ArchiveError&) {
+        // Only a cache: what cannot be opened is made again from the records.
+        std::error_code ec;
+        std::filesystem::remove(index_.Path(), ec);
+        index_.Forget();
+    }
+    switch (kind) {
         case CalendarIndex::Kind::Legacy:
             Migrate();
             Rebuild();
@@ -277,6 +288,29 @@ std::vector<std::string> CalendarBridge::Load() {
 
 void CalendarBridge::EnsureLoaded() {
     if (!loaded_) Load();
+}
+
+void CalendarBridge::RebuildDamaged() {
+    // What this object holds unwritten stays; the cache it had noted for it is not believed.
+    for (auto& [dayKey, day] : dayCache_) day.trusted = false;
+    repeatTrusted_ = false;
+    changedKnown_ = false;
+    changedIdentities_.clear();
+    std::error_code ec;
+    std::filesystem::remove(index_.Path(), ec);
+    index_.Forget();
+    Rebuild();
+}
+
+template <typename Operation>
+auto CalendarBridge::Guarded(Operation&& operation) {
+    EnsureLoaded();
+    try {
+        return operation();
+    } catch (const CalendarIndexDamaged&) {
+        RebuildDamaged();
+        return operation();
+    }
 }
 
 // The identities an earlier version kept in the index go into the records they name, each day
@@ -529,7 +563,7 @@ void CalendarBridge::Flush() {
     for (auto& [dayKey, day] : dayCache_) {
         if (!day.dirty) continue;
         if (day.events.empty()) {
-            days_.DeleteDayEvents("xx" + dayKey);
+            days_.DeleteDay(dayKey);
         } else {
             days_.DayEvents = day.events;
             if (days_.SaveDay(dayKey, day.identities) == kDayFull)
@@ -573,7 +607,10 @@ void CalendarBridge::CommitBatch() {
 }
 
 std::vector<CalendarBridge::Entry> CalendarBridge::List() {
-    EnsureLoaded();
+    return Guarded([this] { return ListStores(); });
+}
+
+std::vector<CalendarBridge::Entry> CalendarBridge::ListStores() {
     // Stores the cache has seen as they are now give their entries from it; the others are read.
     const std::map<std::string, CachedItem> all = index_.All();
     const std::map<std::string, FileStamp> stamps = index_.Stamps();
@@ -713,7 +750,10 @@ std::vector<CalendarBridge::Entry> CalendarBridge::List() {
 }
 
 std::vector<CalendarItem> CalendarBridge::Get(const std::string& uid) {
-    EnsureLoaded();
+    return Guarded([&] { return GetItems(uid); });
+}
+
+std::vector<CalendarItem> CalendarBridge::GetItems(const std::string& uid) {
     const std::optional<Link> link = Locate(uid);
     if (!link) {
         FlushUnlessBatch();
@@ -849,12 +889,11 @@ void CalendarBridge::RemoveLocal(const Link& link) {
 
 PutOutcome CalendarBridge::Put(const std::vector<CalendarItem>& itemsOfOneUid) {
     try {
-        EnsureLoaded();
-        PutOutcome outcome = PutItems(itemsOfOneUid);
-        FlushUnlessBatch();
-        return outcome;
-    } catch (const CalendarIndexDamaged&) {
-        throw;
+        return Guarded([&] {
+            PutOutcome outcome = PutItems(itemsOfOneUid);
+            FlushUnlessBatch();
+            return outcome;
+        });
     } catch (const ArchiveError& error) {
         if (batchDepth_ == 0) {
             dayCache_.clear();
@@ -1015,14 +1054,15 @@ PutOutcome CalendarBridge::PutItems(const std::vector<CalendarItem>& items) {
 }
 
 bool CalendarBridge::Remove(const std::string& uid) {
-    EnsureLoaded();
-    const std::optional<Link> link = Locate(uid);
-    if (link) {
-        RemoveLocal(*link);
-        index_.Erase(uid);
-    }
-    FlushUnlessBatch();
-    return link.has_value();
+    return Guarded([&] {
+        const std::optional<Link> link = Locate(uid);
+        if (link) {
+            RemoveLocal(*link);
+            index_.Erase(uid);
+        }
+        FlushUnlessBatch();
+        return link.has_value();
+    });
 }
 
 }  // namespace agendix

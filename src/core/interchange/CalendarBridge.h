@@ -97,6 +97,9 @@ class CalendarBridge {
     };
 
     void EnsureLoaded();
+    template <typename Operation>
+    auto Guarded(Operation&& operation);
+    void RebuildDamaged();
     void Migrate();
     void Rebuild();
     void Flush();
@@ -113,6 +116,8 @@ class CalendarBridge {
     std::string Fingerprint(const Link& link);
     std::string NewUid();
     void RemoveLocal(const Link& link);
+    std::vector<Entry> ListStores();
+    std::vector<CalendarItem> GetItems(const std::string& uid);
     PutOutcome PutItems(const std::vector<CalendarItem>& items);
 
     std::string appDir_;

@@ -15,15 +15,15 @@ std::string StampDigits(const std::string& stamp) {
     return digits;
 }
 
-std::string SlotOf(const CalendarItem& item) {
-    if (!item.recurrenceId) return item.uid + '\n';
-    const LocalDateTime& t = *item.recurrenceId;
-    return item.uid + '\n' + std::to_string(t.year) + '-' + std::to_string(t.month) + '-' +
+std::string SlotOf(const CalendarItemKey& key) {
+    if (!key.recurrenceId) return key.uid + '\n';
+    const LocalDateTime& t = *key.recurrenceId;
+    return key.uid + '\n' + std::to_string(t.year) + '-' + std::to_string(t.month) + '-' +
            std::to_string(t.day) + ' ' + std::to_string(t.hour) + ':' + std::to_string(t.minute) +
            ':' + std::to_string(t.second);
 }
 
-// Why the version at newer wins over the one at older (newer comes later in the file).
+// Why the version newer wins over older (newer comes later in the file).
 std::string WhyNewer(const CalendarSource& newer, const CalendarSource& older) {
     if (newer.sequence != older.sequence)
         return "its SEQUENCE " + std::to_string(newer.sequence) + " is higher";
@@ -33,63 +33,63 @@ std::string WhyNewer(const CalendarSource& newer, const CalendarSource& older) {
 
 }  // namespace
 
-CalendarGroups GroupByUid(const CalendarParse& parse) {
-    CalendarGroups result;
-    const std::size_t count = parse.items.size();
-    std::vector<bool> kept(count, false);
+void CalendarGroup::Add(CalendarItem&& item, CalendarSource&& source) {
+    if (uid.empty()) uid = item.uid;
+    const std::size_t place = item.recurrenceId ? items.size() : 0;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(place), std::move(item));
+    sources.insert(sources.begin() + static_cast<std::ptrdiff_t>(place), std::move(source));
+}
+
+CalendarPlan PlanGroups(const std::vector<CalendarItemKey>& keys) {
+    CalendarPlan plan;
+    const std::size_t count = keys.size();
+    plan.keep.assign(count, false);
+    plan.groupOf.assign(count, 0);
     std::map<std::string, std::size_t> winnerOfSlot;
     for (std::size_t k = 0; k < count; ++k) {
-        const CalendarSource& source = parse.sources[k];
-        auto [at, first] = winnerOfSlot.try_emplace(SlotOf(parse.items[k]), k);
+        auto [at, first] = winnerOfSlot.try_emplace(SlotOf(keys[k]), k);
         if (first) {
-            kept[k] = true;
+            plan.keep[k] = true;
             continue;
         }
         const std::size_t other = at->second;
-        const CalendarSource& old = parse.sources[other];
         const auto rank = [](const CalendarSource& s) {
             return std::make_tuple(s.sequence, StampDigits(s.stamp));
         };
-        const bool newer = rank(source) >= rank(old);
+        const CalendarSource& mine = keys[k].source;
+        const CalendarSource& old = keys[other].source;
+        const bool newer = rank(mine) >= rank(old);
         const std::size_t winner = newer ? k : other, loser = newer ? other : k;
-        const std::string why = newer ? WhyNewer(source, old) : WhyNewer(old, source);
-        result.notes.push_back(SourceLabel(parse.sources[loser]) +
-                               " is left out: " + SourceLabel(parse.sources[winner]) +
-                               " is a newer version of it (" + why + ").");
-        kept[loser] = false;
-        kept[winner] = true;
+        const std::string why = newer ? WhyNewer(mine, old) : WhyNewer(old, mine);
+        plan.notes.push_back(SourceLabel(keys[loser].source) +
+                             " is left out: " + SourceLabel(keys[winner].source) +
+                             " is a newer version of it (" + why + ").");
+        plan.keep[loser] = false;
+        plan.keep[winner] = true;
         at->second = winner;
     }
 
     std::map<std::string, std::size_t> groupOfUid;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!kept[k]) continue;
-        const CalendarItem& item = parse.items[k];
-        auto [at, added] = groupOfUid.try_emplace(item.uid, result.groups.size());
-        if (added) result.groups.push_back({item.uid, {}, {}});
-        CalendarGroup& group = result.groups[at->second];
-        const std::size_t place = item.recurrenceId ? group.items.size() : 0;
-        group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(place), item);
-        group.sources.insert(group.sources.begin() + static_cast<std::ptrdiff_t>(place),
-                             parse.sources[k]);
-    }
-
     // The calendar holds one change per day of a series: say so when two fall on one day.
-    for (const CalendarGroup& group : result.groups) {
-        std::map<std::tuple<int, int, int>, std::size_t> dayOf;
-        for (std::size_t k = 0; k < group.items.size(); ++k) {
-            const auto& id = group.items[k].recurrenceId;
-            if (!id) continue;
-            auto [at, first] = dayOf.try_emplace(std::make_tuple(id->year, id->month, id->day), k);
-            if (first) continue;
-            result.notes.push_back(SourceLabel(group.sources[at->second]) + " and " +
-                                   SourceLabel(group.sources[k]) +
-                                   " change occurrences on one day: the calendar shows the "
-                                   "second, both are kept for export.");
-            at->second = k;
-        }
+    std::map<std::tuple<std::size_t, int, int, int>, std::size_t> changeOfDay;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!plan.keep[k]) continue;
+        auto [at, added] = groupOfUid.try_emplace(keys[k].uid, plan.groupSizes.size());
+        if (added) plan.groupSizes.push_back(0);
+        plan.groupOf[k] = at->second;
+        ++plan.groupSizes[at->second];
+        const auto& id = keys[k].recurrenceId;
+        if (!id) continue;
+        auto [day, first] =
+            changeOfDay.try_emplace(std::make_tuple(at->second, id->year, id->month, id->day), k);
+        if (first) continue;
+        plan.notes.push_back(SourceLabel(keys[day->second].source) + " and " +
+                             SourceLabel(keys[k].source) +
+                             " change occurrences on one day: the calendar shows the second, both "
+                             "are kept for export.");
+        day->second = k;
     }
-    return result;
+    return plan;
 }
 
 }  // namespace agendix

@@ -78,21 +78,59 @@ bool SplitContentLine(std::string_view line, ContentLine& out) {
 }
 
 LineReader::LineReader(std::string_view text) : text_(text) {
+    Begin();
+}
+
+LineReader::LineReader(std::istream& in, std::size_t chunk) : in_(&in), chunk_(chunk) {
+    // Enough to see the byte order mark and how lines end.
+    while (buffer_.find('\n') == std::string::npos && buffer_.size() < (1u << 16) && Fill()) {
+    }
+    Begin();
+}
+
+void LineReader::Begin() {
     // A byte order mark is not part of the first line.
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") position_ = 3;
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") position_ = previousPosition_ = 3;
     // Old Macintosh programs end lines with CR alone; everyone else's lines end in LF.
     if (text_.find('\n') == std::string_view::npos && text_.find('\r') != std::string_view::npos)
         end_ = '\r';
+}
+
+bool LineReader::Fill() {
+    if (!in_ || !*in_) return false;
+    buffer_.erase(0, previousPosition_);
+    position_ -= previousPosition_;
+    previousPosition_ = 0;
+    const std::size_t held = buffer_.size();
+    buffer_.resize(held + chunk_);
+    in_->read(buffer_.data() + held, static_cast<std::streamsize>(chunk_));
+    buffer_.resize(held + static_cast<std::size_t>(in_->gcount()));
+    text_ = buffer_;
+    return buffer_.size() > held;
+}
+
+bool LineReader::HasByteAt(std::size_t at) {
+    while (at >= text_.size()) {
+        const std::size_t shift = previousPosition_;
+        if (!Fill()) return false;
+        at -= shift;
+    }
+    return true;
 }
 
 bool LineReader::Next(std::string& line) {
     previousPosition_ = position_;
     previousPhysical_ = physical_;
     line.clear();
-    if (position_ >= text_.size()) return false;
+    if (!HasByteAt(position_)) return false;
     lineNumber_ = physical_ + 1;
     for (;;) {
         std::size_t end = text_.find(end_, position_);
+        while (end == std::string_view::npos) {
+            const std::size_t searched = text_.size() - position_;
+            if (!Fill()) break;
+            end = text_.find(end_, position_ + searched);
+        }
         std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
         if (end == std::string_view::npos) end = text_.size();
         std::size_t stop = end;
@@ -101,7 +139,7 @@ bool LineReader::Next(std::string& line) {
         line.append(text_.data() + position_, stop - position_);
         position_ = next;
         ++physical_;
-        if (position_ >= text_.size() || (text_[position_] != ' ' && text_[position_] != '\t'))
+        if (!HasByteAt(position_) || (text_[position_] != ' ' && text_[position_] != '\t'))
             return true;
         ++position_;  // the fold's space or tab
     }

@@ -4,6 +4,7 @@
 // tab, each logical line "group.NAME;PARAM=value;...:value".
 
 #include <cstddef>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ bool SplitContentLine(std::string_view line, ContentLine& out);
 class LineReader {
   public:
     explicit LineReader(std::string_view text);
+    // Reads the stream as it goes, chunk bytes at a time: only the line being read is held.
+    explicit LineReader(std::istream& in, std::size_t chunk = 1 << 16);
 
     // The next logical line; false at the end of the text.
     bool Next(std::string& line);
@@ -40,8 +43,16 @@ class LineReader {
     std::size_t LineNumber() const { return lineNumber_; }
 
   private:
+    void Begin();
+    // Stream: more of it after what is held from the last line's start on; false at its end.
+    bool Fill();
+    bool HasByteAt(std::size_t at);
+
+    std::istream* in_ = nullptr;
+    std::size_t chunk_ = 0;
+    std::string buffer_;
     std::string_view text_;
-    char end_ = '\n';  // what ends a line: LF (after any CRs), or CR in a file without LF
+    char end_ = '\n';  // what ends a line: LF (after any CRs), or CR in a text without LF
     std::size_t position_ = 0;
     std::size_t physical_ = 0;  // physical lines consumed so far
     std::size_t lineNumber_ = 0;

@@ -508,7 +508,7 @@ bool ReadAlarm(const std::vector<std::string>& lines, std::size_t from, std::siz
 }
 
 void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, ZoneSet& zones,
-               CalendarParse& result) {
+               CalendarParse& result, const CalendarEventSink& take) {
     CalendarItem item;
     CalendarSource source;
     source.line = lineNumber;
@@ -668,8 +668,7 @@ void ReadEvent(const std::vector<std::string>& lines, std::size_t lineNumber, Zo
     for (const std::string& warning : warnings)
         result.warnings.push_back(label + ": " + warning + ".");
     source.title = item.title;
-    result.items.push_back(std::move(item));
-    result.sources.push_back(std::move(source));
+    take(std::move(item), std::move(source));
 }
 
 std::string SkippedComponentText(const std::string& name, std::size_t lineNumber) {
@@ -918,14 +917,27 @@ void WriteEvent(std::string& out, const CalendarItem& item, const std::string& s
 }  // namespace
 
 CalendarParse ParseCalendar(std::string_view text) {
-    PrepareLibical();
     CalendarParse result;
+    ReadCalendarEvents(text, result, [&result](CalendarItem&& item, CalendarSource&& source) {
+        result.items.push_back(std::move(item));
+        result.sources.push_back(std::move(source));
+    });
+    return result;
+}
+
+namespace {
+
+// open gives a reader at the start of the text, once for the zones and once for the events.
+void ReadEventsOf(const std::function<LineReader()>& open, CalendarParse& result,
+                  const CalendarEventSink& take) {
+    PrepareLibical();
     ZoneSet zones;
     std::string line, component;
+    bool empty = true;
 
     // The zones first: a VTIMEZONE may come after the events that use it.
     {
-        LineReader reader(text);
+        LineReader reader = open();
         std::vector<std::string> block;
         while (reader.Next(line)) {
             if (!IsBeginOf(line, &component) || component != "VTIMEZONE") continue;
@@ -938,29 +950,30 @@ CalendarParse ParseCalendar(std::string_view text) {
         }
     }
 
-    LineReader reader(text);
+    LineReader reader = open();
     bool sawCalendar = false;
     bool inCalendar = false;
     std::vector<std::string> block;
-    // The calendar's own properties worth keeping, and where its items begin in result.items.
+    // The calendar's own properties worth keeping, given before its events as programs write
+    // them; each event takes those read so far.
     std::vector<std::string> calendarLines;
-    std::size_t calendarFirstItem = 0;
+    std::string calendarBlock;
     auto endCalendar = [&] {
-        if (!calendarLines.empty()) {
-            const std::string kept = CalendarPropertiesBlock(calendarLines);
-            for (std::size_t k = calendarFirstItem; k < result.items.size(); ++k)
-                result.items[k].extra.push_back(kept);
-        }
         calendarLines.clear();
+        calendarBlock.clear();
         inCalendar = false;
     };
+    const CalendarEventSink withCalendar = [&](CalendarItem&& item, CalendarSource&& source) {
+        if (!calendarBlock.empty()) item.extra.push_back(calendarBlock);
+        take(std::move(item), std::move(source));
+    };
     while (reader.Next(line)) {
+        empty = false;
         if (line.empty()) continue;
         if (IsBeginOf(line, &component) && component == "VCALENDAR") {
             if (inCalendar) endCalendar();  // a calendar left open: the next one goes on
             inCalendar = true;
             sawCalendar = true;
-            calendarFirstItem = result.items.size();
             continue;
         }
         if (IsEndOf(line, &component) && component == "VCALENDAR") {
@@ -969,8 +982,11 @@ CalendarParse ParseCalendar(std::string_view text) {
         }
         if (!IsBeginOf(line, &component)) {
             ContentLine parsed;
-            if (inCalendar && SplitContentLine(line, parsed) && IsKeptCalendarProperty(parsed.name))
+            if (inCalendar && SplitContentLine(line, parsed) &&
+                IsKeptCalendarProperty(parsed.name)) {
                 calendarLines.push_back(line);
+                calendarBlock = CalendarPropertiesBlock(calendarLines);
+            }
             continue;
         }
         // A VEVENT without a VCALENDAR around it, as some programs hand out one event, comes in
@@ -1000,14 +1016,30 @@ CalendarParse ParseCalendar(std::string_view text) {
                                              "component begins."));
             continue;
         }
-        ReadEvent(block, at, zones, result);
+        ReadEvent(block, at, zones, result, withCalendar);
     }
-    if (inCalendar) endCalendar();
     if (!sawCalendar)
-        result.problems.push_back(text.empty() ? "The calendar is empty."
-                                               : "The text is not a calendar: it has no "
-                                                 "BEGIN:VCALENDAR.");
-    return result;
+        result.problems.push_back(empty ? "The calendar is empty."
+                                        : "The text is not a calendar: it has no "
+                                          "BEGIN:VCALENDAR.");
+}
+
+}  // namespace
+
+void ReadCalendarEvents(std::string_view text, CalendarParse& result,
+                        const CalendarEventSink& take) {
+    ReadEventsOf([text] { return LineReader(text); }, result, take);
+}
+
+void ReadCalendarEvents(std::istream& in, CalendarParse& result, const CalendarEventSink& take) {
+    const std::streampos start = in.tellg();
+    ReadEventsOf(
+        [&in, start] {
+            in.clear();
+            in.seekg(start);
+            return LineReader(in);
+        },
+        result, take);
 }
 
 namespace {

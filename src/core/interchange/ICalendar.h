@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +36,20 @@ struct CalendarParse {
 };
 
 // Never throws on bad text: every broken event is a problem, the rest is read. VEVENTs without a
-// VCALENDAR around them are read too. The calendar's METHOD and X-WR-* properties go with each of
-// its items, as a block of their extra lines that only WriteCalendarFile writes out.
+// VCALENDAR around them are read too. The calendar's METHOD and X-WR-* properties (those given
+// before an event) go with the event, as a block of its extra lines that only WriteCalendarFile
+// writes out.
 CalendarParse ParseCalendar(std::string_view text);
+
+// The same one event at a time: each is handed to take as soon as it is read, and only problems
+// and warnings are collected in result (its items stay empty), so that a large file's events need
+// not all be held at once.
+using CalendarEventSink = std::function<void(CalendarItem&&, CalendarSource&&)>;
+void ReadCalendarEvents(std::string_view text, CalendarParse& result,
+                        const CalendarEventSink& take);
+// From a UTF-8 stream read as it goes (twice: the zones first); only the lines being read are
+// held.
+void ReadCalendarEvents(std::istream& in, CalendarParse& result, const CalendarEventSink& take);
 
 // A VCALENDAR with one VEVENT per item and a VTIMEZONE for each TZID used. DTSTAMP is the
 // current time, or stampUnixSeconds (UTC) for a reproducible text.

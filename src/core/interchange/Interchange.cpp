@@ -13,6 +13,7 @@
 #include "core/interchange/ContactBridge.h"
 #include "core/interchange/ICalendar.h"
 #include "core/interchange/MachineZone.h"
+#include "core/interchange/TextDecoding.h"
 #include "core/interchange/VCard.h"
 
 namespace agendix {
@@ -66,10 +67,13 @@ char KindOfText(const std::string& text) {
     std::string head = text.substr(at, 16);
     for (char& c : head)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (head.starts_with("BEGIN:VCALENDAR")) return 'c';
+    if (head.starts_with("BEGIN:VCALENDAR") || head.starts_with("BEGIN:VEVENT")) return 'c';
     if (head.starts_with("BEGIN:VCARD")) return 'v';
     return 0;
 }
+
+// Groups stored between two writes of the stores: what a batch holds stays small.
+constexpr std::size_t kGroupsPerWrite = 5000;
 
 void AddDetail(ImportReport& report, const std::string& kind, const std::string& text) {
     report.details.push_back(kind + ": " + text);
@@ -102,71 +106,155 @@ ImportReport Interchange::ImportFile(const std::string& path) {
         report.failed = true;
         return report;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string content = text.str();
+    char kind = 0;
     if (EndsWithNoCase(path, ".ics") || EndsWithNoCase(path, ".ical") ||
         EndsWithNoCase(path, ".ifb"))
-        return ImportCalendar(path, content);
-    if (EndsWithNoCase(path, ".vcf") || EndsWithNoCase(path, ".vcard"))
-        return ImportContacts(path, content);
-    return ImportText(path, content);
+        kind = 'c';
+    else if (EndsWithNoCase(path, ".vcf") || EndsWithNoCase(path, ".vcard"))
+        kind = 'v';
+
+    // A UTF-8 calendar is read as a stream, however large; other files are read whole (and
+    // converted).
+    std::string head(256, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    in.clear();
+    in.seekg(0);
+    if (kind == 0 && !LooksLikeUtf16(head)) kind = KindOfText(head);
+    if (kind == 'c' && !LooksLikeUtf16(head) && IsValidUtf8(in)) {
+        return ImportCalendar(path, [&in](CalendarParse& parse, const CalendarEventSink& take) {
+            in.clear();
+            in.seekg(0);
+            ReadCalendarEvents(in, parse, take);
+        });
+    }
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return ImportBytes(path, std::move(bytes), kind == 'c' || kind == 'v' ? kind : 0);
 }
 
 ImportReport Interchange::ImportText(const std::string& name, const std::string& text) {
-    switch (KindOfText(text)) {
+    return ImportBytes(name, text, 0);
+}
+
+ImportReport Interchange::ImportBytes(const std::string& name, std::string bytes, char kind) {
+    ImportReport report;
+    DecodedText decoded = FromUtf16(std::move(bytes));
+    if (!decoded.problem.empty()) {
+        report.summary = name + ": cannot be read: " + decoded.problem;
+        report.failed = true;
+        return report;
+    }
+    if (kind == 0) kind = KindOfText(decoded.text);
+    std::string note = decoded.note;
+    if (kind == 'c') {
+        // vCard names its character set per property, and its reader follows that.
+        DecodedText latin = FromWindows1252UnlessUtf8(std::move(decoded.text));
+        decoded.text = std::move(latin.text);
+        if (!latin.note.empty()) note = latin.note;
+    }
+    switch (kind) {
         case 'c':
-            return ImportCalendar(name, text);
+            report = ImportCalendar(name, decoded.text);
+            break;
         case 'v':
-            return ImportContacts(name, text);
-        default: {
-            ImportReport report;
+            report = ImportContacts(name, decoded.text);
+            break;
+        default:
             report.summary = name + ": neither an iCalendar (.ics) nor a vCard (.vcf) file";
             report.failed = true;
             return report;
-        }
     }
+    if (!note.empty() && !report.failed)
+        report.details.insert(report.details.begin(), "note: the file was " + note);
+    return report;
 }
 
 ImportReport Interchange::ImportCalendar(const std::string& name, const std::string& text) {
+    return ImportCalendar(name, [&text](CalendarParse& parse, const CalendarEventSink& take) {
+        ReadCalendarEvents(text, parse, take);
+    });
+}
+
+ImportReport Interchange::ImportCalendar(const std::string& name, const CalendarText& read) {
     ImportReport report;
-    const CalendarParse parse = ParseCalendar(text);
     Counts counts;
+    // First what tells the items apart, then the items again one at a time: each UID's group is
+    // stored once its last item is read, and the stores are written every few thousand groups.
+    CalendarParse parse;
+    std::vector<CalendarItemKey> keys;
+    read(parse, [&keys](CalendarItem&& item, CalendarSource&& source) {
+        keys.push_back({std::move(item.uid), item.recurrenceId, std::move(source)});
+    });
     for (const std::string& problem : parse.problems) {
         ++counts.skipped;
         AddDetail(report, "skipped", problem);
     }
     for (const std::string& warning : parse.warnings) AddDetail(report, "note", warning);
-    const CalendarGroups grouped = GroupByUid(parse);
-    for (const std::string& note : grouped.notes) AddDetail(report, "note", note);
+    const bool nothingRead = keys.empty() && !parse.problems.empty();
+    const CalendarPlan plan = PlanGroups(keys);
+    keys = {};
+    for (const std::string& note : plan.notes) AddDetail(report, "note", note);
 
+    auto put = [&](CalendarGroup& group) {
+        std::string note;
+        const std::vector<CalendarItem> items = WithStoredOccurrences(group, note);
+        const PutOutcome outcome = calendar_->Put(items);
+        counts.Count(outcome);
+        const std::string label = SourceLabel(group.sources.front());
+        if (!outcome.message.empty()) note += (note.empty() ? "" : "; ") + outcome.message;
+        if (outcome.status == PutStatus::Skipped)
+            AddDetail(report, "skipped", label + ": " + outcome.message);
+        else if (!note.empty())
+            AddDetail(report, "note", label + ": " + note);
+    };
+    std::size_t stored = 0, written = 0;
     try {
         calendar_->BeginBatch();
-        for (const CalendarGroup& group : grouped.groups) {
-            std::string note;
-            const std::vector<CalendarItem> items = WithStoredOccurrences(group, note);
-            const PutOutcome outcome = calendar_->Put(items);
-            counts.Count(outcome);
-            const std::string label = SourceLabel(group.sources.front());
-            if (!outcome.message.empty()) note += (note.empty() ? "" : "; ") + outcome.message;
-            if (outcome.status == PutStatus::Skipped)
-                AddDetail(report, "skipped", label + ": " + outcome.message);
-            else if (!note.empty())
-                AddDetail(report, "note", label + ": " + note);
-        }
+        std::map<std::size_t, CalendarGroup> open;
+        std::size_t index = 0;
+        CalendarParse again;
+        read(again, [&](CalendarItem&& item, CalendarSource&& source) {
+            const std::size_t at = index++;
+            if (at >= plan.keep.size() || !plan.keep[at]) return;
+            const std::size_t number = plan.groupOf[at];
+            CalendarGroup& group = open[number];
+            group.Add(std::move(item), std::move(source));
+            if (group.items.size() < plan.groupSizes[number]) return;
+            put(group);
+            open.erase(number);
+            if (++stored % kGroupsPerWrite == 0) {
+                calendar_->CommitBatch();
+                written = stored;
+                calendar_->BeginBatch();
+            }
+        });
+        for (auto& [number, group] : open) put(group);  // none unless the text changed
         calendar_->CommitBatch();
     } catch (const ArchiveError& error) {
-        report.summary = name + ": nothing stored: " + error.what();
+        report.summary =
+            name + ": " +
+            (written == 0 ? std::string("nothing stored: ")
+                          : "only the first " + std::to_string(written) + " events stored: ") +
+            error.what();
         report.failed = true;
         return report;
     }
     report.summary = name + ": " + counts.Text("events");
     report.skipped = counts.skipped;
-    report.failed = parse.items.empty() && !parse.problems.empty();
+    report.failed = nothingRead;
     return report;
 }
 
-std::vector<CalendarItem> Interchange::WithStoredOccurrences(const CalendarGroup& group,
+std::vector<CalendarItem> Interchange::WithStoredOccurrences(CalendarGroup& group,
                                                              std::string& note) {
     const std::vector<CalendarItem> stored = calendar_->Get(group.uid);
     CalendarItem change;
@@ -175,7 +263,7 @@ std::vector<CalendarItem> Interchange::WithStoredOccurrences(const CalendarGroup
         return a.recurrenceId && b.recurrenceId && *a.recurrenceId == *b.recurrenceId;
     };
     if (group.HasMaster()) {
-        if (!storedStandalone) return group.items;
+        if (!storedStandalone) return std::move(group.items);
         // The series has come: the changes that came before it stay, unless it brings its own.
         std::vector<CalendarItem> items = group.items;
         std::vector<CalendarItem> earlier{change};

@@ -3,6 +3,7 @@
 // the program's drop of a file do them: the stores, the RepeatStore and both bridges opened for
 // the folder, every event and contact of a file put in one batch.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ class CalendarBridge;
 class ContactBridge;
 struct CalendarGroup;
 struct CalendarItem;
+struct CalendarParse;
+struct CalendarSource;
 
 struct ImportReport {
     // "FILE: events: 3 added, 1 updated, 5 unchanged, 2 skipped".
@@ -49,11 +52,17 @@ class Interchange {
     ContactBridge& Contacts() { return *contacts_; }
 
   private:
+    // kind: 'c' calendar, 'v' contacts, 0 by its first line. The bytes are made UTF-8 first.
+    ImportReport ImportBytes(const std::string& name, std::string bytes, char kind);
     ImportReport ImportCalendar(const std::string& name, const std::string& text);
+    // read runs ReadCalendarEvents over the file's text from its start (it is read twice).
+    using CalendarText = std::function<void(
+        CalendarParse&, const std::function<void(CalendarItem&&, CalendarSource&&)>&)>;
+    ImportReport ImportCalendar(const std::string& name, const CalendarText& read);
     ImportReport ImportContacts(const std::string& name, const std::string& text);
     // The items to put for one UID of a file, with what the calendar already holds of it: a
     // changed occurrence joins its series, and changes that came before their series stay.
-    std::vector<CalendarItem> WithStoredOccurrences(const CalendarGroup& group, std::string& note);
+    std::vector<CalendarItem> WithStoredOccurrences(CalendarGroup& group, std::string& note);
 
     std::unique_ptr<DayStore> ownDays_;
     std::unique_ptr<RepeatStore> ownRepeats_;

@@ -56,11 +56,13 @@ int FollowMachineZone(const std::string& appDir, CalendarBridge& calendar) {
             if (items.empty() || !items[0].rrule.empty() || ZoneNameOf(items[0]).empty()) continue;
             CalendarItem& item = items[0];
             // Get gives an event not edited here at the times its lines give now. One edited
-            // here keeps its instant in the zone it was edited in, and its lines as read no
-            // longer count.
+            // here keeps its instant in the zone the folder was in, and its lines as read no
+            // longer count, then or at any later change.
             CalendarItem asRead = item;
             ProjectToMachineZone(asRead);
-            if (asRead.start != item.start || asRead.end != item.end) {
+            const bool followsLines =
+                !item.startLine.empty() && asRead.start == item.start && asRead.end == item.end;
+            if (!followsLines) {
                 if (!before) continue;
                 auto shift = [before](const LocalDateTime& t) {
                     return LocalFromDateTime(

@@ -45,16 +45,19 @@ class TimeZone {
     // machine's zone and a zone made from a definition.
     std::string DatabaseDefinition() const;
 
-    // The instant of a wall-clock time of this zone (whole seconds). A time the clocks skip is
-    // taken with the offset before the change; a time they repeat, the first time.
+    // The instant of a wall-clock time of this zone (whole seconds). A time the clocks skip or
+    // repeat gets one of the offsets around the change, as libical (or, for the machine's zone,
+    // the C library's mktime) picks it.
     UtcSeconds ToUtc(DateTime wall) const;
     // The wall-clock time of this zone at an instant.
     DateTime FromUtc(UtcSeconds instant) const;
 
-    struct Impl;
     ~TimeZone();
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
 
   private:
+    struct Impl;
     enum class Kind { Machine, Utc, Table };
     TimeZone(Kind kind, std::string id, std::string databaseName, Impl* impl);
     // Called with libical's lock held.

@@ -119,6 +119,9 @@ class SkinManagerForm {
     int SortColumn = 0;  // 0 the caption, n the column of sub-item n - 1
     bool Ascending = false;
     int Result = 0;  // -1 once a skin has been made current
+    // Called when the "Recently deleted" window (opened from this one) brought an item back, so
+    // that the program's views read the stores again.
+    std::function<void()> AfterRestore;
 
   private:
     // Makes the package current: current/ emptied and refilled, the skin activated. False when

@@ -207,7 +207,9 @@ HttpResult DavClient::Request(const std::string& method, const std::string& url,
     request.headers = std::move(headers);
     request.body = body;
     ++requestsSent_;
-    return http_.Send(request);
+    HttpResult result = http_.Send(request);
+    lastFailure_ = result.failure;
+    return result;
 }
 
 DavStatus DavClient::RequestMultiStatus(const std::string& method, const std::string& url,
@@ -433,8 +435,11 @@ DavResult<DavFetched> DavClient::Fetch(const std::string& collectionUrl, Collect
             RequestMultiStatus("REPORT", WithSlash(collectionUrl), "1",
                                MultigetBody(report, {kEtag, data}, paths), answer, &http);
         if (!status.Ok()) {
-            if (http != 400 && http != 403 && http != 405 && http != 501) return {status, {}};
-            // No multiget here: one GET each.
+            // A batch past the listing limit may still be items each within theirs.
+            const bool tooLarge = lastFailure_ == HttpFailure::TooLarge && batch.size() > 1;
+            if (!tooLarge && http != 400 && http != 403 && http != 405 && http != 501)
+                return {status, {}};
+            // No multiget here, or too much in one answer: one GET each.
             for (const std::string& url : batch) {
                 DavResult<DavResource> single = Get(ResolveUrl(collectionUrl, url));
                 if (single.status.error == DavError::NotFound)

@@ -164,6 +164,7 @@ class DavClient {
     DavAccount account_;
     HttpClient http_;
     int requestsSent_ = 0;
+    HttpFailure lastFailure_ = HttpFailure::None;  // of the last request
 };
 
 // A local resource body as it goes to the collection: vCards in the version it takes; anything

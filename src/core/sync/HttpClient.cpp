@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -46,7 +47,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         transfer->tooLarge = true;
         return 0;  // stops the transfer
     }
-    transfer->response->body.append(data, bytes);
+    std::string& body = transfer->response->body;
+    // Grown by doubling as usual, but never past the limit: the last step would otherwise hold
+    // twice the limit for a moment.
+    if (body.size() + bytes > body.capacity())
+        body.reserve(std::min(transfer->limit, std::max(body.capacity() * 2, body.size() + bytes)));
+    body.append(data, bytes);
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/archive/Archive.h"
+#include "core/sync/BridgeCollections.h"
 #include "core/sync/DeletionConfirmations.h"
 #include "core/sync/SyncState.h"
 #include "core/sync/TrashingCollection.h"
@@ -332,10 +333,14 @@ std::vector<AccountSyncReport> SyncAllAccounts(const std::string& programFolder,
             const bool calendar = collection.kind == CollectionKind::Calendar;
             LocalCollection* local = calendar ? sides.calendar : sides.contacts;
             if (local == nullptr) continue;
-            trashing.push_back(std::make_unique<TrashingCollection>(
-                *local, folder, calendar ? TrashKind::Event : TrashKind::Contact,
-                collection.displayName.empty() ? collection.url : collection.displayName));
-            local = trashing.back().get();
+            // The trash gives back into the organiser's stores: only their deletions go there.
+            if (dynamic_cast<CalendarBridgeCollection*>(local) ||
+                dynamic_cast<ContactBridgeCollection*>(local)) {
+                trashing.push_back(std::make_unique<TrashingCollection>(
+                    *local, folder, calendar ? TrashKind::Event : TrashKind::Contact,
+                    collection.displayName.empty() ? collection.url : collection.displayName));
+                local = trashing.back().get();
+            }
             bool enabled = false;
             for (const AccountCollection& c : account.collections)
                 if (SameUrl(c.url, collection.url)) enabled = c.enabled;

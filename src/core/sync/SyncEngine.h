@@ -5,13 +5,17 @@
 //
 // One run, per collection: finish the writes an interrupted run left pending; take the server's
 // changes since the last run (sync-collection, else the ctag and a listing of ETags); take the
-// local changes (fingerprints against the state); then send the local ones with If-Match /
-// If-None-Match. An item changed on both sides keeps the server's version and the local one as a
-// copy under a new UID. Every step is written to the sync state as soon as it is done, and a
-// server write is marked pending before it starts, so a run killed at any moment (or a network
-// that drops) leaves both sides consistent and the next run finishes the work without duplicates.
+// local changes (fingerprints against the state); stop there, before any deletion, when one side
+// lost all or most of the items (DeletionGuard.h); then send the local ones with If-Match /
+// If-None-Match. What happens to each item is Decide's choice (SyncDecision.h): an item changed
+// on both sides keeps the server's version and the local one as a copy under a new UID. The run
+// itself is CollectionSync's (CollectionSync.h); the server is any CollectionServer. Every step
+// is written to the sync state as soon as it is done, and a server write is marked pending
+// before it starts, so a run killed at any moment (or a network that drops) leaves both sides
+// consistent and the next run finishes the work without duplicates.
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,9 +88,14 @@ struct CollectionReport {
     std::string Summary() const;
 };
 
+class CollectionServer;
+
 class SyncEngine {
   public:
     SyncEngine(DavClient& client, SyncStateFile stateFile);
+    // Any server that answers the engine's calls (see CollectionServer.h).
+    SyncEngine(CollectionServer& server, SyncStateFile stateFile);
+    ~SyncEngine();
 
     // Syncs each target in turn; a collection that fails does not stop the others.
     std::vector<CollectionReport> Run(const std::vector<SyncTarget>& targets);
@@ -106,10 +115,8 @@ class SyncEngine {
                                      CollectionKind kind);
 
   private:
-    CollectionReport SyncOne(const SyncTarget& target, CollectionSyncState& state,
-                             const std::set<std::string>& linkedElsewhere);
-
-    DavClient& client_;
+    std::unique_ptr<CollectionServer> ownServer_;  // the adapter over a DavClient given
+    CollectionServer& server_;
     SyncStateFile stateFile_;
 };
 

@@ -151,13 +151,15 @@ bool TrashStore::Drop(const std::string& id) {
 int TrashStore::Empty() {
     if (!Exists(path_)) return 0;
     Archive archive(path_, false);
-    std::vector<std::string> names;
-    archive.ListEntries(names);
+    std::vector<std::pair<std::string, bool>> items;  // name, still listed
+    DirectoryRecord record;
+    for (int64_t p = archive.FindFirstEntry(record); p >= 0; p = archive.FindNextEntry(record))
+        if (IsItemEntry(RecordName(record)))
+            items.emplace_back(RecordName(record), !Expired(RecordWritten(record)));
     int count = 0;
-    for (const std::string& name : names) {
-        if (!IsItemEntry(name)) continue;
+    for (const auto& [name, listed] : items) {
         archive.DeleteEntry(name);
-        ++count;
+        if (listed) ++count;
     }
     if (archive.WastePercent() > 50) archive.PackArchive();
     return count;

@@ -32,7 +32,7 @@ class TrashStore {
     std::optional<TrashItem> Find(const std::string& id) const;
     // Drops the item; false when there is none of that ID.
     bool Drop(const std::string& id);
-    // Drops every item; returns how many there were.
+    // Drops every item; returns how many List gave.
     int Empty();
 
   private:

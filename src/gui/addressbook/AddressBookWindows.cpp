@@ -1,6 +1,7 @@
 #include "gui/addressbook/AddressBookWindows.h"
 
 #include "core/archive/Archive.h"
+#include "core/trash/KeepDeleted.h"
 #include "gui/skins/SkinManagerDialog.h"
 
 namespace agendix {
@@ -21,7 +22,11 @@ AddressBookWindows::AddressBookWindows(const std::string& appDir, AddressBook& a
                   dialog.Ask(error.what());
               }
           },
-          [&skins] { return skins.ActiveSkinInfo().SkinId; }) {}
+          [&skins] { return skins.ActiveSkinInfo().SkinId; }) {
+    contactForm_.BeforeDeletingContact = [appDir](int32_t number) {
+        return TrashProblemOf([&] { KeepDeletedContactNumber(appDir, number); });
+    };
+}
 
 // An address book that cannot be opened (damaged beyond repair, unreadable) is reported; the page
 // is made again all the same.

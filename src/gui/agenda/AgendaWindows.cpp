@@ -3,6 +3,7 @@
 #include <wx/app.h>
 
 #include "core/archive/Archive.h"
+#include "core/trash/KeepDeleted.h"
 #include "gui/agenda/EventEditorWindow.h"
 #include "gui/agenda/NoteEditorWindow.h"
 
@@ -18,6 +19,12 @@ AgendaWindows::AgendaWindows(const std::string& appDir, DayStore& days, MessageD
       noteForm_(appDir, *this, dialog) {
     eventForm_.RefreshAlerts = [this] {
         if (RefreshAlerts) RefreshAlerts();
+    };
+    eventForm_.BeforeDeletingEvent = [appDir](const std::string& dayKey, const std::string& id) {
+        return TrashProblemOf([&] { KeepDeletedDayEvent(appDir, dayKey, id); });
+    };
+    eventForm_.BeforeDeletingSeries = [appDir](SeriesId id) {
+        return TrashProblemOf([&] { KeepDeletedSeries(appDir, id); });
     };
     eventForm_.ShowDebugMessage = [this](const std::string& text) {
         if (ShowDebugMessage) ShowDebugMessage(text);
@@ -41,6 +48,20 @@ int AgendaWindows::EditEvent(const EventRef& ref, bool fromAlert) {
 
 int AgendaWindows::DeleteDayEvents(const EventRef& ref) {
     try {
+        const std::string dayKey = EventRefDayKey(ref);
+        if (!dayKey.empty()) {
+            days_.LoadDay(dayKey, false, false);
+            std::vector<std::string> ids;
+            for (const EventRecord& record : days_.DayEvents)
+                if (!record.IsNotesEntry()) ids.push_back(record.Id.str());
+            for (const std::string& id : ids) {
+                if (const std::string kept = eventForm_.BeforeDeletingEvent(dayKey, id);
+                    !kept.empty()) {
+                    dialog_.Ask(kept);
+                    return 0;
+                }
+            }
+        }
         days_.DeleteDayEvents(ref);
     } catch (const ArchiveError& error) {
         dialog_.Ask(DayWriteErrorText(EventRefDayKey(ref), error.what()));

@@ -212,6 +212,8 @@ bool AgendixProgram::Start() {
     };
     addressWindows_ = std::make_unique<AddressBookWindows>(
         appDir_, *addressBook_, *skinSetup_, startup_->Templates(), dialog_, shell_, window_);
+    // An item brought back from the trash was written by the trash window: read it in.
+    addressWindows_->SkinForm().AfterRestore = [this] { ReloadViews(); };
     credits_ = std::make_unique<CreditsWindow>(appDir_, shell_);
     auto editors = std::make_unique<ProgramEditors>(*agenda_, *addressWindows_, *credits_);
     programEditors_ = editors.get();

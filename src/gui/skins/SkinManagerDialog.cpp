@@ -6,6 +6,7 @@
 
 #include "core/text/Translate.h"
 #include "gui/sync/AccountDialog.h"
+#include "gui/trash/TrashDialog.h"
 #include "gui/ui/TextConversion.h"
 #include "gui/ui/TitleAnimation.h"
 
@@ -48,13 +49,13 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
     mover.Resizable = false;
 
     skinList = new wxListCtrl(this, wxID_ANY, wxPoint(10, 26),
-                              wxSize(SkinManagerForm::kClientWidth - 20, 226),
+                              wxSize(SkinManagerForm::kClientWidth - 20, 204),
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
     for (std::size_t k = 0; k < kSkinColumns.size(); ++k)
         skinList->AppendColumn(ToWx(Tr(kSkinColumns[k].Caption)), wxLIST_FORMAT_LEFT,
                                kSkinColumns[k].Width);
 
-    const int buttonsTop = 258;
+    const int buttonsTop = 236;
     addButton = new wxButton(this, wxID_ANY, ToWx(Tr("Add new skin")), wxPoint(10, buttonsTop),
                              wxSize(120, 26));
     setDefaultButton =
@@ -65,6 +66,9 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
                      wxPoint(SkinManagerForm::kClientWidth - 130, buttonsTop), wxSize(120, 26));
     accountButton = new wxButton(this, wxID_ANY, ToWx(Tr("Sync account...")),
                                  wxPoint(140, buttonsTop), wxSize(120, 26));
+    trashLink = new wxGenericHyperlinkCtrl(this, wxID_ANY, ToWx(Tr(TrashForm::kCaption)),
+                                           "agendix:trash", wxPoint(12, buttonsTop + 36));
+    trashLink->SetToolTip(ToWx(Tr(TrashForm::kCaption)));
     skinFolder_ = skinFolder;
 
     skinList->Bind(wxEVT_LIST_COL_CLICK,
@@ -82,11 +86,11 @@ SkinManagerDialog::SkinManagerDialog(wxWindow* parent, SkinManagerForm& form,
     addButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnAddSkin(); });
     setDefaultButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnSetDefault(); });
     removeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { form_.OnRemoveSkin(); });
-    accountButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        // The skin folder is the program folder's "current/".
-        std::string appDir = skinFolder_;
-        if (appDir.size() >= 8 && appDir.ends_with("current/")) appDir.resize(appDir.size() - 8);
-        ShowAccountDialog(this, appDir);
+    accountButton->Bind(wxEVT_BUTTON,
+                        [this](wxCommandEvent&) { ShowAccountDialog(this, ProgramFolder()); });
+    // Not skipped: the link opens the window, never a browser.
+    trashLink->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
+        ShowTrashDialog(this, ProgramFolder(), form_.AfterRestore);
     });
 
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
@@ -170,6 +174,13 @@ void SkinManagerDialog::ListChanged() {
     }
     skinList->Thaw();
     refilling_ = false;
+}
+
+std::string SkinManagerDialog::ProgramFolder() const {
+    // The skin folder is the program folder's "current/".
+    std::string appDir = skinFolder_;
+    if (appDir.size() >= 8 && appDir.ends_with("current/")) appDir.resize(appDir.size() - 8);
+    return appDir;
 }
 
 wxWindow* SkinManagerDialog::RowsWindow() const {

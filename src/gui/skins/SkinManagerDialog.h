@@ -1,11 +1,15 @@
 #pragma once
-// The skin manager window " Options ": a skinned modal window with the list of installed skins
-// and its three buttons. Its rules are in SkinManagerForm (core); this window shows the form's rows
-// and forwards its events.
+// The skin manager window " Options ": a skinned modal window with the list of installed skins,
+// its buttons and the "Recently deleted" link. Its rules are in SkinManagerForm (core); this
+// window shows the form's rows and forwards its events.
 #include <string>
 
 #include <wx/button.h>
+#include <wx/hyperlink.h>
 #include <wx/listctrl.h>
+
+// After wx/hyperlink.h, which it builds on.
+#include <wx/generic/hyperlink.h>
 
 #include "core/skins/SkinManagerForm.h"
 #include "gui/ui/MoverBinding.h"
@@ -23,10 +27,11 @@ class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
     int ShowSkinManager();
 
     wxListCtrl* skinList;
-    wxButton* addButton;         // "Add new skin"
-    wxButton* setDefaultButton;  // "Set default"
-    wxButton* removeButton;      // "Remove Skin"
-    wxButton* accountButton;     // the sync account window
+    wxButton* addButton;                // "Add new skin"
+    wxButton* setDefaultButton;         // "Set default"
+    wxButton* removeButton;             // "Remove Skin"
+    wxButton* accountButton;            // the sync account window
+    wxGenericHyperlinkCtrl* trashLink;  // "Recently deleted": the trash window
     MoverBinding mover{this};
 
   private:
@@ -35,6 +40,7 @@ class SkinManagerDialog final : public SkinnedDialog, private SkinManagerView {
     void ListChanged() override;
     void CloseWindow() override;
 
+    std::string ProgramFolder() const;
     // Selects the row that has the keyboard's focus (the first when none has).
     void SelectFocusedRow();
     // The part of the list that takes the keys: the rows under the header.
