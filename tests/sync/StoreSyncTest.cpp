@@ -466,14 +466,18 @@ TEST_F(StoreSync, TwoContactsWithOneNameStayTwoOnBothSides) {
 // A contact deleted here takes its UID and kept properties with it: the next one made in its
 // place goes out as a new contact with nothing of the old one.
 TEST_F(StoreSync, ANewContactInADeletedOnesPlaceGoesOutAsItself) {
-    Import("anna.vcf",
-           Card("anna@phone", "Bianchi", "Anna", "ORG:Studio Bianchi\r\nTITLE:Architetta\r\n"));
+    // Two others stay, so that one deletion is no emptied address book.
+    Import("people.vcf",
+           Card("anna@phone", "Bianchi", "Anna", "ORG:Studio Bianchi\r\nTITLE:Architetta\r\n") +
+               Card("bruno@phone", "Verdi", "Bruno") + Card("carla@phone", "Gialli", "Carla"));
     SyncOk();
     {
         AddressBook book(home_);
         book.Load();
-        ASSERT_EQ(book.Contacts.size(), 1u);
-        const int32_t anna = book.Contacts[0].Number;
+        int32_t anna = -1;
+        for (const ContactSummary& summary : book.Contacts)
+            if (summary.Name == "Bianchi Anna") anna = summary.Number;
+        ASSERT_GE(anna, 0);
         ASSERT_TRUE(book.Remove(anna));
         Contact paolo;
         paolo.surname = "Neri";
@@ -484,10 +488,12 @@ TEST_F(StoreSync, ANewContactInADeletedOnesPlaceGoesOutAsItself) {
               "0 sent, 0 received, 0 deleted, 0 conflicts | "
               "1 sent, 0 received, 1 deleted, 0 conflicts");
     const auto bodies = Bodies(book_, CollectionKind::AddressBook);
-    ASSERT_EQ(bodies.size(), 1u);
+    ASSERT_EQ(bodies.size(), 3u);
     EXPECT_EQ(bodies.count("anna@phone"), 0u);
-    const std::string paolo = bodies.begin()->second;
-    EXPECT_TRUE(Has(paolo, "N:Neri;Paolo")) << paolo;
+    std::string paolo;
+    for (const auto& [uid, body] : bodies)
+        if (Has(body, "N:Neri;Paolo")) paolo = body;
+    ASSERT_FALSE(paolo.empty());
     for (const char* trace : {"anna@phone", "Studio Bianchi", "Architetta"})
         EXPECT_FALSE(Has(paolo, trace)) << trace << " in\n" << paolo;
     EXPECT_EQ(LocalContacts(), ServerContacts());

@@ -47,10 +47,6 @@ class ContactForm;
 // Shows the contact window modally over the form's fields and reports how it was closed.
 class ContactView {
   public:
-    // Asked before a contact is deleted, with its number: an empty answer lets the deletion go
-    // on, a text says why the contact was kept (the trash could not take it). May stay empty.
-    std::function<std::string(int32_t number)> BeforeDeletingContact;
-
     virtual ~ContactView() = default;
     virtual ContactOutcome ShowModal(ContactForm& form) = 0;
 };
@@ -91,6 +87,10 @@ class ContactForm {
     ContactForm(AddressBook& store, ContactView& view, MessageDialogView& dialog, Shell& shell,
                 const Clock& clock = DefaultClock(),
                 const RegionalSettings& regional = DefaultRegional());
+
+    // Asked before a contact is deleted, with its number: an empty answer lets the deletion go
+    // on, a text says why the contact was kept (the trash could not take it). May stay empty.
+    std::function<std::string(int32_t number)> BeforeDeletingContact;
 
     // Shows the window empty and stores the contact on OK: -1 when one was stored, 0 otherwise.
     int NewContact();
