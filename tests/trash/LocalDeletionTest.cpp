@@ -98,7 +98,7 @@ TEST_F(LocalDeletionTest, ADeletedSeriesGoesToTheTrashWhole) {
     form->UseRepeats(&repeats);
     view_.steps.push_back([](EventEditorForm&) { return kModalAbort; });
     dialog_.answers.push_back(kSecondButton);  // all occurrences
-    form->EditOccurrence(id, DayNumberOf(day_ + 7), false);
+    form->EditEvent(OccurrenceId(id, DayNumberOf(day_ + 7)), false);
     EXPECT_EQ(repeats.Find(id), nullptr);
 
     const std::vector<TrashItem> trashed = TrashStore(appDir_).List();
