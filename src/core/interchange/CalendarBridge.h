@@ -134,8 +134,7 @@ class CalendarBridge {
     bool repeatWritten_ = false;
     // Day archives and the repeat store changed since the cache noted them, found once per flush.
     bool changedKnown_ = false;
-    std::vector<std::string> changedDays_;
-    std::map<std::string, RecordIdentities> changedIdentities_;
+    std::map<std::string, CalendarLocation> changedUids_;
 };
 
 // Whole seconds of a stored date-time as a wall-clock time, and back.
