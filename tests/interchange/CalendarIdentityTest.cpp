@@ -302,6 +302,26 @@ TEST_F(CalendarIdentity, TheCacheIsRebuiltWhenMissingOrDamagedAndUnchangedDaysAr
     EXPECT_EQ(Listed(), before);
 }
 
+TEST_F(CalendarIdentity, ADamagedIdentityEntryKeepsTheDayEditableAndIsNotWrittenOver) {
+    ASSERT_EQ(calendar_->Put({Rich("a@x", {2024, 5, 6, 9, 0, 0}, "A")}).status, PutStatus::Added);
+    const std::string path = days_->DayArchivePath("06-05-2024");
+    {
+        Archive archive(path);
+        archive.WriteEntryText("ids.dat", "AGENDIX-IDS 1\nrecord\n");
+    }
+    EXPECT_THROW(days_->LoadDayIdentities("06-05-2024"), ArchiveError);
+    // The editor still saves the day; pages still read it.
+    ASSERT_EQ(days_->LoadDay("06-05-2024", false, false), 1);
+    days_->DayEvents[0].Title.assign("A (edited)");
+    ASSERT_EQ(days_->SaveDayEvents("06-05-2024"), kDaySaved);
+    ASSERT_EQ(days_->LoadDay("06-05-2024", false, false), 1);
+    EXPECT_EQ(days_->DayEvents[0].Title.str(), "A (edited)");
+    std::string text;
+    Archive archive(path, false, ArchiveAccess::ReadOnly);
+    ASSERT_EQ(archive.ReadEntryText("ids.dat", text, false), kEntryOk);
+    EXPECT_EQ(text, "AGENDIX-IDS 1\nrecord\n");
+}
+
 // An import of 300 events killed at random writes, several times, then run to completion: each
 // event once, under its own UID, with what it kept.
 int g_writesLeft = 0;
