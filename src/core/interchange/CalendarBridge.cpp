@@ -257,10 +257,10 @@ std::vector<std::string> CalendarBridge::Load() {
     switch (kind) {
         case CalendarIndex::Kind::Legacy:
             Migrate();
-            Rebuild();
+            problems = Rebuild();
             break;
         case CalendarIndex::Kind::Missing:
-            Rebuild();
+            problems = Rebuild();
             break;
         case CalendarIndex::Kind::Current:
             break;
@@ -341,7 +341,8 @@ void CalendarBridge::Migrate() {
 }
 
 // A whole new cache from the stores, one day at a time.
-void CalendarBridge::Rebuild() {
+std::vector<std::string> CalendarBridge::Rebuild() {
+    std::vector<std::string> problems;
     std::map<std::string, CachedItem> items;
     std::map<std::string, FileStamp> stamps;
     for (const std::string& dayKey : days_.ListDays()) {
@@ -350,8 +351,9 @@ void CalendarBridge::Rebuild() {
         try {
             days_.LoadDay(dayKey, false, false);
             identities = days_.LoadDayIdentities(dayKey);
-        } catch (const ArchiveError&) {
-            continue;  // looked at again once it can be read
+        } catch (const ArchiveError& error) {
+            problems.push_back(error.what());
+            continue;  // no stamp: looked at again by the next listing
         }
         bool complete = true;
         for (const EventRecord& record : days_.DayEvents) {
@@ -370,9 +372,9 @@ void CalendarBridge::Rebuild() {
         if (complete) stamps[dayKey] = stamp;
     }
     const FileStamp repeatStamp = StampOf(repeats_.Path());
-    std::vector<std::string> problems;
+    const std::size_t before = problems.size();
     const std::map<SeriesId, RecordIdentity> identities = repeats_.ReadIdentities(&problems);
-    bool complete = problems.empty();
+    bool complete = problems.size() == before;
     for (const RepeatingEvent& series : repeats_.Series()) {
         const auto identity = identities.find(series.id);
         if (identity == identities.end() || items.count(identity->second.uid)) {
@@ -388,6 +390,7 @@ void CalendarBridge::Rebuild() {
     if (complete) stamps[kRepeatStamp] = repeatStamp;
     index_.Replace(items, stamps);
     changedKnown_ = false;
+    return problems;
 }
 
 std::string CalendarBridge::NewUid() {
@@ -613,17 +616,14 @@ std::vector<CalendarBridge::Entry> CalendarBridge::ListStores() {
         }
         std::vector<EventRecord> events;
         RecordIdentities identities;
-        try {
-            if (auto cached = dayCache_.find(dayKey); cached != dayCache_.end()) {
-                events = cached->second.events;
-                identities = cached->second.identities;
-            } else {
-                days_.LoadDay(dayKey, false, false);
-                events = days_.DayEvents;
-                identities = days_.LoadDayIdentities(dayKey);
-            }
-        } catch (const ArchiveError&) {
-            continue;  // a day that cannot be read now is listed once it can
+        // A day that cannot be read raises: leaving its events out would list them as deleted.
+        if (auto cached = dayCache_.find(dayKey); cached != dayCache_.end()) {
+            events = cached->second.events;
+            identities = cached->second.identities;
+        } else {
+            days_.LoadDay(dayKey, false, false);
+            events = days_.DayEvents;
+            identities = days_.LoadDayIdentities(dayKey);
         }
         bool needsWrite = false;
         std::set<std::string> here;

@@ -64,7 +64,7 @@ class CalendarBridge {
 
     // Opens the cache (moving the identities of an earlier version's index into the records, or
     // rebuilding it when missing or unreadable); called by the first operation when not called
-    // before. Returns one message per identity that could not be read. Raises ArchiveError.
+    // before. Returns one message per archive that a rebuild could not read. Raises ArchiveError.
     std::vector<std::string> Load();
 
     // Every event of the stores (plain and repeating), giving a UID to those that have none.
@@ -101,7 +101,7 @@ class CalendarBridge {
     auto Guarded(Operation&& operation);
     void RebuildDamaged();
     void Migrate();
-    void Rebuild();
+    std::vector<std::string> Rebuild();
     void Flush();
     void FlushUnlessBatch();
     CachedDay& Day(const std::string& dayKey);
