@@ -455,6 +455,23 @@ TEST_F(ArchiveKill, WritingAndDeletingEntriesAsOneChange) {
     });
 }
 
+TEST_F(ArchiveKill, WritingSomeEntriesAndDeletingOthersAsOneChange) {
+    KillAtEveryWrite(Base(), [](Archive& a) {
+        a.WriteEntries({{"b", Pattern(50000)}, {"added", "text"}}, {"notes.dat", "last", "none"});
+        std::string text;
+        EXPECT_FALSE(a.HasEntry("notes.dat"));
+        EXPECT_FALSE(a.HasEntry("last"));
+        EXPECT_EQ(a.ReadEntryText("b", text, false), kEntryOk);
+        EXPECT_EQ(text, Pattern(50000));
+        EXPECT_EQ(a.ReadEntryText("added", text, false), kEntryOk);
+        EXPECT_EQ(text, "text");
+    });
+}
+
+TEST_F(ArchiveKill, DeletingSeveralEntriesAsOneChange) {
+    KillAtEveryWrite(Base(), [](Archive& a) { a.WriteEntries({}, {"a", "last"}); });
+}
+
 TEST_F(ArchiveKill, DeletingAMiddleEntry) {
     KillAtEveryWrite(Base(), [](Archive& a) { a.DeleteEntry("b"); });
 }

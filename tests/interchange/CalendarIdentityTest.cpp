@@ -302,6 +302,60 @@ TEST_F(CalendarIdentity, TheCacheIsRebuiltWhenMissingOrDamagedAndUnchangedDaysAr
     EXPECT_EQ(Listed(), before);
 }
 
+TEST_F(CalendarIdentity, ASeriesIdentityIsWrittenAndRemovedWithItsSeriesAndNeverLoadedWithIt) {
+    RepeatingEvent series;
+    series.fields.start = EncodeDate(2024, 5, 6) + EncodeTime(9, 0, 0);
+    series.fields.end = series.fields.start;
+    series.fields.title = "Weekly";
+    series.rule.frequency = RepeatFrequency::Weekly;
+    const RecordIdentity identity{"weekly@x", {"title Weekly\n"}};
+    std::string problem;
+    const SeriesId id = repeats_->Add(series, problem, &identity);
+    ASSERT_GE(id, 0) << problem;
+    RepeatStore fresh(home_);
+    EXPECT_TRUE(fresh.Load().empty());  // the identity entry is not a series
+    ASSERT_EQ(fresh.Series().size(), 1u);
+    RecordIdentity read;
+    ASSERT_TRUE(fresh.ReadIdentity(id, read));
+    EXPECT_EQ(read, identity);
+
+    // Changed without an identity: it stays. Removed: it goes; a new series of that number
+    // has none.
+    series.id = id;
+    series.fields.title = "Weekly (moved)";
+    ASSERT_TRUE(repeats_->Update(series, problem)) << problem;
+    ASSERT_TRUE(repeats_->ReadIdentity(id, read));
+    EXPECT_EQ(read.uid, "weekly@x");
+    ASSERT_TRUE(repeats_->Remove(id));
+    EXPECT_FALSE(repeats_->ReadIdentity(id, read));
+    repeats_->BeginBatch();
+    EXPECT_EQ(repeats_->Add(series, problem), id);
+    repeats_->CommitBatch();
+    EXPECT_FALSE(repeats_->ReadIdentity(id, read));
+    Archive archive(repeats_->Path(), false, ArchiveAccess::ReadOnly);
+    EXPECT_FALSE(archive.HasEntry(std::to_string(id) + ".id"));
+}
+
+TEST_F(CalendarIdentity, ADamagedIdentityEntryKeepsTheDayEditableAndIsNotWrittenOver) {
+    ASSERT_EQ(calendar_->Put({Rich("a@x", {2024, 5, 6, 9, 0, 0}, "A")}).status, PutStatus::Added);
+    const std::string path = days_->DayArchivePath("06-05-2024");
+    {
+        Archive archive(path);
+        archive.WriteEntryText("ids.dat", "AGENDIX-IDS 1\nrecord\n");
+    }
+    EXPECT_THROW(days_->LoadDayIdentities("06-05-2024"), ArchiveError);
+    // The editor still saves the day; pages still read it.
+    ASSERT_EQ(days_->LoadDay("06-05-2024", false, false), 1);
+    days_->DayEvents[0].Title.assign("A (edited)");
+    ASSERT_EQ(days_->SaveDayEvents("06-05-2024"), kDaySaved);
+    ASSERT_EQ(days_->LoadDay("06-05-2024", false, false), 1);
+    EXPECT_EQ(days_->DayEvents[0].Title.str(), "A (edited)");
+    std::string text;
+    Archive archive(path, false, ArchiveAccess::ReadOnly);
+    ASSERT_EQ(archive.ReadEntryText("ids.dat", text, false), kEntryOk);
+    EXPECT_EQ(text, "AGENDIX-IDS 1\nrecord\n");
+}
+
 // An import of 300 events killed at random writes, several times, then run to completion: each
 // event once, under its own UID, with what it kept.
 int g_writesLeft = 0;

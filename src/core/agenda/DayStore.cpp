@@ -247,10 +247,18 @@ int DayStore::SaveDayWith(const std::string& dayText, const RecordIdentities* gi
     // not take its UID, so what no record holds is dropped in this same change.
     const bool hadIdentities = archive.HasEntry(kIdentitiesEntry);
     RecordIdentities identities;
-    if (given)
+    bool unreadable = false;
+    if (given) {
         identities = *given;
-    else if (hadIdentities)
-        identities = ReadIdentitiesEntry(archive);
+    } else if (hadIdentities) {
+        try {
+            identities = ReadIdentitiesEntry(archive);
+        } catch (const ArchiveError&) {
+            // The events are saved all the same; the damaged entry stays as it is for a rescue,
+            // and no UID is read from it.
+            unreadable = true;
+        }
+    }
     const std::size_t before = identities.size();
     std::erase_if(identities, [&](const auto& entry) {
         return std::none_of(DayEvents.begin(), DayEvents.end(), [&](const EventRecord& record) {
@@ -267,7 +275,7 @@ int DayStore::SaveDayWith(const std::string& dayText, const RecordIdentities* gi
     std::vector<std::string> deletes;
     if (!identities.empty() && (given || identities.size() != before))
         writes.emplace_back(kIdentitiesEntry, WriteRecordIdentities(identities));
-    else if (identities.empty() && hadIdentities)
+    else if (identities.empty() && hadIdentities && !unreadable)
         deletes.push_back(kIdentitiesEntry);
     if (writes.size() == 1 && deletes.empty()) {
         // Alone, the records are written as before: in place when they are the last entry.

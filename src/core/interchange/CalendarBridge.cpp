@@ -274,10 +274,10 @@ std::vector<std::string> CalendarBridge::Load() {
     switch (kind) {
         case CalendarIndex::Kind::Legacy:
             Migrate();
-            Rebuild();
+            problems = Rebuild();
             break;
         case CalendarIndex::Kind::Missing:
-            Rebuild();
+            problems = Rebuild();
             break;
         case CalendarIndex::Kind::Current:
             break;
@@ -295,7 +295,7 @@ void CalendarBridge::RebuildDamaged() {
     for (auto& [dayKey, day] : dayCache_) day.trusted = false;
     repeatTrusted_ = false;
     changedKnown_ = false;
-    changedIdentities_.clear();
+    changedUids_.clear();
     std::error_code ec;
     std::filesystem::remove(index_.Path(), ec);
     index_.Forget();
@@ -358,7 +358,8 @@ void CalendarBridge::Migrate() {
 }
 
 // A whole new cache from the stores, one day at a time.
-void CalendarBridge::Rebuild() {
+std::vector<std::string> CalendarBridge::Rebuild() {
+    std::vector<std::string> problems;
     std::map<std::string, CachedItem> items;
     std::map<std::string, FileStamp> stamps;
     for (const std::string& dayKey : days_.ListDays()) {
@@ -367,8 +368,9 @@ void CalendarBridge::Rebuild() {
         try {
             days_.LoadDay(dayKey, false, false);
             identities = days_.LoadDayIdentities(dayKey);
-        } catch (const ArchiveError&) {
-            continue;  // looked at again once it can be read
+        } catch (const ArchiveError& error) {
+            problems.push_back(error.what());
+            continue;  // no stamp: looked at again by the next listing
         }
         bool complete = true;
         for (const EventRecord& record : days_.DayEvents) {
@@ -387,9 +389,9 @@ void CalendarBridge::Rebuild() {
         if (complete) stamps[dayKey] = stamp;
     }
     const FileStamp repeatStamp = StampOf(repeats_.Path());
-    std::vector<std::string> problems;
+    const std::size_t before = problems.size();
     const std::map<SeriesId, RecordIdentity> identities = repeats_.ReadIdentities(&problems);
-    bool complete = problems.empty();
+    bool complete = problems.size() == before;
     for (const RepeatingEvent& series : repeats_.Series()) {
         const auto identity = identities.find(series.id);
         if (identity == identities.end() || items.count(identity->second.uid)) {
@@ -405,6 +407,7 @@ void CalendarBridge::Rebuild() {
     if (complete) stamps[kRepeatStamp] = repeatStamp;
     index_.Replace(items, stamps);
     changedKnown_ = false;
+    return problems;
 }
 
 std::string CalendarBridge::NewUid() {
@@ -417,7 +420,8 @@ std::string CalendarBridge::NewUid() {
 
 bool CalendarBridge::StampMatches(const std::string& name, const std::string& path) {
     const std::optional<FileStamp> noted = index_.Stamp(name);
-    return noted && *noted == StampOf(path);
+    // No stamp for a file that is not there either: nothing the cache has not seen.
+    return noted ? *noted == StampOf(path) : StampOf(path).size < 0;
 }
 
 bool CalendarBridge::RepeatTrusted() {
@@ -489,49 +493,38 @@ void CalendarBridge::ReadAllSeriesIdentities() {
 // cache noted it: by another program, or by a run killed before the cache was written.
 std::optional<CalendarBridge::Link> CalendarBridge::SearchChanged(const std::string& uid) {
     if (!changedKnown_) {
-        changedDays_.clear();
-        changedIdentities_.clear();
-        const std::map<std::string, FileStamp>& stamps = index_.Stamps();
+        // Once per flush: every identity of the changed archives, by UID.
+        changedUids_.clear();
+        const std::map<std::string, FileStamp> stamps = index_.Stamps();
         for (const std::string& dayKey : days_.ListDays()) {
             const auto noted = stamps.find(dayKey);
-            if (noted == stamps.end() || noted->second != StampOf(days_.DayArchivePath(dayKey)))
-                changedDays_.push_back(dayKey);
+            if (noted != stamps.end() && noted->second == StampOf(days_.DayArchivePath(dayKey)))
+                continue;
+            RecordIdentities read;
+            const RecordIdentities* identities = &read;
+            if (auto cached = dayCache_.find(dayKey); cached != dayCache_.end()) {
+                identities = &cached->second.identities;
+            } else {
+                try {
+                    read = days_.LoadDayIdentities(dayKey);
+                } catch (const ArchiveError&) {
+                    continue;  // its events show once it can be read
+                }
+            }
+            for (const auto& [id, identity] : *identities)
+                changedUids_.emplace(identity.uid, CalendarLocation{false, dayKey, id, -1});
+        }
+        if (!RepeatTrusted()) {
+            ReadAllSeriesIdentities();
+            for (const auto& [id, identity] : seriesIdentities_)
+                if (identity)
+                    changedUids_.emplace(identity->uid, CalendarLocation{true, {}, {}, id});
         }
         changedKnown_ = true;
     }
-    // Days this object holds are searched in memory: they may hold what is not written yet.
-    for (auto& [dayKey, day] : dayCache_)
-        for (const auto& [id, identity] : day.identities)
-            if (identity.uid == uid)
-                if (auto link = Verify(uid, {false, dayKey, id, -1})) return link;
-    for (const std::string& dayKey : changedDays_) {
-        if (dayCache_.count(dayKey)) continue;
-        auto known = changedIdentities_.find(dayKey);
-        if (known == changedIdentities_.end()) {
-            RecordIdentities identities;
-            try {
-                identities = days_.LoadDayIdentities(dayKey);
-            } catch (const ArchiveError&) {
-            }
-            known = changedIdentities_.emplace(dayKey, std::move(identities)).first;
-        }
-        for (const auto& [id, identity] : known->second)
-            if (identity.uid == uid)
-                if (auto link = Verify(uid, {false, dayKey, id, -1})) return link;
-    }
-    if (!RepeatTrusted()) {
-        ReadAllSeriesIdentities();
-        for (const RepeatingEvent& series : repeats_.Series()) {
-            const std::optional<RecordIdentity> identity = SeriesIdentity(series.id);
-            if (identity && identity->uid == uid) {
-                CalendarLocation at;
-                at.series = true;
-                at.seriesId = series.id;
-                return Verify(uid, at);
-            }
-        }
-    }
-    return std::nullopt;
+    const auto found = changedUids_.find(uid);
+    if (found == changedUids_.end()) return std::nullopt;
+    return Verify(uid, found->second);
 }
 
 std::optional<CalendarBridge::Link> CalendarBridge::Locate(const std::string& uid) {
@@ -589,7 +582,7 @@ void CalendarBridge::Flush() {
     repeatTrusted_.reset();
     repeatWritten_ = false;
     changedKnown_ = false;
-    changedIdentities_.clear();
+    changedUids_.clear();
 }
 
 void CalendarBridge::FlushUnlessBatch() {
@@ -640,17 +633,14 @@ std::vector<CalendarBridge::Entry> CalendarBridge::ListStores() {
         }
         std::vector<EventRecord> events;
         RecordIdentities identities;
-        try {
-            if (auto cached = dayCache_.find(dayKey); cached != dayCache_.end()) {
-                events = cached->second.events;
-                identities = cached->second.identities;
-            } else {
-                days_.LoadDay(dayKey, false, false);
-                events = days_.DayEvents;
-                identities = days_.LoadDayIdentities(dayKey);
-            }
-        } catch (const ArchiveError&) {
-            continue;  // a day that cannot be read now is listed once it can
+        // A day that cannot be read raises: leaving its events out would list them as deleted.
+        if (auto cached = dayCache_.find(dayKey); cached != dayCache_.end()) {
+            events = cached->second.events;
+            identities = cached->second.identities;
+        } else {
+            days_.LoadDay(dayKey, false, false);
+            events = days_.DayEvents;
+            identities = days_.LoadDayIdentities(dayKey);
         }
         bool needsWrite = false;
         std::set<std::string> here;

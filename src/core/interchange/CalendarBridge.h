@@ -64,7 +64,7 @@ class CalendarBridge {
 
     // Opens the cache (moving the identities of an earlier version's index into the records, or
     // rebuilding it when missing or unreadable); called by the first operation when not called
-    // before. Returns one message per identity that could not be read. Raises ArchiveError.
+    // before. Returns one message per archive that a rebuild could not read. Raises ArchiveError.
     std::vector<std::string> Load();
 
     // Every event of the stores (plain and repeating), giving a UID to those that have none.
@@ -101,7 +101,7 @@ class CalendarBridge {
     auto Guarded(Operation&& operation);
     void RebuildDamaged();
     void Migrate();
-    void Rebuild();
+    std::vector<std::string> Rebuild();
     void Flush();
     void FlushUnlessBatch();
     CachedDay& Day(const std::string& dayKey);
@@ -134,8 +134,7 @@ class CalendarBridge {
     bool repeatWritten_ = false;
     // Day archives and the repeat store changed since the cache noted them, found once per flush.
     bool changedKnown_ = false;
-    std::vector<std::string> changedDays_;
-    std::map<std::string, RecordIdentities> changedIdentities_;
+    std::map<std::string, CalendarLocation> changedUids_;
 };
 
 // Whole seconds of a stored date-time as a wall-clock time, and back.

@@ -130,7 +130,14 @@ FileStamp StampOf(const std::string& path) {
 CalendarIndex::CalendarIndex(std::string path)
     : path_(std::move(path)), loadedBuckets_(kBuckets, false) {}
 
+Archive& CalendarIndex::Reader() {
+    // One opening for every read of a run: each opening walks the directory again.
+    if (!reader_) reader_ = std::make_unique<Archive>(path_, false, ArchiveAccess::ReadOnly);
+    return *reader_;
+}
+
 void CalendarIndex::Forget() {
+    reader_.reset();
     listed_ = false;
     names_.clear();
     items_.clear();
@@ -148,9 +155,8 @@ std::vector<std::string> CalendarIndex::EntryNames() {
         names_.clear();
         std::error_code ec;
         if (std::filesystem::exists(path_, ec)) {
-            Archive archive(path_, false, ArchiveAccess::ReadOnly);
             std::vector<std::string> names;
-            archive.ListEntries(names);
+            Reader().ListEntries(names);
             names_.insert(names.begin(), names.end());
         }
         listed_ = true;
@@ -158,7 +164,10 @@ std::vector<std::string> CalendarIndex::EntryNames() {
     return {names_.begin(), names_.end()};
 }
 
+CalendarIndex::~CalendarIndex() = default;
+
 CalendarIndex::Kind CalendarIndex::Open() {
+    reader_.reset();
     listed_ = false;
     const std::vector<std::string> names = EntryNames();
     if (names_.count(kMarkerEntry)) return Kind::Current;
@@ -171,8 +180,7 @@ void CalendarIndex::LoadBucket(int bucket) {
     const std::string name = BucketName(bucket);
     std::map<std::string, CachedItem> read;
     if (names_.count(name)) {
-        Archive archive(path_, false, ArchiveAccess::ReadOnly);
-        const std::string text = ReadEntry(archive, name);
+        const std::string text = ReadEntry(Reader(), name);
         std::string uid;
         ForEachLine(text, [&](std::string_view line) {
             const std::vector<std::string_view> parts = Split(line, '\t');
@@ -226,8 +234,7 @@ void CalendarIndex::LoadGroup(const std::string& group) {
     EntryNames();
     std::map<std::string, FileStamp> read;
     if (names_.count(group)) {
-        Archive archive(path_, false, ArchiveAccess::ReadOnly);
-        const std::string text = ReadEntry(archive, group);
+        const std::string text = ReadEntry(Reader(), group);
         ForEachLine(text, [&](std::string_view line) {
             const std::vector<std::string_view> parts = Split(line, ' ');
             FileStamp stamp;
@@ -275,6 +282,8 @@ void CalendarIndex::EraseStamp(const std::string& name) {
 }
 
 void CalendarIndex::Save() {
+    // The shared reading would keep writers out, this one and other programs'.
+    reader_.reset();
     if (!Dirty()) return;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
@@ -308,6 +317,7 @@ void CalendarIndex::Replace(const std::map<std::string, CachedItem>& items,
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     listed_ = false;
     const std::vector<std::string> old = EntryNames();
+    reader_.reset();
     std::vector<std::pair<std::string, std::string>> writes;
     std::set<std::string> written;
     std::vector<std::string> texts(kBuckets, std::string(kVersionLine) + "\n");

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -50,9 +51,12 @@ class CalendarIndexDamaged : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class Archive;
+
 class CalendarIndex {
   public:
     explicit CalendarIndex(std::string path);
+    ~CalendarIndex();
 
     const std::string& Path() const { return path_; }
 
@@ -73,7 +77,8 @@ class CalendarIndex {
     void EraseStamp(const std::string& name);
 
     bool Dirty() const { return !dirtyBuckets_.empty() || !dirtyGroups_.empty(); }
-    // Writes the changed entries as one change. Raises ArchiveError.
+    // Writes the changed entries as one change, and lets the file go (reads keep it open, shared,
+    // until then). Raises ArchiveError.
     void Save();
     // Writes a whole new cache in place of everything the file held, as one change.
     void Replace(const std::map<std::string, CachedItem>& items,
@@ -82,11 +87,13 @@ class CalendarIndex {
     void Forget();
 
   private:
+    Archive& Reader();
     void LoadBucket(int bucket);
     void LoadGroup(const std::string& group);
     std::vector<std::string> EntryNames();
 
     std::string path_;
+    std::unique_ptr<Archive> reader_;
     bool listed_ = false;
     std::set<std::string> names_;  // entries of the file
     std::map<std::string, CachedItem> items_;
