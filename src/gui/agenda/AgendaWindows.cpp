@@ -40,13 +40,7 @@ int AgendaWindows::EditEvent(const EventRef& ref, bool fromAlert) {
 }
 
 int AgendaWindows::DeleteDayEvents(const EventRef& ref) {
-    try {
-        days_.DeleteDayEvents(ref);
-    } catch (const ArchiveError& error) {
-        dialog_.Ask(DayWriteErrorText(EventRefDayKey(ref), error.what()));
-    }
-    if (RefreshAlerts) RefreshAlerts();
-    return 0;
+    return eventForm_.ClearDay(ref);
 }
 
 bool AgendaWindows::EditDayNotes(const EventRef& ref) {
