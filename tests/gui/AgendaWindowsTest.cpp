@@ -12,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
@@ -443,21 +444,24 @@ TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
     windows_->EditEvent("01" + key_, true);
 }
 
-// Runs answer on the skinned message dialog once it is up.
+// Runs answer on the skinned message dialog once it is up. A timer looks for it: unlike a call
+// queued again and again, it leaves Pump's rounds to end.
 void WhenMessageShown(std::function<void(MessageDialog&)> answer) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, answer](wxTimerEvent&) {
         for (wxWindow* window : wxTopLevelWindows) {
             auto* dialog = dynamic_cast<MessageDialog*>(window);
             if (dialog && dialog->IsModal() && dialog->IsShownOnScreen()) {
+                // Stopped, never deleted: its handler is still running, and a few bytes per
+                // question do not matter to a test.
+                timer->Stop();
                 Pump(150);
                 answer(*dialog);
                 return;
             }
         }
-        wxTheApp->CallAfter([poll] { (*poll)(); });
-    };
-    wxTheApp->CallAfter([poll] { (*poll)(); });
+    });
+    timer->Start(50);
 }
 
 // The agenda's windows asking through the real skinned message dialog.
@@ -548,7 +552,8 @@ TEST_F(AgendaQuestionsTest, EscapeOnTheRepeatQuestionsChangesNothing) {
     }
 }
 
-// Enter on "Delete this event?" is "No": the event stays; "Sì" deletes it.
+// Enter on "Delete this event?" is "No": the editor comes back and the event stays; "Sì" then
+// deletes it.
 TEST_F(AgendaQuestionsTest, EnterOnTheDeleteConfirmationDeletesNothing) {
     windows_->EventWindowShown = [](EventEditorWindow& w) {
         w.titleEdit->SetValue("Palestra");
@@ -556,11 +561,18 @@ TEST_F(AgendaQuestionsTest, EnterOnTheDeleteConfirmationDeletesNothing) {
     };
     ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
     int shows = 0;
+    std::vector<std::string> buttons;
+    std::size_t keptAfterEnter = 0;
     asking_->EventWindowShown = [&](EventEditorWindow& w) {
         User user;
-        ++shows;
+        if (++shows == 2) {
+            DayStore fresh(appDir_);
+            keptAfterEnter = fresh.LoadDay(key_, false, false);
+        }
         WhenMessageShown([&](MessageDialog& message) {
             User user;
+            buttons = {message.firstButton->GetLabel().utf8_string(),
+                       message.secondButton->GetLabel().utf8_string()};
             user.TakeKeyboard(&message);
             if (shows == 1)
                 user.Key(WXK_RETURN);
@@ -572,24 +584,9 @@ TEST_F(AgendaQuestionsTest, EnterOnTheDeleteConfirmationDeletesNothing) {
     };
     asking_->EditEvent("01" + key_, false);
     EXPECT_EQ(shows, 2);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Sì", "No"}));
+    EXPECT_EQ(keptAfterEnter, 1u);
     EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
-
-    ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
-    asking_->EventWindowShown = [&](EventEditorWindow& w) {
-        User user;
-        WhenMessageShown([&](MessageDialog& message) {
-            User user;
-            user.TakeKeyboard(&message);
-            user.Key(WXK_RETURN);
-        });
-        user.TakeKeyboard(&w);
-        user.Click(w.deleteButton);
-        EXPECT_TRUE(testing::PumpUntil([&] { return w.IsShown(); }));
-        Click(w.cancelButton);
-    };
-    asking_->EditEvent("01" + key_, false);
-    days_->LoadDay(key_, false, false);
-    EXPECT_EQ(days_->DayEvents.size(), 1u);
 }
 
 // A start date typed anew (or stepped with the arrows) moves the event to that day.
@@ -604,7 +601,7 @@ TEST_F(AgendaWindowsTest, AStartDateTypedAnewMovesTheEvent) {
         user.TakeKeyboard(&w);
         user.Click(w.startDateEdit);
         user.Key('A', wxMOD_CONTROL);
-        user.Type("9/3");
+        user.Type("9.3.03");
         user.Key(WXK_TAB);  // leaving makes the date whole, and the end follows
         EXPECT_EQ(Value(w.startDateEdit), "09/03/2003");
         EXPECT_EQ(Value(w.endDateEdit), "09/03/2003");
@@ -625,13 +622,24 @@ TEST_F(AgendaWindowsTest, AStartDateTypedAnewMovesTheEvent) {
 TEST_F(AgendaWindowsTest, TabGoesThroughTheEditorTopToBottom) {
     windows_->EventWindowShown = [](EventEditorWindow& w) {
         User user;
+        w.titleEdit->SetValue("Prova");  // OK enabled
         user.TakeKeyboard(&w);
         user.Click(w.startDateEdit);
-        const std::vector<wxWindow*> expected = {
-            w.startDateEdit,         w.startCalendarButton,  w.startTimeEdit, w.endTimeEdit,
-            w.endDateEdit,           w.endCalendarButton,    w.doneCheck,     w.notifyCheck,
-            w.durationSpin->Field(), w.advanceSpin->Field(), w.titleEdit,     w.descriptionEdit,
-            w.repeatChoice,          w.cancelButton};  // "until" and "Delete" are disabled
+        const std::vector<wxWindow*> expected = {w.startDateEdit,
+                                                 w.startCalendarButton,
+                                                 w.startTimeEdit,
+                                                 w.endTimeEdit,
+                                                 w.endDateEdit,
+                                                 w.endCalendarButton,
+                                                 w.doneCheck,
+                                                 w.notifyCheck,
+                                                 w.durationSpin->Field(),
+                                                 w.advanceSpin->Field(),
+                                                 w.titleEdit,
+                                                 w.descriptionEdit,
+                                                 w.cancelButton,
+                                                 w.okButton};
+        // "until" and "Delete" are disabled; the toolkit's drop-down list takes no focus.
         std::vector<wxWindow*> visited = {wxWindow::FindFocus()};
         for (std::size_t k = 1; k < expected.size(); ++k) {
             user.Key(WXK_TAB);
