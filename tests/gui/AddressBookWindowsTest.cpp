@@ -225,8 +225,8 @@ TEST_F(AddressBookWindowsTest, EditingShowsTheContactAndDeletes) {
         bool asked = false;
         WhenShown<MessageDialog>([&](MessageDialog& message) {
             asked = true;
-            EXPECT_EQ(message.firstButton->GetLabel(), "Sì");
-            EXPECT_EQ(message.secondButton->GetLabel(), "No");
+            EXPECT_EQ(message.firstButton->GetLabel().utf8_string(), "Sì");
+            EXPECT_EQ(message.secondButton->GetLabel().utf8_string(), "No");
             PressRealKey(&message, WXK_RETURN);
         });
         Click(window.deleteButton_);
