@@ -534,6 +534,33 @@ TEST_F(EventEditorFormTest, DeleteAsksAndNoKeepsTheEvent) {
     EXPECT_FALSE(fs::exists(DayFile(key_)));
 }
 
+// A start date typed anew moves the event to that day, with its times; the day it leaves keeps
+// its other events. An unreadable date gives way to the last good one.
+TEST_F(EventEditorFormTest, ATypedStartDateMovesTheEvent) {
+    StoreDay({Event(1, 8, 1, "Uno"), Event(2, 10, 2, "Due")});
+    view_.steps.push_back([](EventEditorForm& form) {
+        Type(form, EventField::StartDate, "31/02/2003");
+        EXPECT_EQ(form.Fields().startDate, "07/03/2003");
+        Type(form, EventField::StartDate, "9.3.03");
+        EXPECT_EQ(form.Fields().startDate, "09/03/2003");
+        EXPECT_EQ(form.Fields().endDate, "09/03/2003");
+        EXPECT_EQ(form.Fields().endTime, "12:00");
+        form.StepDate(EventField::StartDate, 1);
+        EXPECT_EQ(form.Fields().startDate, "10/03/2003");
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().EditEvent("02" + key_, false), -1);
+    ASSERT_EQ(StoredEvents().size(), 1u);
+    EXPECT_EQ(StoredEvents()[0].Title.str(), "Uno");
+    DayStore moved(appDir_);
+    ASSERT_EQ(moved.LoadDay("10-03-2003", false, false), 1);
+    EXPECT_EQ(moved.DayEvents[0].Title.str(), "Due");
+    EXPECT_EQ(moved.DayEvents[0].Id.str(), "0110-03-2003");
+    EXPECT_EQ(DateTimeText(moved.DayEvents[0].Start), "10/03/2003 10:00");
+    EXPECT_EQ(DateTimeText(moved.DayEvents[0].End), "10/03/2003 12:00");
+    EXPECT_EQ(refreshes_, 1);
+}
+
 TEST_F(EventEditorFormTest, RefsThatNameNoEventOpenNothing) {
     StoreDay({Event(1, 8, 1, "Uno")}, "Note\r\n");
     for (const std::string& ref : {"FF" + key_, "05" + key_, std::string("01../../x.day"),

@@ -176,6 +176,9 @@ bool AgendixProgram::Start() {
             : ChooseTray(StatusNotifierWatcherPresent(), wxTaskBarIcon::IsAvailable());
     TraceMark("stores");
     window_ = new MainWindow(trayKind != TrayKind::None);
+    // A copy on another program folder opens beside the ones running, not on their very spot.
+    if (const int others = guard_->OtherCopies(); others > 0)
+        window_->Move(window_->GetPosition() + wxPoint(others * 40, others * 40));
     window_->UseStatusNotifier(trayKind == TrayKind::StatusNotifier);
     window_->SetProgramFolder(appDir_);
     window_->IsStartAtLoginOn = [] { return IsAutostartOn(AutostartEntryPath()); };
