@@ -1328,6 +1328,9 @@ TEST_F(ProgramTest, StartAtLoginIsOfferedOnceAndYesWritesTheEntry) {
         std::stringstream text;
         text << std::ifstream(entry).rdbuf();
         EXPECT_NE(text.str().find("/minimize"), std::string::npos) << text.str();
+        // This copy runs on a folder of its own: at login it starts on the same one.
+        EXPECT_NE(text.str().find("Exec=env \"AGENDIX_HOME=" + home_.string()), std::string::npos)
+            << text.str();
         EXPECT_TRUE(Window().IsStartAtLoginOn());
         Window().SetStartAtLogin(false);
         EXPECT_FALSE(fs::exists(entry));
