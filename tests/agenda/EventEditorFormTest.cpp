@@ -80,7 +80,7 @@ TEST_F(EventEditorFormTest, NewEventFromADayLinkStartsEmptyAtMidnight) {
         EXPECT_EQ(f.durationMinutes, 0);
         EXPECT_EQ(f.advanceMinutes, 0);
         EXPECT_FALSE(f.done);
-        EXPECT_TRUE(f.notify);
+        EXPECT_FALSE(f.notify);  // no choice stored yet: no alert the moment it is made
         EXPECT_TRUE(f.notifyEnabled);
         EXPECT_FALSE(f.deleteEnabled);
         EXPECT_FALSE(f.okEnabled);
@@ -93,6 +93,51 @@ TEST_F(EventEditorFormTest, NewEventFromADayLinkStartsEmptyAtMidnight) {
     EXPECT_EQ(view_.shows, 1);
     EXPECT_FALSE(fs::exists(DayFile(key_)));  // cancelled: nothing made
     EXPECT_EQ(refreshes_, 0);
+}
+
+TEST(NewEventStart, IsTheNextFullHourOfTheDay) {
+    const DateTime day = EncodeDate(2003, 3, 7);
+    const DateTime today = EncodeDate(2003, 6, 1);
+    const struct {
+        DateTime now;
+        const char* start;
+    } cases[] = {
+        {today + EncodeTime(14, 20, 0), "07/03/2003 15:00"},
+        {today + EncodeTime(9, 0, 0), "07/03/2003 10:00"},
+        {today, "07/03/2003 01:00"},
+        {today + EncodeTime(22, 59, 59), "07/03/2003 23:00"},
+        {today + EncodeTime(23, 30, 0), "07/03/2003 23:00"},  // never the next day
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTimeText(NewEventStart(day + EncodeTime(18, 0, 0), c.now)), c.start);
+}
+
+// "Remind me" on a new event is as the user last stored one; a cancelled dialog changes nothing.
+TEST_F(EventEditorFormTest, NewEventsRemindAsTheLastOneStored) {
+    Settings settings(appDir_ + "settings.ini");
+    Form().UseSettings(&settings);
+    const auto store = [](bool notify) {
+        return [notify](EventEditorForm& form) {
+            form.TypeText(EventField::Title, "Evento");
+            form.SetNotify(notify);
+            return PressOk(form);
+        };
+    };
+    std::vector<bool> shown;
+    const auto note = [&shown](EventEditorForm& form) { shown.push_back(form.Fields().notify); };
+    view_.steps.push_back([&](EventEditorForm& form) { return note(form), store(true)(form); });
+    view_.steps.push_back([&](EventEditorForm& form) {
+        note(form);
+        form.SetNotify(false);
+        return kModalCancel;
+    });
+    view_.steps.push_back([&](EventEditorForm& form) { return note(form), store(false)(form); });
+    view_.steps.push_back([&](EventEditorForm& form) { return note(form), kModalCancel; });
+    for (int k = 0; k < 4; ++k) Form().NewEventForDate(day_ + 0.5);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(StoredEvents().size(), 2u);
+    EXPECT_EQ(StoredEvents()[0].Notify, 1);
+    EXPECT_EQ(StoredEvents()[1].Notify, 0);
 }
 
 TEST_F(EventEditorFormTest, DurationMovesTheEndAcrossMidnight) {
@@ -170,11 +215,11 @@ TEST_F(EventEditorFormTest, DoneDisablesTheAlertAndCaptionsToggle) {
         EXPECT_TRUE(form.Fields().done);
         EXPECT_FALSE(form.Fields().notifyEnabled);
         form.ToggleNotify();  // disabled: no effect
-        EXPECT_TRUE(form.Fields().notify);
+        EXPECT_FALSE(form.Fields().notify);
         form.SetDone(false);
         EXPECT_TRUE(form.Fields().notifyEnabled);
         form.ToggleNotify();
-        EXPECT_FALSE(form.Fields().notify);
+        EXPECT_TRUE(form.Fields().notify);
         return kModalCancel;
     });
     Form().NewEventForDate(day_);
@@ -467,6 +512,53 @@ TEST_F(EventEditorFormTest, DeletingTheLastEventRemovesTheDayUnlessItHasNotes) {
             EXPECT_EQ(store.DayNotes, c.notes);
         }
     }
+}
+
+// Deleting asks first, with "No" for Enter; "No" goes back to the dialog and deletes nothing.
+TEST_F(EventEditorFormTest, DeleteAsksAndNoKeepsTheEvent) {
+    StoreDay({Event(1, 8, 1, "Uno")});
+    dialog_.answers = {kSecondButton, kCancelled};
+    view_.steps.push_back([](EventEditorForm&) { return kModalAbort; });
+    view_.steps.push_back([](EventEditorForm&) { return kModalAbort; });
+    view_.steps.push_back([](EventEditorForm&) { return kModalCancel; });
+    EXPECT_EQ(Form().EditEvent("01" + key_, false), -1);
+    EXPECT_EQ(view_.shows, 3);
+    ASSERT_EQ(StoredEvents().size(), 1u);
+    ASSERT_EQ(dialog_.questions.size(), 2u);
+    EXPECT_EQ(dialog_.questions[0].enterGives, kSecondButton);
+    EXPECT_EQ(dialog_.captions[0], "Sì|No");
+
+    // The second time "Yes".
+    view_.steps.push_back([](EventEditorForm&) { return kModalAbort; });
+    EXPECT_EQ(Form().EditEvent("01" + key_, false), -1);
+    EXPECT_FALSE(fs::exists(DayFile(key_)));
+}
+
+// A start date typed anew moves the event to that day, with its times; the day it leaves keeps
+// its other events. An unreadable date gives way to the last good one.
+TEST_F(EventEditorFormTest, ATypedStartDateMovesTheEvent) {
+    StoreDay({Event(1, 8, 1, "Uno"), Event(2, 10, 2, "Due")});
+    view_.steps.push_back([](EventEditorForm& form) {
+        Type(form, EventField::StartDate, "31/02/2003");
+        EXPECT_EQ(form.Fields().startDate, "07/03/2003");
+        Type(form, EventField::StartDate, "9.3.03");
+        EXPECT_EQ(form.Fields().startDate, "09/03/2003");
+        EXPECT_EQ(form.Fields().endDate, "09/03/2003");
+        EXPECT_EQ(form.Fields().endTime, "12:00");
+        form.StepDate(EventField::StartDate, 1);
+        EXPECT_EQ(form.Fields().startDate, "10/03/2003");
+        return PressOk(form);
+    });
+    EXPECT_EQ(Form().EditEvent("02" + key_, false), -1);
+    ASSERT_EQ(StoredEvents().size(), 1u);
+    EXPECT_EQ(StoredEvents()[0].Title.str(), "Uno");
+    DayStore moved(appDir_);
+    ASSERT_EQ(moved.LoadDay("10-03-2003", false, false), 1);
+    EXPECT_EQ(moved.DayEvents[0].Title.str(), "Due");
+    EXPECT_EQ(moved.DayEvents[0].Id.str(), "0110-03-2003");
+    EXPECT_EQ(DateTimeText(moved.DayEvents[0].Start), "10/03/2003 10:00");
+    EXPECT_EQ(DateTimeText(moved.DayEvents[0].End), "10/03/2003 12:00");
+    EXPECT_EQ(refreshes_, 1);
 }
 
 TEST_F(EventEditorFormTest, RefsThatNameNoEventOpenNothing) {

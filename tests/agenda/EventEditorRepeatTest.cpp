@@ -281,6 +281,63 @@ TEST_F(EventEditorRepeatTest, DeleteOnAnOccurrenceAsksWhetherForThisOneOrAll) {
     }
 }
 
+// Escape, closing the question or its "Cancel" change nothing: the editor shows again with what
+// was typed, and its own Cancel then leaves the series as it was.
+TEST_F(EventEditorRepeatTest, CancellingTheScopeQuestionChangesNothing) {
+    const std::vector<std::string> all = {"07 Riunione", "14 Riunione", "21 Riunione",
+                                          "28 Riunione"};
+    for (const bool deleting : {true, false}) {
+        fs::remove_all(appDir_ + "repeat");
+        repeats_ = std::make_unique<RepeatStore>(appDir_);
+        form_->UseRepeats(repeats_.get());
+        const SeriesId id = AddWeekly();
+        dialog_.questions.clear();
+        dialog_.answers = {kCancelled};
+        view_.steps.push_back([deleting](EventEditorForm& form) {
+            form.TypeText(EventField::Title, "Spostata");
+            return deleting ? kModalAbort : PressOk(form);
+        });
+        view_.steps.push_back([](EventEditorForm& form) {
+            EXPECT_EQ(form.Fields().title, "Spostata");
+            return kModalCancel;
+        });
+        form_->EditEvent(OccurrenceId(id, Day(14, 3, 2003)), false);
+        EXPECT_EQ(view_.shows, deleting ? 2 : 4);
+        ASSERT_EQ(dialog_.questions.size(), 1u);
+        const Question& asked = dialog_.questions[0];
+        EXPECT_EQ(asked.cancel, "Annulla");
+        // Enter deletes nothing; on a change it keeps to the one occurrence.
+        EXPECT_EQ(asked.enterGives, deleting ? kCancelled : kFirstButton);
+        EXPECT_EQ(MarchTitles(), all);
+        EXPECT_EQ(refreshes_, 0);
+    }
+}
+
+// "Clear" on a day with occurrences says they are only skipped there, and skips them: the series
+// keeps its other days; the day's own events go.
+TEST_F(EventEditorRepeatTest, ClearingADaySkipsItsOccurrencesAndSaysSo) {
+    AddWeekly();
+    EXPECT_EQ(form_->ClearDayQuestion("xx14-03-2003"),
+              "Questo giorno contiene solo ripetizioni di eventi periodici.\nSaltarle in questo "
+              "giorno? Gli eventi periodici restano negli altri giorni.");
+    EXPECT_EQ(form_->ClearDay("xx14-03-2003"), 0);
+    EXPECT_EQ(MarchTitles(),
+              (std::vector<std::string>{"07 Riunione", "21 Riunione", "28 Riunione"}));
+    EXPECT_EQ(refreshes_, 1);
+
+    StoreDay({Event(1, 8, 1, "Colazione")});  // 7 March: its own event and an occurrence
+    EXPECT_EQ(form_->ClearDayQuestion("xx" + key_),
+              "Cancellare gli eventi di questo giorno?\nGli eventi periodici vengono solo saltati "
+              "in questo giorno; restano negli altri giorni.");
+    form_->ClearDay("xx" + key_);
+    EXPECT_TRUE(EventsOf(key_).empty());
+    EXPECT_EQ(MarchTitles(), (std::vector<std::string>{"21 Riunione", "28 Riunione"}));
+
+    // A day without occurrences has the plain question.
+    EXPECT_EQ(form_->ClearDayQuestion("xx08-03-2003"), "");
+    EXPECT_TRUE(dialog_.texts.empty());
+}
+
 TEST_F(EventEditorRepeatTest, RepeatNoneTurnsTheSeriesIntoThePlainEventOpened) {
     const SeriesId id = AddWeekly();
     view_.steps.push_back([](EventEditorForm& form) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace agendix {
@@ -78,6 +79,32 @@ TEST_F(AutostartTest, ExecArgumentIsQuotedByTheDesktopEntryRules) {
             << c.path << "\n"
             << AutostartEntryText(c.path);
     }
+}
+
+// A copy on a folder of its own names it in the entry, quoted by the same rules.
+TEST_F(AutostartTest, AFolderOfItsOwnGoesIntoTheEntry) {
+    struct Case {
+        const char* folder;
+        const char* exec;
+    } cases[] = {
+        {"", "Exec=\"/opt/agendix\" /minimize"},
+        {"/srv/dati/", "Exec=env \"AGENDIX_HOME=/srv/dati/\" \"/opt/agendix\" /minimize"},
+        {"/home/a b/Agenda 100%/",
+         "Exec=env \"AGENDIX_HOME=/home/a b/Agenda 100%%/\" \"/opt/agendix\" /minimize"},
+        {"/p/$x\"y/", "Exec=env \"AGENDIX_HOME=/p/\\\\$x\\\\\"y/\" \"/opt/agendix\" /minimize"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = AutostartEntryText("/opt/agendix", c.folder);
+        EXPECT_NE(text.find(std::string("\n") + c.exec + "\n"), std::string::npos)
+            << c.folder << "\n"
+            << text;
+    }
+    std::string error;
+    ASSERT_TRUE(SetAutostart(entry_, true, "/opt/agendix", error, "/srv/dati/")) << error;
+    std::ifstream in(entry_);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, AutostartEntryText("/opt/agendix", "/srv/dati/"));
+    EXPECT_FALSE(SetAutostart(entry_, true, "/opt/agendix", error, "/srv/x\nExec=evil/"));
 }
 
 TEST_F(AutostartTest, AnEntryTheUserDisabledCountsAsOff) {

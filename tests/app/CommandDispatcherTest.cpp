@@ -44,7 +44,9 @@ const LinkCase kLinks[] = {
      "$C_EVENT_NEW,05-03-2002,x",
      {},
      true,
-     {"NewEventForDate 5/3/2002", "day 5 3 2002 T:bd-day.htm T:day_event.htm T:day.htm", kTmp}},
+     // at the next full hour of the clock (12:00)
+     {"NewEventForDate 5/3/2002 13:00", "day 5 3 2002 T:bd-day.htm T:day_event.htm T:day.htm",
+      kTmp}},
     {"new contact", "$C_ADD_ADDRESS$", {}, true, {"NewContact", kThisWeek, kTmp}},
     {"delete all events, yes",
      "$C_EVENT_DELALL,x,07-03-2002",

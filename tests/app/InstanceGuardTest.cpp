@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,33 @@ TEST_F(InstanceGuardTest, EachProgramFolderHasItsOwnCopy) {
 }
 
 // A long program folder still gives a socket path within the address limit.
+// A copy knows how many copies on other folders run, so that its window opens beside theirs; a
+// lock file left by a copy that ended counts for nothing, and looking takes no lock.
+TEST_F(InstanceGuardTest, ACopyCountsTheCopiesRunningOnOtherFolders) {
+    const std::string programs = MakeTempFolder();
+    auto guard = [&](const std::string& name) {
+        std::filesystem::create_directories(programs + name);
+        return std::make_unique<InstanceGuard>(folder, programs + name);
+    };
+    auto one = guard("one");
+    ASSERT_TRUE(one->Acquire());
+    EXPECT_EQ(one->OtherCopies(), 0);
+    {
+        auto ended = guard("ended");
+        ASSERT_TRUE(ended->Acquire());
+        EXPECT_EQ(one->OtherCopies(), 1);
+    }
+    auto two = guard("two");
+    ASSERT_TRUE(two->Acquire());
+    auto three = guard("three");
+    EXPECT_EQ(three->OtherCopies(), 2);
+    ASSERT_TRUE(three->Acquire());  // looking took no lock
+    EXPECT_EQ(three->OtherCopies(), 2);
+    one.reset();
+    EXPECT_EQ(three->OtherCopies(), 1);
+    std::filesystem::remove_all(programs);
+}
+
 TEST_F(InstanceGuardTest, ALongProgramFolderKeepsTheSocketPathShort) {
     const std::string deep = "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
     InstanceGuard guard(folder, deep);

@@ -230,6 +230,24 @@ TEST_F(MainFormTest, FrameButtonsAndMenu) {
                         "load current/TMP.htm"}));
 }
 
+// With a tray, closing the window leaves the program running there, said once in a notification
+// (also to a later run); the tray's "Quit" ends it.
+TEST_F(MainFormTest, CloseGoesToTheTrayAndSaysSoTheFirstTime) {
+    window.hasTray = true;
+    form->OnClose();
+    form->TrayMessage(TrayMouse::LeftUp);
+    form->OnClose();
+    EXPECT_EQ(window.log, (Log{"minimize to tray",
+                               "notice Agendix è ancora attivo nell'area di notifica; per "
+                               "terminarlo scegli Chiudi nel suo menu.",
+                               "restore", "front", "minimize to tray"}));
+    window.log.clear();
+    Settings again(settings.Path());
+    EXPECT_EQ(again.Get("Told_Close_Keeps_Running"), "yes");
+    form->OnTrayClose();
+    EXPECT_EQ(window.log, (Log{"quit"}));
+}
+
 TEST_F(MainFormTest, ClickOnTheStatusClockShowsToday) {
     form->OnWindowClick(false);
     EXPECT_TRUE(log.empty());

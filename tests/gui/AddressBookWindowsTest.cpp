@@ -79,6 +79,15 @@ void ClickOn(wxWindow* control) {
     Pump(150);
 }
 
+// A real key given to the window, as a user who sees it shown presses it.
+void PressRealKey(wxTopLevelWindow* window, int key) {
+    window->Raise();
+    Pump(200);
+    wxUIActionSimulator keyboard;
+    keyboard.Char(key);
+    Pump(200);
+}
+
 // The darkest colour on the screen inside the control: a label's ink.
 wxColour Ink(wxWindow* control) {
     const wxImage shown = testing::GrabScreen(control->GetScreenRect());
@@ -212,6 +221,18 @@ TEST_F(AddressBookWindowsTest, EditingShowsTheContactAndDeletes) {
         ClickOn(window.emailLabel_);
         EXPECT_EQ(shell_.opened,
                   (std::vector<std::string>{"http://1.2.3.4", "mailto:anna@example.it"}));
+        // "Delete" asks first; Enter there is "No", and the window stays with the contact.
+        bool asked = false;
+        WhenShown<MessageDialog>([&](MessageDialog& message) {
+            asked = true;
+            EXPECT_EQ(message.firstButton->GetLabel().utf8_string(), "Sì");
+            EXPECT_EQ(message.secondButton->GetLabel().utf8_string(), "No");
+            PressRealKey(&message, WXK_RETURN);
+        });
+        Click(window.deleteButton_);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(window.IsModal());
+        WhenShown<MessageDialog>([&](MessageDialog& message) { Click(message.firstButton); });
         Click(window.deleteButton_);
     });
     EXPECT_EQ(addressWindows_->EditContact(4), -1);

@@ -12,16 +12,19 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "WxTestSupport.h"
 #include "core/agenda/DayNotes.h"
+#include "core/agenda/RepeatStore.h"
 #include "core/pages/TemplateSet.h"
 #include "core/platform/RegionalSettings.h"
 #include "core/skins/SkinActivation.h"
 #include "gui/agenda/AgendaWindows.h"
 #include "gui/agenda/EventEditorWindow.h"
 #include "gui/agenda/NoteEditorWindow.h"
+#include "gui/ui/MessageDialog.h"
 #include "support/RecordingDialog.h"
 #include "support/TestMessages.h"
 
@@ -146,7 +149,7 @@ TEST_F(AgendaWindowsTest, NewEventWindowShowsTheDayAndStoresWhatIsTyped) {
         EXPECT_FALSE(w.deleteButton->IsEnabled());  // nothing to delete yet
         EXPECT_FALSE(w.okButton->IsEnabled());      // no short description yet
         EXPECT_FALSE(w.printButton->IsShown());
-        EXPECT_TRUE(w.notifyCheck->GetValue());
+        EXPECT_FALSE(w.notifyCheck->GetValue());  // no alert the moment it is made
         EXPECT_EQ(Value(w.durationSpin->Field()), "0");
 
         w.titleEdit->SetValue("Dentista");
@@ -439,6 +442,213 @@ TEST_F(AgendaWindowsTest, EnterInTheTitleIsOkAndDisabledControlsLookDisabled) {
         Click(w.cancelButton);
     };
     windows_->EditEvent("01" + key_, true);
+}
+
+// Runs answer on the skinned message dialog once it is up. A timer looks for it: unlike a call
+// queued again and again, it leaves Pump's rounds to end.
+void WhenMessageShown(std::function<void(MessageDialog&)> answer) {
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, answer](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<MessageDialog*>(window);
+            if (dialog && dialog->IsModal() && dialog->IsShownOnScreen()) {
+                // Stopped, never deleted: its handler is still running, and a few bytes per
+                // question do not matter to a test.
+                timer->Stop();
+                Pump(150);
+                answer(*dialog);
+                return;
+            }
+        }
+    });
+    timer->Start(50);
+}
+
+// The agenda's windows asking through the real skinned message dialog.
+class AgendaQuestionsTest : public AgendaWindowsTest {
+  protected:
+    void SetUp() override {
+        AgendaWindowsTest::SetUp();
+        SetMessageDialogProgramFolder(appDir_);
+        repeats_ = std::make_unique<RepeatStore>(appDir_);
+        asking_ = std::make_unique<AgendaWindows>(appDir_, *days_, messages_);
+        asking_->UseRepeats(repeats_.get());
+    }
+    void TearDown() override {
+        asking_.reset();
+        AgendaWindowsTest::TearDown();
+    }
+
+    // "Riunione" every Friday from 7 March 2003 to 28 March, 9:00 to 10:00.
+    SeriesId AddWeekly() {
+        RepeatingEvent series;
+        series.fields.start = day_ + 9.0 / 24;
+        series.fields.end = day_ + 10.0 / 24;
+        series.fields.title = "Riunione";
+        series.rule.frequency = RepeatFrequency::Weekly;
+        series.rule.end = RepeatEnd::Until;
+        series.rule.until = DayNumberOf(EncodeDate(2003, 3, 28));
+        std::string problem;
+        const SeriesId id = repeats_->Add(series, problem);
+        EXPECT_GE(id, 0) << problem;
+        return id;
+    }
+    std::vector<std::string> MarchTitles() const {
+        std::vector<std::string> titles;
+        RepeatStore fresh(appDir_);
+        fresh.Load();
+        for (const Occurrence& o : fresh.OccurrencesBetween(DayNumberOf(EncodeDate(2003, 3, 1)),
+                                                            DayNumberOf(EncodeDate(2003, 3, 31))))
+            titles.push_back(std::to_string(DecodeDate(o.start).day) + " " + o.title);
+        return titles;
+    }
+
+    SkinnedMessageDialog messages_;
+    std::unique_ptr<RepeatStore> repeats_;
+    std::unique_ptr<AgendaWindows> asking_;
+};
+
+// Escape on "only this occurrence, or all of them?" (after Delete, and after OK on a change) leaves
+// the series as it was: the editor comes back, and its Cancel ends it.
+TEST_F(AgendaQuestionsTest, EscapeOnTheRepeatQuestionsChangesNothing) {
+    const SeriesId id = AddWeekly();
+    const std::vector<std::string> all = {"7 Riunione", "14 Riunione", "21 Riunione",
+                                          "28 Riunione"};
+    for (const bool deleting : {true, false}) {
+        int shows = 0;
+        std::vector<std::string> buttons;
+        asking_->EventWindowShown = [&](EventEditorWindow& w) {
+            User user;
+            if (++shows > 1) {
+                EXPECT_EQ(Value(w.titleEdit), deleting ? "Riunione" : "Spostata");
+                user.TakeKeyboard(&w);
+                user.Key(WXK_ESCAPE);
+                return;
+            }
+            WhenMessageShown([&](MessageDialog& message) {
+                User user;  // the editor's turn is over when the question shows
+                buttons = {message.firstButton->GetLabel().utf8_string(),
+                           message.secondButton->GetLabel().utf8_string(),
+                           message.cancelButton->GetLabel().utf8_string()};
+                EXPECT_TRUE(message.cancelButton->IsShown());
+                user.TakeKeyboard(&message);
+                user.Key(WXK_ESCAPE);
+            });
+            user.TakeKeyboard(&w);
+            if (deleting) {
+                user.Click(w.deleteButton);
+            } else {
+                user.Click(w.titleEdit);
+                user.Key('A', wxMOD_CONTROL);
+                user.Type("Spostata");
+                user.Click(w.okButton);
+            }
+        };
+        EXPECT_EQ(asking_->EditEvent(OccurrenceId(id, DayNumberOf(EncodeDate(2003, 3, 14))), false),
+                  -1);
+        EXPECT_EQ(shows, 2) << deleting;
+        EXPECT_EQ(buttons, (std::vector<std::string>{"Solo questo", "Tutti", "Annulla"}));
+        EXPECT_EQ(MarchTitles(), all) << deleting;
+    }
+}
+
+// Enter on "Delete this event?" is "No": the editor comes back and the event stays; "Sì" then
+// deletes it.
+TEST_F(AgendaQuestionsTest, EnterOnTheDeleteConfirmationDeletesNothing) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
+        w.titleEdit->SetValue("Palestra");
+        Click(w.okButton);
+    };
+    ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
+    int shows = 0;
+    std::vector<std::string> buttons;
+    std::size_t keptAfterEnter = 0;
+    asking_->EventWindowShown = [&](EventEditorWindow& w) {
+        User user;
+        if (++shows == 2) {
+            DayStore fresh(appDir_);
+            keptAfterEnter = fresh.LoadDay(key_, false, false);
+        }
+        WhenMessageShown([&](MessageDialog& message) {
+            User user;
+            buttons = {message.firstButton->GetLabel().utf8_string(),
+                       message.secondButton->GetLabel().utf8_string()};
+            user.TakeKeyboard(&message);
+            if (shows == 1)
+                user.Key(WXK_RETURN);
+            else
+                user.Click(message.firstButton);
+        });
+        user.TakeKeyboard(&w);
+        user.Click(w.deleteButton);
+    };
+    asking_->EditEvent("01" + key_, false);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Sì", "No"}));
+    EXPECT_EQ(keptAfterEnter, 1u);
+    EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
+}
+
+// A start date typed anew (or stepped with the arrows) moves the event to that day.
+TEST_F(AgendaWindowsTest, AStartDateTypedAnewMovesTheEvent) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
+        w.titleEdit->SetValue("Palestra");
+        Click(w.okButton);
+    };
+    ASSERT_EQ(windows_->NewEventForDate(day_ + 0.75), 1);
+    windows_->EventWindowShown = [&](EventEditorWindow& w) {
+        User user;
+        user.TakeKeyboard(&w);
+        user.Click(w.startDateEdit);
+        user.Key('A', wxMOD_CONTROL);
+        user.Type("9.3.03");
+        user.Key(WXK_TAB);  // leaving makes the date whole, and the end follows
+        EXPECT_EQ(Value(w.startDateEdit), "09/03/2003");
+        EXPECT_EQ(Value(w.endDateEdit), "09/03/2003");
+        user.Click(w.startDateEdit);
+        user.Key(WXK_UP);  // a day later
+        EXPECT_EQ(Value(w.startDateEdit), "10/03/2003");
+        user.Click(w.okButton);
+    };
+    windows_->EditEvent("01" + key_, false);
+    EXPECT_FALSE(fs::exists(appDir_ + "day/" + key_ + ".day"));
+    days_->LoadDay("10-03-2003", false, false);
+    ASSERT_EQ(days_->DayEvents.size(), 1u);
+    EXPECT_EQ(days_->DayEvents[0].Title.str(), "Palestra");
+    EXPECT_EQ(std::llround((days_->DayEvents[0].Start - EncodeDate(2003, 3, 10)) * 1440), 18 * 60);
+}
+
+// Tab goes through the editor as it reads, row by row, each from the left.
+TEST_F(AgendaWindowsTest, TabGoesThroughTheEditorTopToBottom) {
+    windows_->EventWindowShown = [](EventEditorWindow& w) {
+        User user;
+        w.titleEdit->SetValue("Prova");  // OK enabled
+        user.TakeKeyboard(&w);
+        user.Click(w.startDateEdit);
+        const std::vector<wxWindow*> expected = {w.startDateEdit,
+                                                 w.startCalendarButton,
+                                                 w.startTimeEdit,
+                                                 w.endTimeEdit,
+                                                 w.endDateEdit,
+                                                 w.endCalendarButton,
+                                                 w.doneCheck,
+                                                 w.notifyCheck,
+                                                 w.durationSpin->Field(),
+                                                 w.advanceSpin->Field(),
+                                                 w.titleEdit,
+                                                 w.descriptionEdit,
+                                                 w.cancelButton,
+                                                 w.okButton};
+        // "until" and "Delete" are disabled; the toolkit's drop-down list takes no focus.
+        std::vector<wxWindow*> visited = {wxWindow::FindFocus()};
+        for (std::size_t k = 1; k < expected.size(); ++k) {
+            user.Key(WXK_TAB);
+            visited.push_back(wxWindow::FindFocus());
+        }
+        EXPECT_EQ(visited, expected);
+        Click(w.cancelButton);
+    };
+    windows_->NewEventForDate(day_ + 0.75);
 }
 
 }  // namespace

@@ -465,13 +465,28 @@ TEST_F(ProgramTest, FrameButtonsMinimiseToTheTrayShowTheCreditsAndClose) {
     Window().TrayMessage(TrayMouse::LeftUp);
     ASSERT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
 
-    EXPECT_FALSE(quitRequested_);
+    // Close hides the program to the tray, and says so the first time only; the tray's "Quit"
+    // ends it.
+    std::vector<std::string> notices;
+    Window().ShowDesktopNotice = [&](const std::string& text) { notices.push_back(text); };
     click(frame.CloseRect());
-    EXPECT_TRUE(PumpUntil([&] { return quitRequested_; }, kPageTimeout));
+    ASSERT_TRUE(PumpUntil([&] { return !Window().IsShown(); }, kPageTimeout));
+    EXPECT_FALSE(quitRequested_);
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "Agendix è ancora attivo nell'area di notifica; per terminarlo scegli "
+                           "Chiudi nel suo menu."}));
+    Window().TrayMessage(TrayMouse::LeftUp);
+    ASSERT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
+    click(frame.CloseRect());
+    ASSERT_TRUE(PumpUntil([&] { return !Window().IsShown(); }, kPageTimeout));
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(quitRequested_);
+    Window().OnTrayClose();
+    EXPECT_TRUE(quitRequested_);
 }
 
 // The same three buttons without a mouse, the keyboard's focus in the page: F1 shows the credits,
-// Alt+F9 minimises to the tray, Alt+F4 ends the program.
+// Alt+F9 minimises to the tray, Alt+F4 closes to the tray as well.
 TEST_F(ProgramTest, FrameButtonsAnswerRealKeysFromThePage) {
     DialogAnswerer dialogs;
     Start();
@@ -507,9 +522,11 @@ TEST_F(ProgramTest, FrameButtonsAnswerRealKeysFromThePage) {
     ASSERT_TRUE(PumpUntil([&] { return Window().OnScreen(); }, kPageTimeout));
 
     focusThePage();
-    EXPECT_FALSE(quitRequested_);
+    Window().ShowDesktopNotice = [](const std::string&) {};
     press(WXK_F4, wxMOD_ALT);
-    EXPECT_TRUE(PumpUntil([&] { return quitRequested_; }, kPageTimeout));
+    ASSERT_TRUE(PumpUntil([&] { return !Window().IsShown(); }, kPageTimeout));
+    EXPECT_FALSE(quitRequested_);
+    EXPECT_TRUE(Window().HasTrayIcon());
     EXPECT_EQ(dialogs.texts.size(), 1u);
 }
 
@@ -1311,6 +1328,9 @@ TEST_F(ProgramTest, StartAtLoginIsOfferedOnceAndYesWritesTheEntry) {
         std::stringstream text;
         text << std::ifstream(entry).rdbuf();
         EXPECT_NE(text.str().find("/minimize"), std::string::npos) << text.str();
+        // This copy runs on a folder of its own: at login it starts on the same one.
+        EXPECT_NE(text.str().find("Exec=env \"AGENDIX_HOME=" + home_.string()), std::string::npos)
+            << text.str();
         EXPECT_TRUE(Window().IsStartAtLoginOn());
         Window().SetStartAtLogin(false);
         EXPECT_FALSE(fs::exists(entry));

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,8 @@ class FakeWindow : public MainWindowView {
     void BringToFront() override { log.push_back("front"); }
     void SetTrayIcon(bool show) override { log.push_back(show ? "tray on" : "tray off"); }
     void Quit() override { log.push_back("quit"); }
+    bool HasTray() override { return hasTray; }
+    void ShowDesktopNotice(const std::string& text) override { log.push_back("notice " + text); }
 
     Log log;
     std::vector<ClientSize> sizes;
@@ -105,6 +108,7 @@ class FakeWindow : public MainWindowView {
     ClientSize workArea{1280, 1024};
     bool shown = true;
     bool minimized = false;
+    bool hasTray = false;
 };
 
 class FakeEditors : public Editors {
@@ -112,8 +116,11 @@ class FakeEditors : public Editors {
     explicit FakeEditors(Log& log) : log_(log) {}
     int NewEventForDate(DateTime date) override {
         const DateParts d = DecodeDate(date);
+        const TimeParts t = DecodeTime(date);
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d:%02d", t.hour, t.minute);
         log_.push_back("NewEventForDate " + std::to_string(d.day) + "/" + std::to_string(d.month) +
-                       "/" + std::to_string(d.year));
+                       "/" + std::to_string(d.year) + " " + time);
         Closed();
         return newEventResult;
     }

@@ -21,6 +21,11 @@ class RecordingDialog : public MessageDialogView {
     explicit RecordingDialog(std::vector<std::string>& log, int unscripted = kFirstButton)
         : unscriptedAnswer(unscripted), log_(&log) {}
 
+    int AskQuestion(const Question& question) override {
+        questions.push_back(question);
+        return Ask(question.text, question.first, question.second);
+    }
+
     int Ask(const std::string& text, const std::string& first, const std::string& second) override {
         texts.push_back(text);
         captions.push_back(first + "|" + second);
@@ -45,6 +50,7 @@ class RecordingDialog : public MessageDialogView {
     std::function<void()> onShow;         // runs at each showing, before the answer
     std::vector<std::string> texts;
     std::vector<std::string> captions;  // "<first>|<second>", as the caller gave them
+    std::vector<Question> questions;    // the showings asked as questions, whole
 
   private:
     std::vector<std::string>* log_ = nullptr;

@@ -141,6 +141,48 @@ TEST(MessageDialogLayout, ButtonsAreAsWideAsTheirGlyphAndCaptionNeed) {
     EXPECT_EQ(wide.SecondButton.Left, 18);
 }
 
+// A question with a way out: its cancel button stands left of the second, and the dialog widens
+// for the three of them.
+TEST(MessageDialogLayout, ACancelButtonStandsLeftOfTheSecond) {
+    MessageDialogMeasures m = Measures();
+    m.FirstButton = {110, 25};
+    m.SecondButton = {120, 25};
+    m.CancelButton = {80, 25};
+    const MessageDialogLayout layout =
+        MessageDialogForm(Question{"Testo", "Solo questo", "Tutti", "Annulla"}).Layout(m);
+    EXPECT_EQ(layout.Client, (Size{388, 142}));
+    EXPECT_EQ(layout.FirstButton, (Rect{260, 96, 370, 121}));
+    EXPECT_EQ(layout.SecondButton, (Rect{119, 96, 239, 121}));
+    EXPECT_EQ(layout.CancelButton, (Rect{18, 96, 98, 121}));
+}
+
+// Which answer Enter (no button focused) and Escape give: a cancel takes Escape; Enter goes where
+// the caller said when that button shows, else to the first.
+TEST(MessageDialogForm, EnterAndEscapeAnswers) {
+    const struct {
+        Question question;
+        int enter;
+        int escape;
+        bool cancelShown;
+    } cases[] = {
+        {{"Eliminare?", "Sì", "No", "", kSecondButton}, kSecondButton, kSecondButton, false},
+        {{"Eliminare?", "Sì", "No", "", kFirstButton}, kFirstButton, kSecondButton, false},
+        {{"Quali?", "Questo", "Tutti", "Annulla", kCancelled}, kCancelled, kCancelled, true},
+        {{"Quali?", "Questo", "Tutti", "annulla", kFirstButton}, kFirstButton, kCancelled, true},
+        {{"Quali?", "Questo", "Tutti", "", kCancelled}, kFirstButton, kSecondButton, false},
+        {{"Avviso", "", "", "", kSecondButton}, kFirstButton, kSecondButton, false},
+        {{"Avviso", "Ok", "", "Annulla", kCancelled}, kFirstButton, kSecondButton, false},
+    };
+    for (const auto& c : cases) {
+        const MessageDialogForm form(c.question);
+        EXPECT_EQ(form.EnterResult(), c.enter) << c.question.text << c.question.cancel;
+        EXPECT_EQ(form.EscapeResult(), c.escape) << c.question.text << c.question.cancel;
+        EXPECT_EQ(form.CancelVisible(), c.cancelShown) << c.question.text << c.question.cancel;
+    }
+    EXPECT_EQ(MessageDialogForm(Question{"Quali?", "Questo", "Tutti", "annulla"}).CancelCaption(),
+              "Annulla");
+}
+
 TEST(MessageDialogLayout, AMessageTooLongForTheLargestDialogEndsMarkedCut) {
     std::string text = "riga";
     for (int i = 1; i < 200; ++i) text += "\rriga";

@@ -230,8 +230,10 @@ bool ContactForm::OnOk() {
     return false;
 }
 
-void ContactForm::OnDelete() {
+bool ContactForm::OnDelete() {
+    if (!ConfirmDestructive(dialog_, Tr(kDeleteContactMessage))) return false;
     store_.ListLoaded = false;
+    return true;
 }
 
 }  // namespace agendix

@@ -23,6 +23,7 @@ class Shell;
 
 inline constexpr const char* kEmptySurnameMessage =
     TrNoop("The last name cannot be empty. Please enter it.");
+inline constexpr const char* kDeleteContactMessage = TrNoop("Delete this contact?");
 
 // The window's fields as the user sees them.
 struct ContactFields {
@@ -118,7 +119,8 @@ class ContactForm {
     void NormaliseBirthDate();
     // OK: true when the window closes; false (after the message) without a surname.
     bool OnOk();
-    void OnDelete();
+    // "Delete": true when the user confirms it and the window closes.
+    bool OnDelete();
 
     ContactFields fields;
     LabelLook emailLabel;           // "E-Mail"

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/agenda/EventMove.h"
 #include "core/agenda/NoteText.h"
 #include "core/archive/Archive.h"
 #include "core/util/DateEntry.h"
@@ -71,6 +72,11 @@ std::string DayReadErrorText(const std::string& dayKey, const std::string& reaso
 std::string DayWriteErrorText(const std::string& dayKey, const std::string& reason) {
     return FormatText(Tr("The file of day %s cannot be written:\n%s\nThe changes were not saved."),
                       dayKey, reason);
+}
+
+DateTime NewEventStart(DateTime day, DateTime now) {
+    const int hour = std::min(DecodeTime(now).hour + 1, 23);
+    return DateOf(day) + static_cast<DateTime>(hour) / 24;
 }
 
 EventEditorForm::EventEditorForm(DayStore& days, EventEditorView& view, MessageDialogView& dialog,
@@ -149,7 +155,8 @@ void EventEditorForm::TypeText(EventField field, const std::string& text) {
     okPressed_ = false;
     switch (field) {
         case EventField::StartDate:
-            break;  // the event stays in the day it was created for
+            fields_.startDate = text;
+            break;
         case EventField::StartTime:
             fields_.startTime = text;
             break;
@@ -182,6 +189,9 @@ void EventEditorForm::LeaveField(EventField field) {
     editing_ = false;
     switch (field) {
         case EventField::StartDate:
+            FinishStartDate();
+            OnDurationChange();
+            break;
         case EventField::StartTime:
             OnDurationChange();
             break;
@@ -200,6 +210,47 @@ void EventEditorForm::LeaveField(EventField field) {
         case EventField::Title:
         case EventField::Description:
             break;
+    }
+}
+
+void EventEditorForm::FinishStartDate() {
+    // A date that cannot be read gives way to the last one that could: the event keeps a day.
+    std::string normal = NormaliseEndDate(fields_.startDate);
+    DateTime day = 0;
+    if (!normal.empty() && ReadShortDate(normal, day, DateSeparator()))
+        goodStartDate_ = std::move(normal);
+    fields_.startDate = goodStartDate_;
+}
+
+void EventEditorForm::StepDate(EventField field, int days) {
+    const bool start = field == EventField::StartDate;
+    if (!start && field != EventField::EndDate) return;
+    std::string& text = start ? fields_.startDate : fields_.endDate;
+    DateTime day = 0;
+    if (!ReadShortDate(NormaliseEndDate(text), day, DateSeparator())) return;
+    SetDate(field, DecodeDate(DateOf(day) + days));
+}
+
+bool EventEditorForm::FieldDate(EventField field, DateParts& date) const {
+    const std::string* text = field == EventField::StartDate ? &fields_.startDate
+                              : field == EventField::EndDate ? &fields_.endDate
+                                                             : nullptr;
+    DateTime day = 0;
+    if (!text || !ReadShortDate(NormaliseEndDate(*text), day, DateSeparator())) return false;
+    date = DecodeDate(day);
+    return true;
+}
+
+void EventEditorForm::SetDate(EventField field, const DateParts& date) {
+    if (date.year < 1 || date.year > 9999 || !IsValidDate(date.year, date.month, date.day)) return;
+    const std::string text =
+        ShortDateText(EncodeDate(date.year, date.month, date.day), DateSeparator());
+    if (field == EventField::StartDate) {
+        fields_.startDate = goodStartDate_ = text;
+        OnDurationChange();
+    } else if (field == EventField::EndDate) {
+        fields_.endDate = text;
+        OnEndTimeExit();
     }
 }
 
@@ -233,7 +284,8 @@ void EventEditorForm::ToggleNotify() {
 bool EventEditorForm::ShownTimes(long long& start, long long& end) const {
     const char sep = TimeSeparator();
     const std::string midnight = MidnightText(sep);
-    return ReadMinutes(fields_.startDate, NormaliseTime(fields_.startTime, midnight, sep), start) &&
+    return ReadMinutes(NormaliseEndDate(fields_.startDate),
+                       NormaliseTime(fields_.startTime, midnight, sep), start) &&
            ReadMinutes(NormaliseEndDate(fields_.endDate),
                        NormaliseTime(fields_.endTime, midnight, sep), end);
 }
@@ -304,7 +356,7 @@ void EventEditorForm::RecordToFields(const EventRecord& stored) {
     EventRecord record = stored;
     record.Start = SaneDateTime(record.Start, 0);
     record.End = SaneDateTime(record.End, record.Start);
-    fields_.startDate = ShortDateText(record.Start, DateSeparator());
+    fields_.startDate = goodStartDate_ = ShortDateText(record.Start, DateSeparator());
     fields_.endDate = ShortDateText(record.End, DateSeparator());
     fields_.endTime = TimeTextOf(record.End, TimeSeparator());
     fields_.startTime = TimeTextOf(record.Start, TimeSeparator());
@@ -325,14 +377,14 @@ void EventEditorForm::RecordToFields(const EventRecord& stored) {
 }
 
 void EventEditorForm::ClearForNew(DateTime date) {
-    fields_.startDate = ShortDateText(date, DateSeparator());
+    fields_.startDate = goodStartDate_ = ShortDateText(date, DateSeparator());
     fields_.endDate = fields_.startDate;
     fields_.startTime = TimeTextOf(date, TimeSeparator());
     fields_.endTime = fields_.startTime;
     fields_.deleteEnabled = false;
     fields_.advanceMinutes = 0;
     SetDone(false);
-    fields_.notify = true;
+    fields_.notify = settings_ && RemindNewEvents(*settings_);
     fields_.durationMinutes = 0;
     fields_.title.clear();
     OnTitleChange();
@@ -383,26 +435,30 @@ int EventEditorForm::NewEventForDate(DateTime date) {
 
         EventRecord record;
         if (!FieldsToRecord(record)) return 0;
+        if (settings_) SetRemindNewEvents(*settings_, fields_.notify);
         if (fields_.repeat != RepeatFrequency::None) {
             const int added = AddSeries(record);
             if (added == -2) continue;
             return added;
         }
+        // The day the dialog shows, which the user may have changed.
+        const DateTime storeDate = DateOf(record.Start);
+        const std::string storeKey = DayKey(storeDate);
         try {
-            const int number = days_.NewEventNumber(date);
+            const int number = days_.NewEventNumber(storeDate);
             if (number == 0) {
                 dialog_.Ask(Tr(kDayFullMessage));
                 return 0;
             }
-            record.Id.assign(MakeEventId(number, date));
+            record.Id.assign(MakeEventId(number, storeDate));
             days_.DayEvents.push_back(record);
-            if (days_.SaveDayEvents(key) == kDayFull) {
+            if (days_.SaveDayEvents(storeKey) == kDayFull) {
                 dialog_.Ask(Tr(kDayFullMessage));
                 return 0;
             }
         } catch (const ArchiveError& error) {
             // What the user typed stays in the dialog, shown again.
-            ShowDayError(key, error.what(), true);
+            ShowDayError(storeKey, error.what(), true);
             continue;
         }
         if (RefreshAlerts) RefreshAlerts();
@@ -442,6 +498,9 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
     for (;;) {
         const int result = view_.ShowModal(*this);
         if (result != kModalOk && result != kModalAbort) return -1;
+        // "No", Enter or Escape: back to the dialog, nothing deleted.
+        if (result == kModalAbort && !ConfirmDestructive(dialog_, Tr(kDeleteEventMessage)))
+            continue;
         EventRecord record;
         if (result == kModalOk && !FieldsToRecord(record)) return -1;
         if (result == kModalOk && fields_.repeat != RepeatFrequency::None) {
@@ -486,6 +545,12 @@ int EventEditorForm::EditEvent(const EventRef& ref, bool fromAlert) {
                 } else if (days_.SaveDayEvents(key) == kDayFull) {
                     dialog_.Ask(Tr(kDayFullMessage));
                     return -1;
+                }
+            } else if (DayKey(DateOf(record.Start)) != key) {
+                // Another day typed: the event moves there (its number is the new day's).
+                if (MoveEvent(days_, key, id, record).empty()) {
+                    dialog_.Ask(Tr(kDayFullMessage));
+                    continue;
                 }
             } else {
                 record.Id.assign(id);  // the id never changes

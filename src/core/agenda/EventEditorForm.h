@@ -18,6 +18,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/DateTime.h"
 #include "core/platform/RegionalSettings.h"
+#include "core/platform/Settings.h"
 #include "core/text/Translate.h"
 #include "core/ui/Geometry.h"
 #include "core/ui/MessageDialogForm.h"
@@ -29,7 +30,7 @@ enum : int { kModalNone = 0, kModalOk = 1, kModalCancel = 2, kModalAbort = 3 };
 
 // What the dialog shows. Times are hh:mm and dates dd/mm/yyyy in the regional separators.
 struct EventEditorFields {
-    std::string startDate;  // read-only
+    std::string startDate;  // the event's day: typing another one moves the event there
     std::string startTime;
     std::string endTime;
     std::string endDate;
@@ -82,6 +83,9 @@ class EventEditorForm {
     // The program's repeating events (not owned); without it the "Repeat" row is disabled and
     // occurrences do not open.
     void UseRepeats(RepeatStore* repeats);
+    // The program's settings (not owned), where a new event's "Remind me" is kept as the user
+    // last stored one; without them it starts unticked.
+    void UseSettings(Settings* settings) { settings_ = settings; }
 
     // Called after every change stored (the alert window reloads its events); may be empty.
     std::function<void()> RefreshAlerts;
@@ -104,6 +108,13 @@ class EventEditorForm {
     // opened occurrence as a plain event. A plain event given a repeat becomes a series.
     int EditEvent(const EventRef& ref, bool fromAlert);
 
+    // "Clear" on a day page, for the day named by the ref's DayKey. The question it is asked with
+    // when the day holds occurrences of repeating events (they are skipped on that day, the
+    // series stay), else empty; and the clearing: the day's own events deleted, its occurrences
+    // skipped. A day that cannot be read or written is said and left alone. Returns 0.
+    std::string ClearDayQuestion(const EventRef& ref);
+    int ClearDay(const EventRef& ref);
+
     // The record the fields describe: false (record untouched) when a date or time field cannot
     // be read.
     bool FieldsToRecord(EventRecord& record) const;
@@ -116,6 +127,13 @@ class EventEditorForm {
     void EnterField(EventField field);
     void LeaveField(EventField field);
     void SetDuration(int minutes);
+    // The arrow keys in a date field (StartDate or EndDate): a day later or earlier; the end
+    // follows the start as it does for a typed one.
+    void StepDate(EventField field, int days);
+    // A day picked on the calendar for a date field (StartDate or EndDate).
+    void SetDate(EventField field, const DateParts& date);
+    // The day a date field shows, as the calendar opens on it; false when it cannot be read.
+    bool FieldDate(EventField field, DateParts& date) const;
     void SetAdvance(int minutes);
     void SetDone(bool done);
     void SetNotify(bool notify);  // ignored while the notify box is disabled
@@ -147,6 +165,14 @@ class EventEditorForm {
         "them?");
     static constexpr const char* kThisOccurrence = TrNoop("This occurrence");
     static constexpr const char* kAllOccurrences = TrNoop("All occurrences");
+    static constexpr const char* kScopeCancel = TrNoop("Cancel");
+    static constexpr const char* kDeleteEventMessage = TrNoop("Delete this event?");
+    static constexpr const char* kClearOccurrencesMessage = TrNoop(
+        "This day holds only occurrences of repeating events.\nSkip them on this day? The "
+        "repeating events stay on their other days.");
+    static constexpr const char* kClearDayWithOccurrencesMessage = TrNoop(
+        "Delete the events of this day?\nRepeating events are only skipped on this day; "
+        "they stay on their other days.");
 
   private:
     // The rule the "Repeat" row gives for a series starting on startDay, base the series' rule
@@ -158,10 +184,18 @@ class EventEditorForm {
     // store refused it (said to the user), -2 for a store fault (said, the dialog shows again).
     int AddSeries(const EventRecord& record);
     int EditOccurrence(SeriesId series, DayNumber day, bool fromAlert);
+    // The occurrences shown on the day of key, and the number of the day's own events; false
+    // (said to the user) when the day cannot be read.
+    bool DayContents(const std::string& key, std::vector<Occurrence>& occurrences, int& own);
     void ShowRepeatError(const std::string& reason);
+    // Asks whether a change is for the occurrence or the series: kFirstButton (this one),
+    // kSecondButton (all) or kCancelled (Escape, the dialog closed or "Cancel": nothing).
+    int AskScope(const char* message, int enterGives);
     char DateSeparator() const { return regional_.DateSeparator(); }
     char TimeSeparator() const { return regional_.TimeSeparator(); }
     std::string NormaliseEndDate(const std::string& text) const;
+    // Leaving the start date: the typed day made whole, or the last good one.
+    void FinishStartDate();
     // The start and end the fields show, each read as leaving it would tidy it, without the
     // coupling; false when either cannot be read.
     bool ShownTimes(long long& start, long long& end) const;
@@ -188,7 +222,9 @@ class EventEditorForm {
     long long pressedStart_ = 0;
     long long pressedEnd_ = 0;
     EventField focused_ = EventField::Title;
+    std::string goodStartDate_;  // the last start date that could be read
     RepeatStore* repeats_ = nullptr;
+    Settings* settings_ = nullptr;
     // The row as the dialog opened, so that an unchanged row keeps the series' own rule.
     RepeatFrequency shownRepeat_ = RepeatFrequency::None;
     std::string shownUntil_;
@@ -196,6 +232,10 @@ class EventEditorForm {
     bool seriesOpen_ = false;
     DayNumber seriesStart_ = 0;
 };
+
+// The start of a new event on day when the page gives no time: the next full hour after now's
+// time of day, at most the day's last hour.
+DateTime NewEventStart(DateTime day, DateTime now);
 
 // The texts of the messages about a day archive that cannot be used.
 std::string DayReadErrorText(const std::string& dayKey, const std::string& reason);

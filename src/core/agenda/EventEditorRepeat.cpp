@@ -117,6 +117,17 @@ int EventEditorForm::AddSeries(const EventRecord& record) {
     return 1;
 }
 
+int EventEditorForm::AskScope(const char* message, int enterGives) {
+    Question question;
+    question.text = Tr(message);
+    question.first = Tr(kThisOccurrence);
+    question.second = Tr(kAllOccurrences);
+    question.cancel = Tr(kScopeCancel);
+    question.enterGives = enterGives;
+    const int answer = dialog_.AskQuestion(question);
+    return answer == kFirstButton || answer == kSecondButton ? answer : kCancelled;
+}
+
 int EventEditorForm::EditOccurrence(SeriesId id, DayNumber day, bool fromAlert) {
     Occurrence shown;
     if (!repeats_ || !repeats_->FindOccurrence(id, day, shown)) return -1;
@@ -138,8 +149,10 @@ int EventEditorForm::EditOccurrence(SeriesId id, DayNumber day, bool fromAlert) 
         RepeatingEvent series = *stored;
         try {
             if (result == kModalAbort) {
-                if (dialog_.Ask(Tr(kDeleteScopeMessage), Tr(kThisOccurrence),
-                                Tr(kAllOccurrences)) == kFirstButton)
+                // Enter deletes nothing either: the question is a destructive one.
+                const int scope = AskScope(kDeleteScopeMessage, kCancelled);
+                if (scope == kCancelled) continue;
+                if (scope == kFirstButton)
                     repeats_->DeleteOccurrence(id, day);
                 else if (const std::string kept =
                              BeforeDeletingSeries ? BeforeDeletingSeries(id) : std::string();
@@ -173,9 +186,10 @@ int EventEditorForm::EditOccurrence(SeriesId id, DayNumber day, bool fromAlert) 
                 // One occurrence cannot have a rule of its own: a changed row is for all.
                 const bool rowChanged =
                     fields_.repeat != shownRepeat_ || fields_.repeatUntil != shownUntil_;
-                const bool all =
-                    rowChanged || dialog_.Ask(Tr(kChangeScopeMessage), Tr(kThisOccurrence),
-                                              Tr(kAllOccurrences)) == kSecondButton;
+                const int scope =
+                    rowChanged ? kSecondButton : AskScope(kChangeScopeMessage, kFirstButton);
+                if (scope == kCancelled) continue;  // back to the dialog, nothing stored
+                const bool all = scope == kSecondButton;
                 OccurrenceOverride change;
                 change.original = day;
                 change.fields = SeriesFields(record, fields_);

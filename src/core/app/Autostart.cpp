@@ -48,13 +48,17 @@ std::string AutostartEntryPath() {
     return (config / "autostart" / "agendix.desktop").string();
 }
 
-std::string AutostartEntryText(const std::string& programPath) {
+std::string AutostartEntryText(const std::string& programPath, const std::string& dataFolder) {
+    // The folder goes in as an environment variable, the one way the program takes it.
+    const std::string folder = dataFolder.empty()
+                                   ? std::string()
+                                   : "env " + QuoteExecArgument("AGENDIX_HOME=" + dataFolder) + " ";
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Agendix\n"
            "Comment=Personal organiser: calendar, notes, address book\n"
            "Exec=" +
-           QuoteExecArgument(programPath) +
+           folder + QuoteExecArgument(programPath) +
            " /minimize\n"
            "Icon=agendix\n"
            "Terminal=false\n"
@@ -77,7 +81,7 @@ bool IsAutostartOn(const std::string& entryPath) {
 }
 
 bool SetAutostart(const std::string& entryPath, bool on, const std::string& programPath,
-                  std::string& error) {
+                  std::string& error, const std::string& dataFolder) {
     std::error_code ec;
     if (entryPath.empty()) {
         error = "no configuration folder (HOME is not set)";
@@ -92,6 +96,10 @@ bool SetAutostart(const std::string& entryPath, bool on, const std::string& prog
         error = "the program's path holds a line break";
         return false;
     }
+    if (dataFolder.find_first_of("\r\n") != std::string::npos) {
+        error = "the program folder's path holds a line break";
+        return false;
+    }
     const fs::path path(entryPath);
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
@@ -101,7 +109,7 @@ bool SetAutostart(const std::string& entryPath, bool on, const std::string& prog
     const fs::path temp = path.string() + ".new";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << AutostartEntryText(programPath);
+        out << AutostartEntryText(programPath, dataFolder);
         out.flush();
         if (!out) {
             error = "cannot write " + temp.string();

@@ -9,8 +9,10 @@ namespace agendix {
 // neither variable names a folder.
 std::string AutostartEntryPath();
 
-// The entry's text for the program at programPath.
-std::string AutostartEntryText(const std::string& programPath);
+// The entry's text for the program at programPath. A dataFolder (not empty) is the program
+// folder of a copy that does not use the per-user one: the entry starts it on that folder, as
+// "env AGENDIX_HOME=<folder> <program> /minimize".
+std::string AutostartEntryText(const std::string& programPath, const std::string& dataFolder = {});
 
 // True when the entry exists and the desktop would run it (not Hidden, not disabled).
 bool IsAutostartOn(const std::string& entryPath);
@@ -18,6 +20,6 @@ bool IsAutostartOn(const std::string& entryPath);
 // Writes (on) or removes (off) the entry, never leaving it half written. False with a reason in
 // error when that failed.
 bool SetAutostart(const std::string& entryPath, bool on, const std::string& programPath,
-                  std::string& error);
+                  std::string& error, const std::string& dataFolder = {});
 
 }  // namespace agendix

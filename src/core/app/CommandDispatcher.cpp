@@ -1,5 +1,7 @@
 #include "core/app/CommandDispatcher.h"
 
+#include "core/agenda/EventEditorForm.h"
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -216,9 +218,8 @@ struct Link {
 
     PageController& pages() { return parts.pages; }
     Editors& editors() { return parts.editors; }
-    bool Ask(const char* question) {
-        return parts.dialog.Ask(Tr(question), Tr(kYes), Tr(kNo)) == 1;
-    }
+    // The questions before a deletion: Enter and Escape answer "No".
+    bool Confirm(const char* question) { return ConfirmDestructive(parts.dialog, Tr(question)); }
 };
 
 // Who may send a command: commands that open a window, change data or reach outside the program
@@ -282,7 +283,8 @@ const LinkCommand kCommands[] = {
                                         static_cast<int>(l.day.year)));
      },
      [](Link& l) {
-         l.editors().NewEventForDate(EncodeDate(l.year, l.day.month, l.day.day));
+         const DateTime day = EncodeDate(l.year, l.day.month, l.day.day);
+         l.editors().NewEventForDate(NewEventStart(day, l.parts.clock.Now()));
          l.pages().ShowDayPage(l.day.day, l.day.month, l.day.year, l.size);
      }},
     {"$C_ADD_ADDRESS$", Sender::User, ReadNothing,
@@ -295,7 +297,9 @@ const LinkCommand kCommands[] = {
          l.text = CheckedDayKey(Characters(l.rest, 1, 10));
      },
      [](Link& l) {
-         if (!l.Ask(kAskDeleteAllEvents)) return;
+         std::string question = l.editors().ClearDayQuestion("xx" + l.text);
+         if (question.empty()) question = Tr(kAskDeleteAllEvents);
+         if (!ConfirmDestructive(l.parts.dialog, question)) return;
          l.editors().DeleteDayEvents("xx" + l.text);
          l.pages().ShowLastPage(l.size);
      }},
@@ -315,7 +319,7 @@ const LinkCommand kCommands[] = {
          l.day = CheckedDay(ReadDay(l.text));
      },
      [](Link& l) {
-         if (l.Ask(kAskDeleteNotes) && l.editors().DeleteDayNotes("xx" + l.text))
+         if (l.Confirm(kAskDeleteNotes) && l.editors().DeleteDayNotes("xx" + l.text))
              l.pages().ShowDayPage(l.day.day, l.day.month, l.day.year, l.size);
      }},
     {"$C_START", Sender::User,

@@ -234,7 +234,16 @@ void MainForm::OnTrayClose() {
 }
 
 void MainForm::OnClose() {
-    parts_.window.Quit();
+    // With a tray the program lives on there, reminders and all; without one closing ends it.
+    if (!parts_.window.HasTray()) {
+        parts_.window.Quit();
+        return;
+    }
+    HideToTray();
+    if (!ToldCloseKeepsRunning(parts_.settings)) {
+        parts_.window.ShowDesktopNotice(Tr(kStillRunningNotice));
+        SetToldCloseKeepsRunning(parts_.settings);
+    }
 }
 
 void MainForm::OnDestroy() {

@@ -45,6 +45,9 @@ enum class Activation {
     FromOtherProgram,  // the user came back from another program: nothing to do
 };
 
+inline constexpr const char* kStillRunningNotice =
+    TrNoop("Agendix is still running in the tray; choose Quit in its menu to end it.");
+
 // Which mouse action on the tray icon.
 enum class TrayMouse { LeftUp, Other };
 
@@ -83,7 +86,10 @@ class MainForm {
     // "Apri": the window comes back on the start page. The tray click and a later copy's start
     // bring it back on the page it showed.
     void OnTrayOpen();
+    // The tray menu's "Quit": ends the program.
     void OnTrayClose();
+    // The window's close button or Alt+F4: with a tray the program goes there (the first time
+    // a notification says so); without one it ends.
     void OnClose();
     void OnDestroy();
 

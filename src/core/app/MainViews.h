@@ -88,6 +88,10 @@ class MainWindowView {
     virtual void SetTrayIcon(bool show) = 0;
     // Ends the program: leaves the event loop.
     virtual void Quit() = 0;
+    // The program has a tray icon to be brought back from.
+    virtual bool HasTray() { return false; }
+    // Shows text in a desktop notification, where the desktop shows them.
+    virtual void ShowDesktopNotice(const std::string& text) { (void)text; }
 };
 
 enum class MessageBoxIcon { None, Information, Error };
@@ -110,8 +114,15 @@ class Editors {
     virtual int NewEventForDate(DateTime date) = 0;
     // Event editor on one event; always -1.
     virtual int EditEvent(const EventRef& ref, bool fromAlert) = 0;
-    // Removes every event of the day named by the ref's DayKey. Returns 0.
+    // Removes every event of the day named by the ref's DayKey; a repeating event is skipped on
+    // that day only. Returns 0.
     virtual int DeleteDayEvents(const EventRef& ref) = 0;
+    // The question DeleteDayEvents is asked with, when the day's events call for their own (the
+    // day holds occurrences of repeating events); empty: the plain one.
+    virtual std::string ClearDayQuestion(const EventRef& ref) {
+        (void)ref;
+        return {};
+    }
     // Note editor; true when the last view is to be made again.
     virtual bool EditDayNotes(const EventRef& ref) = 0;
     // True when the day had notes that were deleted.

@@ -38,6 +38,11 @@ std::string ResolveAppDir(const std::string& argv0) {
     if (!exeDir.empty() &&
         (fs::is_directory(exeDir / "skins", ec) || fs::is_directory(exeDir / "current", ec)))
         return WithSlash(exeDir.string());
+    return PerUserAppDir();
+}
+
+std::string PerUserAppDir() {
+    std::error_code ec;
     fs::path data;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
         data = xdg;

@@ -7,6 +7,10 @@ namespace agendix {
 // holds skins/ or current/ (a portable copy), else $XDG_DATA_HOME/agendix/.
 std::string ResolveAppDir(const std::string& argv0);
 
+// The per-user program folder, $XDG_DATA_HOME/agendix/ (~/.local/share/agendix/), ending in "/":
+// the one a copy takes when nothing names another.
+std::string PerUserAppDir();
+
 // The folder of the running executable (from /proc/self/exe, else argv0), without a trailing "/".
 std::string ExecutableFolder(const std::string& argv0 = {});
 

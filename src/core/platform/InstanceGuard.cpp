@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -141,6 +145,39 @@ std::string InstanceName(const std::string& programFolder) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return std::string(kInstanceName) + "-" + hex;
+}
+
+int InstanceGuard::OtherCopies() const {
+    if (lockPath_.empty()) return 0;
+    const std::filesystem::path own(lockPath_);
+    std::set<std::pair<unsigned long long, unsigned long long>> others;  // device, inode
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(own.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kInstanceName) || !name.ends_with(".lock") || entry.path() == own)
+            continue;
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            others.insert({info.st_dev, info.st_ino});
+    }
+    if (others.empty()) return 0;
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 00:1a:12345 0 EOF".
+    std::ifstream locks("/proc/locks");
+    std::set<std::pair<unsigned long long, unsigned long long>> held;
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (!(fields >> mode >> access >> pid >> where)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        const auto key =
+            std::make_pair(static_cast<unsigned long long>(makedev(major, minor)), inode);
+        if (others.count(key)) held.insert(key);
+    }
+    return static_cast<int>(held.size());
 }
 
 InstanceGuard::InstanceGuard(std::string folder, const std::string& programFolder) {

@@ -46,6 +46,10 @@ class InstanceGuard {
     // False when another copy holds the lock.
     bool Acquire();
     bool IsFirst() const { return first_; }
+    // How many copies on other program folders run now (hold their lock), read from the
+    // system's table of locks, never by taking a lock (which could turn a copy starting at this
+    // moment away). 0 without a guard.
+    int OtherCopies() const;
     // Whether the socket is listening (first copy with a working guard).
     bool IsListening() const { return listenFd_ >= 0; }
 

@@ -100,4 +100,25 @@ void SetPrintBackground(Settings& settings, bool on) {
     settings.Set(kPrintBackgroundKey, on ? "yes" : "no");
 }
 
+namespace {
+constexpr const char* kRemindNewEventsKey = "Remind_New_Events";
+constexpr const char* kToldCloseKey = "Told_Close_Keeps_Running";
+}  // namespace
+
+bool RemindNewEvents(const Settings& settings) {
+    return settings.Get(kRemindNewEventsKey) == "yes";
+}
+
+void SetRemindNewEvents(Settings& settings, bool on) {
+    if (RemindNewEvents(settings) != on) settings.Set(kRemindNewEventsKey, on ? "yes" : "no");
+}
+
+bool ToldCloseKeepsRunning(const Settings& settings) {
+    return settings.Get(kToldCloseKey) == "yes";
+}
+
+void SetToldCloseKeepsRunning(Settings& settings) {
+    settings.Set(kToldCloseKey, "yes");
+}
+
 }  // namespace agendix

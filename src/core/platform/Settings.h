@@ -31,4 +31,12 @@ bool PrintBackgroundEnabled(const Settings& settings);
 // Stores "yes" or "no".
 void SetPrintBackground(Settings& settings, bool on);
 
+// Whether a new event starts with "Remind me" ticked: as the user last stored one, off at first.
+bool RemindNewEvents(const Settings& settings);
+void SetRemindNewEvents(Settings& settings, bool on);
+
+// Whether the user was told once that closing the main window leaves the program in the tray.
+bool ToldCloseKeepsRunning(const Settings& settings);
+void SetToldCloseKeepsRunning(Settings& settings);
+
 }  // namespace agendix

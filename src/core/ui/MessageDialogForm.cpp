@@ -116,9 +116,29 @@ MessageDialogCaptions NormaliseDialogCaptions(const std::string& first, const st
     return captions;
 }
 
+bool ConfirmDestructive(MessageDialogView& dialog, const std::string& text) {
+    Question question;
+    question.text = text;
+    question.first = Tr(kYesCaption);
+    question.second = Tr(kNoCaption);
+    question.enterGives = kSecondButton;
+    return dialog.AskQuestion(question) == kFirstButton;
+}
+
 MessageDialogForm::MessageDialogForm(const std::string& text, const std::string& first,
                                      const std::string& second)
     : messageText_(text), captions_(NormaliseDialogCaptions(first, second)) {}
+
+MessageDialogForm::MessageDialogForm(const Question& question)
+    : MessageDialogForm(question.text, question.first, question.second) {
+    // A cancel needs the two answers it stands beside.
+    if (SecondVisible()) cancelCaption_ = NormaliseButtonCaption(question.cancel);
+    enterGives_ = question.enterGives;
+    if ((enterGives_ == kSecondButton && !SecondVisible()) ||
+        (enterGives_ == kCancelled && !CancelVisible()) ||
+        (enterGives_ != kSecondButton && enterGives_ != kCancelled))
+        enterGives_ = kFirstButton;
+}
 
 MessageDialogLayout MessageDialogForm::Layout(const MessageDialogMeasures& m) const {
     const auto limit = [](int own, int screen, int least) {
@@ -131,12 +151,15 @@ MessageDialogLayout MessageDialogForm::Layout(const MessageDialogMeasures& m) co
     const Size least{kFirstButtonRect.Width(), kFirstButtonRect.Height()};
     const int firstWidth = std::max(least.Width, m.FirstButton.Width);
     const int secondWidth = SecondVisible() ? std::max(least.Width, m.SecondButton.Width) : 0;
+    const int cancelWidth = CancelVisible() ? std::max(least.Width, m.CancelButton.Width) : 0;
     int buttonHeight = std::max(least.Height, m.FirstButton.Height);
     if (SecondVisible()) buttonHeight = std::max(buttonHeight, m.SecondButton.Height);
+    if (CancelVisible()) buttonHeight = std::max(buttonHeight, m.CancelButton.Height);
     const int rightMargin = std::max(kButtonMargin, m.RightWidth + kTextMargin);
     const int bottomMargin = std::max(kButtonBottom, m.LowHeight + 1);
-    const int buttonsWidth =
-        rightMargin + firstWidth + (SecondVisible() ? kButtonGap + secondWidth : 0) + kButtonMargin;
+    const int buttonsWidth = rightMargin + firstWidth +
+                             (SecondVisible() ? kButtonGap + secondWidth : 0) +
+                             (CancelVisible() ? kButtonGap + cancelWidth : 0) + kButtonMargin;
 
     // The frame centres each line in the width less both edges, so the text needs its own width,
     // the left edge three times (once outside, twice by the centring), the right edge and margins.
@@ -194,6 +217,9 @@ MessageDialogLayout MessageDialogForm::Layout(const MessageDialogMeasures& m) co
     layout.FirstButton = {firstLeft, top, firstLeft + firstWidth, top + buttonHeight};
     const int secondLeft = firstLeft - kButtonGap - std::max(least.Width, secondWidth);
     layout.SecondButton = {secondLeft, top, secondLeft + std::max(least.Width, secondWidth),
+                           top + buttonHeight};
+    const int cancelLeft = secondLeft - kButtonGap - std::max(least.Width, cancelWidth);
+    layout.CancelButton = {cancelLeft, top, cancelLeft + std::max(least.Width, cancelWidth),
                            top + buttonHeight};
     for (std::size_t i = 0; i < lines.size(); ++i)
         layout.Text += lines[i] + (i + 1 < lines.size() ? breaks[i] : "");

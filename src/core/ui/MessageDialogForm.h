@@ -13,6 +13,18 @@ namespace agendix {
 
 inline constexpr int kFirstButton = 1;   // first button, or Enter
 inline constexpr int kSecondButton = 2;  // second button, Escape, or the dialog closed
+// The cancel button of a question that has one, and then also Escape and the dialog closed.
+inline constexpr int kCancelled = 3;
+
+// A question that says which answer Enter gives, and may have a way out that does nothing: a
+// destructive confirmation gives its "No" to Enter, a choice between two changes offers "Cancel".
+struct Question {
+    std::string text;
+    std::string first;
+    std::string second;
+    std::string cancel;             // a third button; empty: none
+    int enterGives = kFirstButton;  // kFirstButton, kSecondButton or kCancelled (with a cancel)
+};
 
 // What callers use to ask the user. A window-less caller (tests, the core) holds a reference to
 // this and gets the skinned dialog from the program.
@@ -23,7 +35,18 @@ class MessageDialogView {
     // means none is given ("Ok" when both are empty). Returns kFirstButton or kSecondButton.
     virtual int Ask(const std::string& text, const std::string& first = {},
                     const std::string& second = {}) = 0;
+    // Shows the question modally; returns kFirstButton, kSecondButton or kCancelled. A view that
+    // knows no more than Ask answers through it.
+    virtual int AskQuestion(const Question& question) {
+        return Ask(question.text, question.first, question.second);
+    }
 };
+
+// A confirmation of something that loses data: "Yes" and "No", where Enter, Escape and closing
+// the dialog all answer "No". True for "Yes".
+bool ConfirmDestructive(MessageDialogView& dialog, const std::string& text);
+inline constexpr const char* kYesCaption = TrNoop("Yes");
+inline constexpr const char* kNoCaption = TrNoop("No");
 
 // Lower case, then the first letter (after a leading "&" accelerator mark) raised; only the
 // letters a to z change case.
@@ -44,6 +67,7 @@ struct MessageDialogMeasures {
     int LineHeight = 0;
     Size FirstButton;    // the smallest size that shows the glyph and the caption
     Size SecondButton;   // ignored when the second button is hidden
+    Size CancelButton;   // ignored without a cancel button
     int TopHeight = 0;   // "top.bmp"
     int LowHeight = 0;   // "low.bmp"
     int LeftWidth = 0;   // "left.bmp"
@@ -57,7 +81,8 @@ struct MessageDialogLayout {
     Size Client;
     Rect FirstButton;
     Rect SecondButton;
-    std::string Text;  // the message as shown: its own line breaks kept, a CR where it wraps
+    Rect CancelButton;  // left of the second
+    std::string Text;   // the message as shown: its own line breaks kept, a CR where it wraps
     friend bool operator==(const MessageDialogLayout&, const MessageDialogLayout&) = default;
 };
 
@@ -79,11 +104,17 @@ class MessageDialogForm {
     static constexpr Size kMaxClientSize{560, 420};
 
     MessageDialogForm(const std::string& text, const std::string& first, const std::string& second);
+    explicit MessageDialogForm(const Question& question);
 
     const std::string& MessageText() const { return messageText_; }
     const std::string& FirstCaption() const { return captions_.First; }
     const std::string& SecondCaption() const { return captions_.Second; }
+    const std::string& CancelCaption() const { return cancelCaption_; }
     bool SecondVisible() const { return !captions_.Second.empty(); }
+    bool CancelVisible() const { return !cancelCaption_.empty(); }
+    // The answers of Enter (with no button focused) and of Escape or closing the dialog.
+    int EnterResult() const { return enterGives_; }
+    int EscapeResult() const { return CancelVisible() ? kCancelled : kSecondButton; }
 
     // The size that shows the whole message, wrapped, between the title and the buttons, and
     // buttons wide enough for their glyph and caption. A message too long for the largest dialog
@@ -97,6 +128,8 @@ class MessageDialogForm {
   private:
     std::string messageText_;
     MessageDialogCaptions captions_;
+    std::string cancelCaption_;  // empty: no cancel button
+    int enterGives_ = kFirstButton;
 };
 
 }  // namespace agendix

@@ -249,8 +249,7 @@ void ContactDialog::OnOk() {
 }
 
 void ContactDialog::OnDelete() {
-    form_.OnDelete();
-    Finish(wxID_ABORT);
+    if (form_.OnDelete()) Finish(wxID_ABORT);
 }
 
 void ContactDialog::Finish(int result) {

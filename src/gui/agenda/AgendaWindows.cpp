@@ -47,27 +47,7 @@ int AgendaWindows::EditEvent(const EventRef& ref, bool fromAlert) {
 }
 
 int AgendaWindows::DeleteDayEvents(const EventRef& ref) {
-    try {
-        const std::string dayKey = EventRefDayKey(ref);
-        if (!dayKey.empty()) {
-            days_.LoadDay(dayKey, false, false);
-            std::vector<std::string> ids;
-            for (const EventRecord& record : days_.DayEvents)
-                if (!record.IsNotesEntry()) ids.push_back(record.Id.str());
-            for (const std::string& id : ids) {
-                if (const std::string kept = eventForm_.BeforeDeletingEvent(dayKey, id);
-                    !kept.empty()) {
-                    dialog_.Ask(kept);
-                    return 0;
-                }
-            }
-        }
-        days_.DeleteDayEvents(ref);
-    } catch (const ArchiveError& error) {
-        dialog_.Ask(DayWriteErrorText(EventRefDayKey(ref), error.what()));
-    }
-    if (RefreshAlerts) RefreshAlerts();
-    return 0;
+    return eventForm_.ClearDay(ref);
 }
 
 bool AgendaWindows::EditDayNotes(const EventRef& ref) {

@@ -48,8 +48,8 @@ class AgendaWindows final : private EventEditorView, private NoteEditorView {
     int NewEventForDate(DateTime date);
     // Always -1.
     int EditEvent(const EventRef& ref, bool fromAlert);
-    // Removes every event of the day named by the ref's DayKey; a day file that cannot be opened
-    // is reported and left alone. Returns 0.
+    // Removes every event of the day named by the ref's DayKey, and skips the day's occurrences
+    // of repeating events; a day file that cannot be opened is reported and left alone. Returns 0.
     int DeleteDayEvents(const EventRef& ref);
     // True when the last view is to be shown again.
     bool EditDayNotes(const EventRef& ref);

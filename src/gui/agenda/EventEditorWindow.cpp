@@ -1,5 +1,7 @@
 #include "gui/agenda/EventEditorWindow.h"
 
+#include <wx/calctrl.h>
+#include <wx/popupwin.h>
 #include <wx/settings.h>
 
 #include "core/text/Translate.h"
@@ -40,13 +42,15 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
     SetForegroundColour(*wxBLACK);
 
     AddLabel(Tr("Start date"), 16, 24);
-    startDateEdit = AddEdit(EventField::StartDate, 8, 40, 97, 21, wxTE_READONLY);
+    startDateEdit = AddEdit(EventField::StartDate, 8, 40, 75, 21);
+    startCalendarButton = AddCalendarButton(EventField::StartDate, startDateEdit, 83, 40);
     AddLabel(Tr("Start time"), 112, 24);
     startTimeEdit = AddEdit(EventField::StartTime, 104, 40, 97, 21);
     AddLabel(Tr("End time"), 208, 24);
     endTimeEdit = AddEdit(EventField::EndTime, 208, 40, 97, 21);
     AddLabel(Tr("End date"), 304, 24);
-    endDateEdit = AddEdit(EventField::EndDate, 304, 40, 89, 21);
+    endDateEdit = AddEdit(EventField::EndDate, 304, 40, 68, 21);
+    endCalendarButton = AddCalendarButton(EventField::EndDate, endDateEdit, 372, 40);
 
     AddLabel(Tr("Duration (minutes)"), 208, 64);
     durationSpin = std::make_unique<SpinEdit>(this, 208, 80, 97, 22, -99999999, 99999999, 1);
@@ -120,6 +124,7 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
         if (okButton->IsEnabled()) form_.OkPressed();
         event.Skip();
     });
+    SetTabOrder();
     CancelOnEscapeAndClose(*this, kModalCancel);
     // On showing, the short description has the focus.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
@@ -127,6 +132,100 @@ EventEditorWindow::EventEditorWindow(wxWindow* parent, EventEditorForm& form,
         event.Skip();
     });
     Mirror();
+}
+
+wxButton* EventEditorWindow::AddCalendarButton(EventField field, wxTextCtrl* edit, int x, int y) {
+    auto* button = new wxButton(this, wxID_ANY, wxString::FromUTF8("\xE2\x96\xBE"), wxPoint(x, y),
+                                wxSize(21, 21), wxBU_EXACTFIT);
+    button->SetToolTip(ToWx(Tr("Choose the day on a calendar")));
+    button->Bind(wxEVT_BUTTON, [this, field, edit](wxCommandEvent&) { ShowCalendar(field, edit); });
+    // The arrows step the day; Alt+Down drops the calendar down.
+    edit->Bind(wxEVT_KEY_DOWN, [this, field, edit](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key == WXK_DOWN || key == WXK_NUMPAD_DOWN) && event.AltDown()) {
+            ShowCalendar(field, edit);
+        } else if ((key == WXK_UP || key == WXK_NUMPAD_UP) && !event.HasAnyModifiers()) {
+            form_.StepDate(field, 1);
+            Mirror();
+        } else if ((key == WXK_DOWN || key == WXK_NUMPAD_DOWN) && !event.HasAnyModifiers()) {
+            form_.StepDate(field, -1);
+            Mirror();
+        } else {
+            event.Skip();
+        }
+    });
+    return button;
+}
+
+namespace {
+
+// The calendar under a date field: the day picked goes to the field at once; a double click,
+// Enter, Escape or a click elsewhere closes it.
+class CalendarPopup final : public wxPopupTransientWindow {
+  public:
+    CalendarPopup(wxWindow* parent, const wxDateTime& shown,
+                  std::function<void(const wxDateTime&)> picked)
+        : wxPopupTransientWindow(parent, wxBORDER_SIMPLE) {
+        calendar = new wxCalendarCtrl(this, wxID_ANY, shown, wxPoint(0, 0), wxDefaultSize,
+                                      wxCAL_MONDAY_FIRST | wxCAL_SHOW_SURROUNDING_WEEKS);
+        SetClientSize(calendar->GetBestSize());
+        calendar->SetSize(GetClientSize());
+        calendar->Bind(wxEVT_CALENDAR_SEL_CHANGED,
+                       [picked](wxCalendarEvent& event) { picked(event.GetDate()); });
+        calendar->Bind(wxEVT_CALENDAR_DOUBLECLICKED, [this](wxCalendarEvent&) { Dismiss(); });
+        calendar->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+            if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_ESCAPE)
+                Dismiss();
+            else
+                event.Skip();
+        });
+    }
+    wxCalendarCtrl* calendar;
+};
+
+}  // namespace
+
+void EventEditorWindow::ShowCalendar(EventField field, wxTextCtrl* edit) {
+    // The field is finished first, so that the calendar opens on the day it shows.
+    form_.LeaveField(field);
+    Mirror();
+    DateParts day;
+    if (!form_.FieldDate(field, day)) return;
+    if (calendar_) calendar_->Destroy();
+    auto* popup = new CalendarPopup(
+        this,
+        wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day.day),
+                   static_cast<wxDateTime::Month>(day.month - 1), day.year),
+        [this, field](const wxDateTime& picked) {
+            form_.SetDate(field,
+                          DateParts{picked.GetYear(), picked.GetMonth() + 1, picked.GetDay()});
+            Mirror();
+        });
+    calendar_ = popup;
+    popup->Position(edit->GetScreenPosition(), wxSize(0, edit->GetSize().y));
+    popup->Popup(popup->calendar);
+}
+
+// Tab goes through the window as it reads: row by row, each from the left.
+void EventEditorWindow::SetTabOrder() {
+    const std::vector<wxWindow*> order = {startDateEdit,
+                                          startCalendarButton,
+                                          startTimeEdit,
+                                          endTimeEdit,
+                                          endDateEdit,
+                                          endCalendarButton,
+                                          doneCheck,
+                                          notifyCheck,
+                                          durationSpin->Field(),
+                                          advanceSpin->Field(),
+                                          titleEdit,
+                                          descriptionEdit,
+                                          repeatChoice,
+                                          untilEdit,
+                                          deleteButton,
+                                          cancelButton,
+                                          okButton};
+    for (std::size_t k = 1; k < order.size(); ++k) order[k]->MoveAfterInTabOrder(order[k - 1]);
 }
 
 wxStaticText* EventEditorWindow::AddLabel(const std::string& text, int x, int y) {

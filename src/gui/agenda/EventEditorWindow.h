@@ -26,10 +26,14 @@ class EventEditorWindow final : public SkinnedDialog {
     // Sets every control from the form's fields.
     void Mirror();
 
+    // The dates take typing (made whole on leaving), the up and down arrows (a day later or
+    // earlier) and a calendar dropped down by the button at their right or Alt+Down.
     wxTextCtrl* startDateEdit;
+    wxButton* startCalendarButton;
     wxTextCtrl* startTimeEdit;
     wxTextCtrl* endTimeEdit;
     wxTextCtrl* endDateEdit;
+    wxButton* endCalendarButton;
     std::unique_ptr<SpinEdit> durationSpin;
     wxStaticText* durationLabel;  // the duration in words
     std::unique_ptr<SpinEdit> advanceSpin;
@@ -49,6 +53,9 @@ class EventEditorWindow final : public SkinnedDialog {
   private:
     wxTextCtrl* AddEdit(EventField field, int x, int y, int width, int height, long style = 0);
     wxStaticText* AddLabel(const std::string& text, int x, int y);
+    wxButton* AddCalendarButton(EventField field, wxTextCtrl* edit, int x, int y);
+    void ShowCalendar(EventField field, wxTextCtrl* edit);
+    void SetTabOrder();
     void OnOk(wxCommandEvent& event);
     void Finish(int result);
 
@@ -56,6 +63,7 @@ class EventEditorWindow final : public SkinnedDialog {
     std::unique_ptr<ByteLimitedText> titleLimit_;
     std::unique_ptr<ByteLimitedText> descriptionLimit_;
     wxFont labelFont_;
+    wxWindow* calendar_ = nullptr;  // the calendar shown, if any
     bool mirroring_ = false;
 };
 

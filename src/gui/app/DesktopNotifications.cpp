@@ -92,6 +92,17 @@ void DesktopNotifications::Show(const Notice& notice) {
     }
 }
 
+void DesktopNotifications::ShowMessage(const std::string& text) {
+    if (!usable_) return;
+    NotifyNotification* notification =
+        notify_notification_new(kApplicationName, ValidUtf8(text).c_str(), kDesktopEntry);
+    notify_notification_set_hint(notification, "desktop-entry",
+                                 g_variant_new_string(kDesktopEntry));
+    GError* error = nullptr;
+    if (!notify_notification_show(notification, &error) && error) g_error_free(error);
+    g_object_unref(notification);
+}
+
 void DesktopNotifications::Withdraw(const std::string& event) {
     auto found = shown_.find(event);
     if (found == shown_.end()) return;

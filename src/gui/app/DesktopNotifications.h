@@ -29,6 +29,8 @@ class DesktopNotifications final : public NoticeService {
 
     void Show(const Notice& notice) override;
     void Withdraw(const std::string& event) override;
+    // A notice of the program itself, without actions; the desktop closes it as it likes.
+    void ShowMessage(const std::string& text);
 
     // A session bus exists to ask; false: nothing is ever sent.
     bool Usable() const { return usable_; }

@@ -224,7 +224,8 @@ void MainWindow::OnLoaded(const std::string& url) {
 }
 
 void MainWindow::OnClose(wxCloseEvent& event) {
-    // The window stays until the program shuts down; closing it only ends the program.
+    // The window stays until the program shuts down: closing it hides it to the tray or ends
+    // the program, as the form decides.
     if (form_) form_->OnClose();
     if (event.CanVeto()) event.Veto();
 }
@@ -414,6 +415,14 @@ void MainWindow::WindowSideImpl::SetTrayIcon(bool show) {
 
 void MainWindow::WindowSideImpl::Quit() {
     if (window_.OnQuit) window_.OnQuit();
+}
+
+bool MainWindow::WindowSideImpl::HasTray() {
+    return window_.trayAvailable_ && window_.HasTrayIcon();
+}
+
+void MainWindow::WindowSideImpl::ShowDesktopNotice(const std::string& text) {
+    if (window_.ShowDesktopNotice) window_.ShowDesktopNotice(text);
 }
 
 }  // namespace agendix

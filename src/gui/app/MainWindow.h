@@ -53,6 +53,8 @@ class MainWindow final : public SkinnedFrameWindow {
 
     // Called when the program is to end (the form's close, "Chiudi"); leaves the event loop.
     std::function<void()> OnQuit;
+    // Shows a desktop notification of the program (the window is closed to the tray).
+    std::function<void(const std::string& text)> ShowDesktopNotice;
     // The tray menu's "Sync account..." (no item while unset at the tray's creation).
     std::function<void()> OnAccountSettings;
     // Called whenever the browser finished loading a page, with the page's url.
@@ -127,6 +129,8 @@ class MainWindow final : public SkinnedFrameWindow {
         void BringToFront() override;
         void SetTrayIcon(bool show) override;
         void Quit() override;
+        bool HasTray() override;
+        void ShowDesktopNotice(const std::string& text) override;
 
       private:
         MainWindow& window_;

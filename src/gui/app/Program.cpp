@@ -182,6 +182,9 @@ bool AgendixProgram::Start() {
             : ChooseTray(StatusNotifierWatcherPresent(), wxTaskBarIcon::IsAvailable());
     TraceMark("stores");
     window_ = new MainWindow(trayKind != TrayKind::None);
+    // A copy on another program folder opens beside the ones running, not on their very spot.
+    if (const int others = guard_->OtherCopies(); others > 0)
+        window_->Move(window_->GetPosition() + wxPoint(others * 40, others * 40));
     window_->UseStatusNotifier(trayKind == TrayKind::StatusNotifier);
     window_->SetProgramFolder(appDir_);
     window_->IsStartAtLoginOn = [] { return IsAutostartOn(AutostartEntryPath()); };
@@ -193,6 +196,7 @@ bool AgendixProgram::Start() {
     window_->OnAccountSettings = [this] { ShowAccountSettings(); };
     agenda_ = std::make_unique<AgendaWindows>(appDir_, *days_, dialog_, window_);
     agenda_->UseRepeats(repeats_.get());
+    agenda_->EventForm().UseSettings(settings_.get());
     reminders_ = std::make_unique<ReminderWindow>(
         appDir_, *days_, window_, [this](const AlertTarget& target) {
             if (!form_) return;
@@ -207,6 +211,9 @@ bool AgendixProgram::Start() {
             if (reminders_) reminders_->NoticeActed(event, action);
         });
     reminders_->SetNoticeService(notifications_.get());
+    window_->ShowDesktopNotice = [this](const std::string& text) {
+        notifications_->ShowMessage(text);
+    };
     agenda_->ShowDebugMessage = [this](const std::string& text) {
         if (form_) form_->ShowDebugMessage(text);
     };
@@ -351,7 +358,9 @@ void AgendixProgram::OfferStartAtLogin() {
 void AgendixProgram::SwitchStartAtLogin(bool on) {
     std::string error;
     const std::string program = FromWx(wxStandardPaths::Get().GetExecutablePath());
-    if (!SetAutostart(AutostartEntryPath(), on, program, error))
+    // A copy on a folder of its own starts at login on that folder.
+    const std::string folder = appDir_ == PerUserAppDir() ? std::string() : appDir_;
+    if (!SetAutostart(AutostartEntryPath(), on, program, error, folder))
         dialog_.Ask(Tr("Start at login could not be changed:") + std::string(kLineBreak) + error);
 }
 

@@ -26,6 +26,9 @@ class ProgramEditors final : public Editors {
     int DeleteDayEvents(const EventRef& ref) override {
         return After([&] { return agenda_.DeleteDayEvents(ref); });
     }
+    std::string ClearDayQuestion(const EventRef& ref) override {
+        return agenda_.EventForm().ClearDayQuestion(ref);
+    }
     bool EditDayNotes(const EventRef& ref) override {
         return After([&] { return agenda_.EditDayNotes(ref); }, [](bool r) { return r; });
     }

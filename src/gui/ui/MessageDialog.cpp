@@ -67,11 +67,20 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
         new wxButton(this, wxID_CANCEL, ToWx(Tr(MessageDialogForm::kDefaultSecondCaption)),
                      At(MessageDialogForm::kSecondButtonRect),
                      SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
+    cancelButton = new wxButton(this, wxID_ANY, ToWx(form.CancelCaption()),
+                                At(MessageDialogForm::kSecondButtonRect),
+                                SizeOf(MessageDialogForm::kSecondButtonRect), wxBU_EXACTFIT);
     SetGlyph(firstButton, wxART_TICK_MARK);
     SetGlyph(secondButton, wxART_CROSS_MARK);
-    firstButton->SetDefault();
+    enterResult_ = form.EnterResult();
+    escapeResult_ = form.EscapeResult();
+    wxButton* const enterButton = enterResult_ == kSecondButton ? secondButton
+                                  : enterResult_ == kCancelled  ? cancelButton
+                                                                : firstButton;
+    enterButton->SetDefault();
 
     secondButton->Show(form.SecondVisible());
+    cancelButton->Show(form.CancelVisible());
     firstButton->SetLabel(ToWx(form.FirstCaption()));
     secondButton->SetLabel(ToWx(form.SecondCaption()));
 
@@ -84,6 +93,7 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
     measures.LineHeight = painter.MeasureText(FrameFont::Message, "O").Height;
     measures.FirstButton = ToSize(firstButton->GetBestSize());
     measures.SecondButton = ToSize(secondButton->GetBestSize());
+    measures.CancelButton = ToSize(cancelButton->GetBestSize());
     measures.TopHeight = painter.PartBitmap(SkinBitmap::Top).GetHeight();
     measures.LowHeight = painter.PartBitmap(SkinBitmap::Low).GetHeight();
     measures.LeftWidth = painter.PartBitmap(SkinBitmap::Left).GetWidth();
@@ -95,11 +105,14 @@ MessageDialog::MessageDialog(wxWindow* parent, const MessageDialogForm& form,
                          layout.FirstButton.Width(), layout.FirstButton.Height());
     secondButton->SetSize(At(layout.SecondButton).x, At(layout.SecondButton).y,
                           layout.SecondButton.Width(), layout.SecondButton.Height());
+    cancelButton->SetSize(At(layout.CancelButton).x, At(layout.CancelButton).y,
+                          layout.CancelButton.Width(), layout.CancelButton.Height());
     SetMessageText(layout.Text);
-    firstButton->SetFocus();
+    enterButton->SetFocus();
 
     firstButton->Bind(wxEVT_BUTTON, &MessageDialog::OnFirstButton, this);
     secondButton->Bind(wxEVT_BUTTON, &MessageDialog::OnSecondButton, this);
+    cancelButton->Bind(wxEVT_BUTTON, &MessageDialog::OnCancelButton, this);
     Bind(wxEVT_CLOSE_WINDOW, &MessageDialog::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &MessageDialog::OnKeyDown, this);
 }
@@ -112,9 +125,13 @@ void MessageDialog::OnSecondButton(wxCommandEvent&) {
     Finish(kSecondButton);
 }
 
+void MessageDialog::OnCancelButton(wxCommandEvent&) {
+    Finish(kCancelled);
+}
+
 void MessageDialog::OnClose(wxCloseEvent& event) {
     if (IsModal())
-        Finish(kSecondButton);
+        Finish(escapeResult_);
     else
         event.Skip();
 }
@@ -122,13 +139,18 @@ void MessageDialog::OnClose(wxCloseEvent& event) {
 void MessageDialog::OnKeyDown(wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
         case WXK_ESCAPE:
-            Finish(kSecondButton);
+            Finish(escapeResult_);
             break;
         case WXK_RETURN:
-        case WXK_NUMPAD_ENTER:
+        case WXK_NUMPAD_ENTER: {
             // Enter presses the focused button, else the default one.
-            Finish(FindFocus() == secondButton ? kSecondButton : kFirstButton);
+            const wxWindow* focus = FindFocus();
+            Finish(focus == firstButton    ? kFirstButton
+                   : focus == secondButton ? kSecondButton
+                   : focus == cancelButton ? kCancelled
+                                           : enterResult_);
             break;
+        }
         default:
             event.Skip();
     }
@@ -138,13 +160,25 @@ void MessageDialog::Finish(int result) {
     FinishModal(*this, result);
 }
 
-int Ask(const std::string& text, const std::string& first, const std::string& second) {
-    const MessageDialogForm form(text, first, second);
+namespace {
+
+int ShowForm(const MessageDialogForm& form) {
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     MessageDialog dialog(parent, form, ProgramFolder() + "current/");
     dialog.CentreOnScreen();
     const int result = dialog.ShowModal();
-    return result == kFirstButton ? kFirstButton : kSecondButton;
+    if (result == kFirstButton || result == kSecondButton) return result;
+    return result == kCancelled && form.CancelVisible() ? kCancelled : form.EscapeResult();
+}
+
+}  // namespace
+
+int Ask(const std::string& text, const std::string& first, const std::string& second) {
+    return ShowForm(MessageDialogForm(text, first, second));
+}
+
+int AskQuestion(const Question& question) {
+    return ShowForm(MessageDialogForm(question));
 }
 
 void SetMessageDialogProgramFolder(const std::string& appDir) {
@@ -154,6 +188,10 @@ void SetMessageDialogProgramFolder(const std::string& appDir) {
 int SkinnedMessageDialog::Ask(const std::string& text, const std::string& first,
                               const std::string& second) {
     return agendix::Ask(text, first, second);
+}
+
+int SkinnedMessageDialog::AskQuestion(const Question& question) {
+    return agendix::AskQuestion(question);
 }
 
 }  // namespace agendix

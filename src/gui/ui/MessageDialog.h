@@ -20,22 +20,28 @@ class MessageDialog final : public SkinnedDialog {
     // skinFolder is the program folder's "current/".
     MessageDialog(wxWindow* parent, const MessageDialogForm& form, const std::string& skinFolder);
 
-    wxButton* firstButton;   // first button: default, result 1
-    wxButton* secondButton;  // second button: Escape, result 2
+    wxButton* firstButton;   // first button: result 1
+    wxButton* secondButton;  // second button: result 2
+    wxButton* cancelButton;  // a question's way out, hidden when it has none: result 3
     MoverBinding mover{this};
-    // The old name, until the contact window's tests (AddressBookWindowsTest) use firstButton.
 
   private:
     void OnFirstButton(wxCommandEvent& event);
     void OnSecondButton(wxCommandEvent& event);
+    void OnCancelButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void Finish(int result);
+
+    int enterResult_;
+    int escapeResult_;
 };
 
 // Shows the dialog modally over the program's top window: 1 for the first button (or Enter), 2 for
 // the second (or Escape, or the dialog closed).
 int Ask(const std::string& text, const std::string& first = {}, const std::string& second = {});
+// The same for a question: kFirstButton, kSecondButton or kCancelled.
+int AskQuestion(const Question& question);
 
 // The program folder the dialog takes its skin from; by default the one the executable resolves.
 void SetMessageDialogProgramFolder(const std::string& appDir);
@@ -44,6 +50,7 @@ class SkinnedMessageDialog final : public MessageDialogView {
   public:
     int Ask(const std::string& text, const std::string& first = {},
             const std::string& second = {}) override;
+    int AskQuestion(const Question& question) override;
 };
 
 }  // namespace agendix
