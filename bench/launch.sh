@@ -3,7 +3,8 @@
 #   - on a program folder that has run before (median of 7): exec to the finished first page on
 #     the screen's pixels, exec to the window mapped, a restore from the tray to the page on the
 #     pixels, and the private memory (Private_Dirty) of the process tree;
-#     goals: 400 ms, 350 ms, 50 ms, 70 MB;
+#     goals: 400 ms, 350 ms, 50 ms, 70 MB; then five starts watched frame by frame in the page
+#     area for three seconds from the first finished frame: goal, no frame other than the page;
 # and each run on a fresh program folder:
 #   - launch to first page loaded (median of 5 starts),
 #   - a link command to its page loaded (median and worst over the views),
@@ -199,6 +200,24 @@ if ((${#restore_ms[@]})); then
     median_restore=$(printf '%s\n' "${restore_ms[@]}" | median)
     echo "  restore from the tray to the page on the pixels: ${restore_ms[*]} ms; median $median_restore ms (goal 50)"
 fi
+# The page area from its first finished frame to three seconds later, frame by frame: the picture
+# gives way to the live page without any other frame.
+read -r area_x area_y area_w area_h < <(awk '$3 == "page" && $4 == "area" { print $5, $6, $7, $8; exit }' "$warm/marks0")
+steady_frames=0 steady_bad=0
+for i in $(seq 5); do
+    sleep 0.3
+    "$watch" steady "$work/settled.raw" "$area_x" "$area_y" "$area_w" "$area_h" 20000 3000 >"$work/steady$i" &
+    watch_pid=$!
+    sleep 0.2
+    launch "$warm" "$warm/steady-marks$i"
+    wait "$watch_pid"
+    read -r first frames bad _ <"$work/steady$i"
+    ((first > 0)) || echo "  steady $i: the finished page never came on the screen" >&2
+    steady_frames=$((steady_frames + frames))
+    steady_bad=$((steady_bad + bad))
+    stop_program
+done
+echo "  page area for 3 s after the finished page first shows, 5 starts: $steady_bad of $steady_frames frames read differ (goal 0)"
 echo
 
 # 1. Launch to first page loaded.

@@ -172,6 +172,7 @@ void MainWindow::CreateBrowser(const wxString& url) {
         if (OnQuit) OnQuit();
         return;
     }
+    picture_.KeepOnTop();
     if (filesDropped_) page_->Window()->SetDropTarget(new FileDropTarget(filesDropped_));
     page_->Navigating = [this](const std::string& url, bool user) {
         return OnNavigating(url, user ? Initiator::User : Initiator::Page);
@@ -213,6 +214,12 @@ void MainWindow::OnLoaded(const std::string& url) {
     }
     if (++loadCount_ == 1) {
         if (!page_->Window()->IsShown()) page_->Window()->Show();
+        if (TraceEnabled()) {
+            // Where the screen watchers of the tests and benchmarks look for the page.
+            const wxRect area = page_->Window()->GetScreenRect();
+            TraceMark("page area", FromWx(wxString::Format("%d %d %d %d", area.x, area.y,
+                                                           area.width, area.height)));
+        }
         picture_.LiveViewReady(*page_);
         liveTimer_.StartOnce(1);
     }

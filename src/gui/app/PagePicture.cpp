@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 #include <wx/dcclient.h>
 #include <wx/image.h>
@@ -15,13 +17,13 @@
 namespace agendix {
 namespace {
 
-// The engine draws a page a moment after it reports it loaded; the picture stays until then.
-constexpr int kHideAfterDrawMilliseconds = 30;
-constexpr int kHideAtLatestMilliseconds = 400;
-// Back from the tray the view's first draw waits for its process's drawing of the page: the
-// picture goes right after it, and later draws (the caption's animation redraws the window's
-// children all the time) keep a click on the picture waiting no longer.
-constexpr int kHideAtLatestAfterRestoreMilliseconds = 600;
+// The engine puts a loaded page's pixels into the view a while after it reports it loaded (a
+// round trip to its own process, longer on a busy machine): until the view draws what the
+// picture shows, the picture stays, and the view is looked at again about once a frame.
+constexpr int kCheckEveryMilliseconds = 15;
+// A page whose live pixels never equal its picture (its engine draws it differently) gets the
+// view after this.
+constexpr int kCheckAtMostMilliseconds = 3000;
 // A page is pictured once it stood still for a moment, so that a quick run of pages costs one.
 constexpr int kCaptureDelayMilliseconds = 300;
 
@@ -91,34 +93,64 @@ void SendClick(PageView& view, const wxPoint& at) {
     }
 }
 
+// How many pixels of the view's own drawing differ from picture, -1 when the view cannot draw at
+// the picture's size. The view draws what the screen will show of it: the engine's pixels as its
+// process last sent them, or nothing (transparent) before it sent any.
+long long DifferingPixels(GtkWidget* widget, const wxImage& picture) {
+    const int width = picture.GetWidth(), height = picture.GetHeight();
+    if (!gtk_widget_is_drawable(widget) || gtk_widget_get_allocated_width(widget) != width ||
+        gtk_widget_get_allocated_height(widget) != height)
+        return -1;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    gtk_widget_draw(widget, cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    const unsigned char* drawn = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* rgb = picture.GetData();
+    long long differing = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(drawn + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x, rgb += 3) {
+            const uint32_t pixel = row[x];
+            if ((pixel >> 24) != 0xff || ((pixel >> 16) & 0xff) != rgb[0] ||
+                ((pixel >> 8) & 0xff) != rgb[1] || (pixel & 0xff) != rgb[2])
+                ++differing;
+        }
+    }
+    cairo_surface_destroy(surface);
+    return differing;
+}
+
 }  // namespace
 
 int PagePicture::ViewDrawn(void*, void*, void* data) {
-    // At the first page each draw puts the end off, never past the deadline: a window whose
-    // caption animates draws its children all the time.
-    DrawWatch& watch = *static_cast<DrawWatch*>(data);
-    if (watch.drawn && !watch.eachDrawDelays) return FALSE;
-    watch.drawn = true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          watch.deadline - std::chrono::steady_clock::now())
-                          .count();
-    watch.timer->StartOnce(static_cast<int>(
-        std::max<long long>(1, std::min<long long>(kHideAfterDrawMilliseconds, left))));
+    // Out of the draw: the check draws the view itself.
+    static_cast<wxTimer*>(data)->StartOnce(1);
     return FALSE;  // the view's other handlers draw too
 }
 
+void PagePicture::KeepOnTop() {
+    if (!picture_) return;
+    wxWindow* covered = picture_;
+    picture_ = new PictureWindow(&parent_, covered->GetRect(), bitmap_, pendingClick_);
+    covered->Destroy();
+}
+
 PagePicture::PagePicture(wxWindow& parent) : parent_(parent) {
-    hideTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Hide(); });
+    checkTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckView(); });
     captureTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakeSnapshot(); });
 }
 
 PagePicture::~PagePicture() {
     *alive_ = false;
-    hideTimer_.Stop();
+    checkTimer_.Stop();
     captureTimer_.Stop();
     if (liveView_)
         if (void* widget = liveView_->NativeWidget())
-            g_signal_handlers_disconnect_by_data(widget, &drawWatch_);
+            g_signal_handlers_disconnect_by_data(widget, &checkTimer_);
 }
 
 bool PagePicture::ShowIfMatching(const std::string& pageBytes, const wxRect& bounds) {
@@ -140,6 +172,7 @@ bool PagePicture::ShowIfMatching(const std::string& pageBytes, const wxRect& bou
         return false;
     }
     bitmap_ = wxBitmap(image);
+    image_ = std::move(image);
     picture_ = new PictureWindow(&parent_, bounds, bitmap_, pendingClick_);
     picture_->Raise();
     TraceMark("picture shown");
@@ -150,13 +183,40 @@ void PagePicture::LiveViewReady(PageView& view, Moment moment) {
     if (!picture_) return;
     picture_->Raise();
     liveView_ = &view;
-    const bool restore = moment == Moment::Restore;
-    const int latest = restore ? kHideAtLatestAfterRestoreMilliseconds : kHideAtLatestMilliseconds;
-    drawWatch_ = {&hideTimer_, std::chrono::steady_clock::now() + std::chrono::milliseconds(latest),
-                  !restore};
+    TraceMark(moment == Moment::Restore ? "view back" : "view live");
+    // A window that is not on the screen shows nothing of either; it takes the picture again
+    // when it comes back.
+    if (!parent_.IsShownOnScreen()) {
+        Hide();
+        return;
+    }
+    checkUntil_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kCheckAtMostMilliseconds);
     if (void* widget = view.NativeWidget())
-        g_signal_connect_after(widget, "draw", G_CALLBACK(&ViewDrawn), &drawWatch_);
-    hideTimer_.StartOnce(latest);
+        g_signal_connect_after(widget, "draw", G_CALLBACK(&ViewDrawn), &checkTimer_);
+    CheckView();
+}
+
+void PagePicture::CheckView() {
+    if (!picture_ || !liveView_) return;
+    auto* widget = static_cast<GtkWidget*>(liveView_->NativeWidget());
+    long long differing = -1;
+    if (widget) {
+        // The check's own drawing is no news from the engine.
+        g_signal_handlers_block_by_func(widget, reinterpret_cast<gpointer>(&ViewDrawn),
+                                        &checkTimer_);
+        differing = DifferingPixels(widget, image_);
+        g_signal_handlers_unblock_by_func(widget, reinterpret_cast<gpointer>(&ViewDrawn),
+                                          &checkTimer_);
+    }
+    TraceMark("view checked", std::to_string(differing));
+    // Equal: the view draws the page from pixels it already holds, so the frame that no longer
+    // has the picture shows the same page.
+    if (differing == 0 || std::chrono::steady_clock::now() >= checkUntil_) {
+        Hide();
+        return;
+    }
+    checkTimer_.StartOnce(kCheckEveryMilliseconds);
 }
 
 void PagePicture::Drop() {
@@ -165,14 +225,15 @@ void PagePicture::Drop() {
 }
 
 void PagePicture::Hide() {
-    hideTimer_.Stop();
+    checkTimer_.Stop();
     if (liveView_)
         if (void* widget = liveView_->NativeWidget())
-            g_signal_handlers_disconnect_by_data(widget, &drawWatch_);
+            g_signal_handlers_disconnect_by_data(widget, &checkTimer_);
     if (picture_) {
         picture_->Destroy();
         picture_ = nullptr;
         bitmap_ = wxBitmap();
+        image_ = wxImage();
         TraceMark("picture hidden");
     }
     if (liveView_ && pendingClick_) SendClick(*liveView_, *pendingClick_);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <wx/bitmap.h>
+#include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -31,11 +32,15 @@ class PagePicture {
     // Draws the kept picture over bounds when it shows pageBytes at that size. False, with the
     // page area left empty, otherwise.
     bool ShowIfMatching(const std::string& pageBytes, const wxRect& bounds);
-    // The live page is on screen, at the first page or back from the tray: the picture goes once
-    // the view has drawn itself, and a click made on the picture meanwhile is delivered to the
-    // view.
+    // The live page is loaded, at the first page or back from the tray: the picture goes once the
+    // view draws exactly what it shows, so that the frame after it shows the same page, and a
+    // click made on the picture meanwhile is delivered to the view.
     enum class Moment { FirstPage, Restore };
     void LiveViewReady(PageView& view, Moment moment = Moment::FirstPage);
+    // A view made while the picture shows: the toolkit draws a window's children in the order
+    // they were made, whatever their stacking, and the view's empty page would cover the picture,
+    // so the picture is made again after it.
+    void KeepOnTop();
     // Gone at once (the browser moved or showed another page before it was ready).
     void Drop();
 
@@ -53,24 +58,22 @@ class PagePicture {
   private:
     void Hide();
     void TakeSnapshot();
-    // The view's draw signal (a GTK callback) starts the hide timer again.
-    struct DrawWatch {
-        wxTimer* timer = nullptr;
-        std::chrono::steady_clock::time_point deadline;
-        bool eachDrawDelays = true;  // false: only the first draw counts
-        bool drawn = false;
-    };
+    // Compares the view's own drawing with the picture; the picture goes once they are the same.
+    void CheckView();
+    // The view's draw signal (a GTK callback): the engine may have new pixels, checked at once.
     static int ViewDrawn(void* widget, void* cairo, void* data);
-    DrawWatch drawWatch_;
+
+    wxTimer checkTimer_;
+    std::chrono::steady_clock::time_point checkUntil_;
 
     wxWindow& parent_;
     std::string appDir_;
     wxWindow* picture_ = nullptr;  // the toolkit owns it, as the parent's child
     wxBitmap bitmap_;
+    wxImage image_;  // the picture's pixels, for the comparison with the view's
     bool mismatch_ = false;
     std::optional<wxPoint> pendingClick_;  // in the page's own coordinates
     PageView* liveView_ = nullptr;
-    wxTimer hideTimer_;
     wxTimer captureTimer_;
     PageView* captureView_ = nullptr;
     std::string capturePage_;
