@@ -62,7 +62,8 @@ only_own_files() {  # name folder
     for entry in "$2"/* "$2"/.[!.]*; do
         [[ -e $entry ]] || continue
         case $(basename "$entry") in
-        current | day | rubrica | skins | oem.oem | settings.ini) ;;
+        # interchange/ records the machine's zone the folder was opened in
+        current | day | rubrica | skins | oem.oem | settings.ini | interchange) ;;
         *) fail "$1: $(basename "$entry") in the program folder" ;;
         esac
     done
