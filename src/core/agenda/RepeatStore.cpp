@@ -64,68 +64,13 @@ static_assert(kIdFirst.size() * kIdSecond.size() == kMaxSeries);
 
 // ---- values ----
 
+// Record values share the identity entries' escaping.
 std::string Escape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return EscapeIdentityValue(text);
 }
 
 bool Unescape(std::string_view text, std::string& out) {
-    out.clear();
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] != '\\') {
-            out += text[k];
-            continue;
-        }
-        if (++k == text.size()) return false;
-        switch (text[k]) {
-            case '\\':
-                out += '\\';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 'x': {
-                if (k + 2 >= text.size()) return false;
-                const int high = HexValue(text[k + 1]);
-                const int low = HexValue(text[k + 2]);
-                if (high < 0 || low < 0) return false;
-                out += static_cast<char>(high * 16 + low);
-                k += 2;
-                break;
-            }
-            default:
-                return false;
-        }
-    }
-    return true;
+    return UnescapeIdentityValue(text, out);
 }
 
 std::string Digits(int value, int width) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "core/agenda/RecordIdentity.h"
 #include "core/archive/Archive.h"
 
 // A bucket entry ("b00" to "b3f"), a UTF-8 text of lines ended by LF:
@@ -29,13 +30,6 @@ std::string BucketName(int bucket) {
 int BucketOfName(const std::string& name) {
     for (int bucket = 0; bucket < kBuckets; ++bucket)
         if (BucketName(bucket) == name) return bucket;
-    return -1;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
@@ -85,53 +79,13 @@ int IndexBucketOf(const std::string& uid) {
     return static_cast<int>(hash % kBuckets);
 }
 
+// The index's values share the identity entries' escaping.
 std::string EscapeIndexValue(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return EscapeIdentityValue(text);
 }
 
 bool UnescapeIndexValue(const std::string& text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] != '\\') {
-            out += text[k];
-            continue;
-        }
-        if (++k == text.size()) return false;
-        if (text[k] == '\\') {
-            out += '\\';
-        } else if (text[k] == 'n') {
-            out += '\n';
-        } else if (text[k] == 'r') {
-            out += '\r';
-        } else if (text[k] == 'x' && k + 2 < text.size() && HexValue(text[k + 1]) >= 0 &&
-                   HexValue(text[k + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[k + 1]) * 16 + HexValue(text[k + 2]));
-            k += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return UnescapeIdentityValue(text, out);
 }
 
 InterchangeIndex::InterchangeIndex(std::string path) : path_(std::move(path)) {}

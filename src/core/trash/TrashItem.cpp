@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/agenda/RecordIdentity.h"
 #include "core/interchange/ICalendar.h"
 #include "core/interchange/VCard.h"
 
@@ -14,47 +15,6 @@ namespace {
 
 constexpr const char* kMagic = "agendix-trash-item";
 constexpr int kVersion = 1;
-
-std::string Escaped(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-bool Unescaped(const std::string& value, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\') {
-            out += value[i];
-            continue;
-        }
-        if (++i == value.size()) return false;
-        switch (value[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            default:
-                return false;
-        }
-    }
-    return true;
-}
 
 std::string FormatLocal(const LocalDateTime& t, bool withTime) {
     char text[40];
@@ -163,12 +123,13 @@ std::string FormatDeleted(DateTime deleted) {
 std::string EncodeTrashItem(const TrashItem& item) {
     std::string text = std::string(kMagic) + " " + std::to_string(kVersion) + "\n";
     text += std::string("kind ") + KindName(item.kind) + "\n";
-    text += "uid " + Escaped(item.uid) + "\n";
-    text += "title " + Escaped(item.title) + "\n";
-    text += "when " + Escaped(item.when) + "\n";
+    text += "uid " + EscapeIdentityValue(item.uid) + "\n";
+    text += "title " + EscapeIdentityValue(item.title) + "\n";
+    text += "when " + EscapeIdentityValue(item.when) + "\n";
     text += "deleted " + FormatStamp(item.deleted) + "\n";
-    text += item.deletedBySync.empty() ? std::string("from here\n")
-                                       : "from sync " + Escaped(item.deletedBySync) + "\n";
+    text += item.deletedBySync.empty()
+                ? std::string("from here\n")
+                : "from sync " + EscapeIdentityValue(item.deletedBySync) + "\n";
     text += "body\n" + item.body;
     return text;
 }
@@ -207,7 +168,7 @@ std::optional<TrashItem> DecodeTrashItem(const std::string& text, std::string& w
         const std::size_t space = line.find(' ');
         const std::string key = line.substr(0, space);
         std::string value;
-        if (space != std::string::npos && !Unescaped(line.substr(space + 1), value)) {
+        if (space != std::string::npos && !UnescapeIdentityValue(line.substr(space + 1), value)) {
             why = "line " + std::to_string(lineNumber) + " has a broken escape";
             return std::nullopt;
         }
